@@ -2,17 +2,41 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// The plug-in's audio processor: owns every processor-side object and runs the audio road.
-class ZarnCore : public juce::AudioProcessor
+#include "processor/ClapCapabilities.h"
+#include "processor/PresetSelectorInterface.h"
+
+#include <atomic>
+#include <memory>
+
+class Params;
+class ZarnProperties;
+class SynthEngine;
+class ZarnMpeProcessor;
+class ZarnMidiProcessorBase;
+class ZarnAAXClientExtensions;
+struct MidiOutputProcessor;
+
+// The plug-in's audio processor: the one object the VST3 and VST2 clients create, own and drive.
+// It owns every processor-side object, builds them in a fixed order and runs the audio road of
+// each block. The state and preset members live in ZarnCoreState.cpp, the per-sample MIDI
+// dispatch in ZarnCoreMidiDispatch.cpp.
+class ZarnCore : public juce::AudioProcessor,
+                 public juce::ChangeBroadcaster,
+                 public juce::AsyncUpdater,
+                 public PresetSelectorInterface,
+                 public clap_juce_audio_processor_capabilities
 {
 public:
     ZarnCore();
     ~ZarnCore() override;
 
-    const juce::String getName() const override { return "ZARN Quendel 7"; }
-    void prepareToPlay(double, int) override {}
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay(double sampleRate, int blockSize) override;
     void releaseResources() override {}
+    void reset() override {}
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return true; }
@@ -20,11 +44,78 @@ public:
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override;
     bool isBusesLayoutSupported(const BusesLayout& layout) const override;
+    const juce::String getInputChannelName(int channelIndex) const override;
+    const juce::String getOutputChannelName(int channelIndex) const override;
+    bool isInputChannelStereoPair(int) const override { return true; }
+    bool isOutputChannelStereoPair(int) const override { return true; }
+    bool silenceInProducesSilenceOut() const override { return false; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
+    void setCurrentProgram(int index) override;
     const juce::String getProgramName(int) override { return "default"; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
+    void changeProgramName(int index, const juce::String& name) override;
+    ZarnAAXClientExtensions& getAAXClientExtensions() { return *aaxExtensions; }
+
+    // Host state and program chunks (ZarnCoreState.cpp).
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+    void getCurrentProgramStateInformation(juce::MemoryBlock& destData) override;
+    void setCurrentProgramStateInformation(const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    // Preset interface.
+    virtual juce::String getProgramNameInternal() override;
+    virtual juce::String getProgramFullPath() override;
+    virtual void setProgramNameInternal(juce::String name) override;
+    virtual void setProgramFullPath(juce::String path) override;
+    virtual void loadPreset(juce::String path) override;
+    virtual void savePreset(juce::String path) override;
+    virtual juce::String getCurrentProgramStateInformationAsXml(juce::String programName) override;
+    virtual juce::String getDefaultPresetDirectory() override;
+    virtual void loadPresetByFile(juce::File file, bool nameFromFile, bool sequencerOnly) override;
+    virtual void handleAsyncUpdate() override;
+    virtual bool supportsDirectEvent(uint16_t space, uint16_t type) override;
+    virtual void handleDirectEvent(const ClapNoteExpressionEvent& event, int sampleOffset) override;
+
+    // Applies a preset document (ZarnCoreState.cpp).
+    void setStateInformationFromXml(const juce::XmlElement& xml, bool sequencerOnly);
+
+    //==============================================================================
+    // The objects the processor owns, for the editor, the preset code and the tests.
+    Params& getParams() { return *params; }
+    ZarnProperties& getProperties() { return *properties; }
+    SynthEngine& getSynthEngine() { return *synthEngine; }
+    ZarnMpeProcessor& getMpeProcessor() { return *mpeProcessor; }
+    ZarnMidiProcessorBase& getMidiProcessorBase() { return *midiProcessorBase; }
+    MidiOutputProcessor& getMidiOutput() { return *midiOutput; }
+    juce::MidiKeyboardState& getKeyboardState() { return keyboardState; }
+    float getEngineSampleRate() const { return sampleRate; }
+    float getHostBpm() const { return hostBpm; }
+    const juce::AudioPlayHead::CurrentPositionInfo& getPositionInfo() const { return positionInfo; }
+
+private:
+    // Dispatches the MIDI events due at one sample (ZarnCoreMidiDispatch.cpp).
+    void processMidiPerSample(int sampleIndex);
+    void applySampleRate(float newRate);
+    void readHostPosition();
+    void stepClockFromHost();
+    void sendMidiOutput(juce::MidiBuffer& midi);
+
+    // Members in declaration order; the destructor releases them in the reverse order.
+    std::unique_ptr<Params> params;
+    juce::MidiKeyboardState keyboardState;
+    std::unique_ptr<ZarnMpeProcessor> mpeProcessor;
+    std::unique_ptr<ZarnAAXClientExtensions> aaxExtensions;
+    std::unique_ptr<SynthEngine> synthEngine;
+    std::unique_ptr<MidiOutputProcessor> midiOutput;
+    std::unique_ptr<ZarnMidiProcessorBase> midiProcessorBase;
+    float sampleRate = 44100.0f;
+    juce::MidiMessage currentMidiMessage;
+    juce::AudioPlayHead::CurrentPositionInfo positionInfo;
+    float hostBpm = 120.0f;
+    std::unique_ptr<ZarnProperties> properties;
+    // Written by the audio thread on a program change, read by handleAsyncUpdate.
+    std::atomic<int> pendingProgramNumber { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZarnCore)
 };

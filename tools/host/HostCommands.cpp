@@ -1,0 +1,329 @@
+#include "HostCommands.h"
+#include "HostedPlugin.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <iostream>
+
+namespace
+{
+struct TimedMessage
+{
+    double seconds;
+    juce::MidiMessage message;
+};
+
+void print(const juce::String& line)
+{
+    std::cout << line << std::endl;
+}
+
+int fail(const juce::String& message)
+{
+    std::cerr << "error: " << message << std::endl;
+    return 1;
+}
+
+juce::String optionValue(const juce::StringArray& args, const juce::String& name, const juce::String& fallback = {})
+{
+    const auto index = args.indexOf(name);
+    return index >= 0 && index + 1 < args.size() ? args[index + 1] : fallback;
+}
+
+juce::StringArray optionValues(const juce::StringArray& args, const juce::String& name)
+{
+    juce::StringArray values;
+    for (int i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == name)
+            values.add(args[i + 1]);
+    return values;
+}
+
+// A short phrase in 120 BPM: a bass line, a chord and a melody over two bars.
+std::vector<TimedMessage> demoPhrase()
+{
+    std::vector<TimedMessage> events;
+    auto note = [&events](double beat, double lengthBeats, int noteNumber, int velocity) {
+        const double secondsPerBeat = 0.5;
+        events.push_back({ beat * secondsPerBeat, juce::MidiMessage::noteOn(1, noteNumber, (juce::uint8) velocity) });
+        events.push_back({ (beat + lengthBeats) * secondsPerBeat, juce::MidiMessage::noteOff(1, noteNumber) });
+    };
+    const int bass[] = { 36, 36, 48, 36, 39, 39, 51, 43 };
+    for (int i = 0; i < 8; ++i)
+        note(i * 0.5, 0.4, bass[i], 100);
+    const int melody[] = { 60, 63, 67, 70, 72, 70, 67, 63 };
+    for (int i = 0; i < 8; ++i)
+        note(4.0 + i * 0.5, 0.45, melody[i], 90);
+    for (int n : { 60, 63, 67 })
+        note(8.0, 3.0, n, 80);
+    std::sort(events.begin(), events.end(),
+              [](const TimedMessage& a, const TimedMessage& b) { return a.seconds < b.seconds; });
+    return events;
+}
+
+bool readMidiFile(const juce::File& file, std::vector<TimedMessage>& events, juce::String& error)
+{
+    juce::FileInputStream stream(file);
+    juce::MidiFile midiFile;
+    if (! stream.openedOk() || ! midiFile.readFrom(stream))
+    {
+        error = "cannot read Standard MIDI File: " + file.getFullPathName();
+        return false;
+    }
+    midiFile.convertTimestampTicksToSeconds();
+    for (int t = 0; t < midiFile.getNumTracks(); ++t)
+        for (const auto* holder : *midiFile.getTrack(t))
+            if (! holder->message.isMetaEvent())
+                events.push_back({ holder->message.getTimeStamp(), holder->message });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const TimedMessage& a, const TimedMessage& b) { return a.seconds < b.seconds; });
+    return true;
+}
+
+std::unique_ptr<HostedPlugin> load(const juce::StringArray& args, double rate, int block, juce::String& error)
+{
+    if (args.size() < 2)
+    {
+        error = "no plug-in file given";
+        return nullptr;
+    }
+    return loadHostedPlugin(juce::File::getCurrentWorkingDirectory().getChildFile(args[1]), rate, block, error);
+}
+
+// Applies "--set name=value" options (normalised values).
+bool applyParameterSettings(HostedPlugin& plugin, const juce::StringArray& args, juce::String& error)
+{
+    for (const auto& setting : optionValues(args, "--set"))
+    {
+        const auto name = setting.upToFirstOccurrenceOf("=", false, false).trim();
+        const auto index = plugin.findParameter(name);
+        if (index < 0)
+        {
+            error = "no parameter named " + name;
+            return false;
+        }
+        plugin.setParameter(index, setting.fromFirstOccurrenceOf("=", false, false).getFloatValue());
+    }
+    return true;
+}
+
+juce::String describeMessage(const juce::MidiMessage& m)
+{
+    return juce::String::toHexString(m.getRawData(), m.getRawDataSize());
+}
+} // namespace
+
+int printUsage()
+{
+    std::cout << "usage:\n"
+                 "  quendel-host info <plugin.vst3|plugin.so>\n"
+                 "  quendel-host render <plugin> --out <file.wav> [--rate 48000] [--block 512] [--varying-blocks]\n"
+                 "               [--midi <file.mid>] [--seconds <s>] [--set <name>=<0..1>]... [--state-in <file>]\n"
+                 "               [--state-out <file>] [--transport] [--bpm <bpm>] [--offline] [--print-midi]\n"
+                 "  quendel-host roundtrip <plugin> [--set <name>=<0..1>]... [--state-out <file>]\n";
+    return 2;
+}
+
+int runInfoCommand(const juce::StringArray& args)
+{
+    juce::String error;
+    auto plugin = load(args, 44100.0, 512, error);
+    if (plugin == nullptr)
+        return fail(error);
+
+    print("format: " + plugin->getFormatName());
+    print("name: " + plugin->getName());
+    print("vendor: " + plugin->getVendor());
+    print("version: " + plugin->getVersion());
+    print("category: " + plugin->getCategory());
+    print("id: " + plugin->getUniqueId());
+    print(juce::String("instrument: ") + (plugin->isInstrument() ? "yes" : "no"));
+    print(juce::String("midi-in: ") + (plugin->acceptsMidi() ? "yes" : "no"));
+    print(juce::String("midi-out: ") + (plugin->producesMidi() ? "yes" : "no"));
+    print("inputs: " + juce::String(plugin->getNumInputChannels()));
+    print("outputs: " + juce::String(plugin->getNumOutputChannels()));
+    print("parameters: " + juce::String(plugin->getNumParameters()));
+    for (int i = 0; i < plugin->getNumParameters(); ++i)
+    {
+        const auto p = plugin->getParameter(i);
+        print("param " + juce::String(i) + " \"" + p.name + "\" value " + juce::String(p.value, 6) + " default "
+              + juce::String(p.defaultValue, 6) + " text \"" + p.text + "\" automatable "
+              + (p.automatable ? "1" : "0"));
+    }
+    print("state-size: " + juce::String((int) plugin->getState().getSize()));
+    return 0;
+}
+
+int runRenderCommand(const juce::StringArray& args)
+{
+    const auto rate = optionValue(args, "--rate", "48000").getDoubleValue();
+    const auto maxBlock = optionValue(args, "--block", "512").getIntValue();
+    const auto outPath = optionValue(args, "--out");
+    if (rate <= 0 || maxBlock <= 0)
+        return fail("sample rate and block size must be positive");
+    if (outPath.isEmpty())
+        return fail("render needs --out <file.wav>");
+
+    juce::String error;
+    auto plugin = load(args, rate, maxBlock, error);
+    if (plugin == nullptr)
+        return fail(error);
+
+    std::vector<TimedMessage> events;
+    const auto midiPath = optionValue(args, "--midi");
+    if (midiPath.isNotEmpty())
+    {
+        if (! readMidiFile(juce::File::getCurrentWorkingDirectory().getChildFile(midiPath), events, error))
+            return fail(error);
+    }
+    else
+        events = demoPhrase();
+
+    const auto stateIn = optionValue(args, "--state-in");
+    if (stateIn.isNotEmpty())
+    {
+        juce::MemoryBlock state;
+        if (! juce::File::getCurrentWorkingDirectory().getChildFile(stateIn).loadFileAsData(state))
+            return fail("cannot read state file " + stateIn);
+        plugin->setState(state);
+    }
+    if (! applyParameterSettings(*plugin, args, error))
+        return fail(error);
+
+    plugin->setNonRealtime(args.contains("--offline"));
+    plugin->transport.playing = args.contains("--transport");
+    plugin->transport.bpm = optionValue(args, "--bpm", "120").getDoubleValue();
+    plugin->prepare(rate, maxBlock);
+
+    const double lastEvent = events.empty() ? 0.0 : events.back().seconds;
+    const double seconds = optionValue(args, "--seconds", juce::String(lastEvent + 1.5)).getDoubleValue();
+    const auto totalSamples = (juce::int64) std::ceil(seconds * rate);
+    const int outputChannels = juce::jmax(2, plugin->getNumOutputChannels());
+
+    juce::AudioBuffer<float> output(outputChannels, (int) juce::jmax<juce::int64>(1, totalSamples));
+    output.clear();
+    juce::AudioBuffer<float> block(outputChannels, maxBlock);
+    juce::MidiBuffer midi;
+    juce::Random random(1234);
+    const bool varyingBlocks = args.contains("--varying-blocks");
+    const bool printMidi = args.contains("--print-midi");
+
+    size_t nextEvent = 0;
+    int midiOutEvents = 0;
+    juce::int64 position = 0;
+    while (position < totalSamples)
+    {
+        int n = varyingBlocks ? 1 + random.nextInt(maxBlock) : maxBlock;
+        n = (int) juce::jmin<juce::int64>(n, totalSamples - position);
+        block.setSize(outputChannels, n, false, false, true);
+        block.clear();
+        midi.clear();
+        while (nextEvent < events.size() && (juce::int64) std::floor(events[nextEvent].seconds * rate) < position + n)
+        {
+            const auto at = (juce::int64) std::floor(events[nextEvent].seconds * rate) - position;
+            midi.addEvent(events[nextEvent].message, (int) juce::jmax<juce::int64>(0, at));
+            ++nextEvent;
+        }
+
+        plugin->transport.samplePosition = position;
+        plugin->transport.ppqPosition = (double) position / rate * plugin->transport.bpm / 60.0;
+        plugin->process(block, midi);
+
+        for (const auto metadata : midi)
+        {
+            ++midiOutEvents;
+            if (printMidi)
+                print("midi-out " + juce::String(position + metadata.samplePosition) + " "
+                      + describeMessage(metadata.getMessage()));
+        }
+        for (int ch = 0; ch < outputChannels; ++ch)
+            output.copyFrom(ch, (int) position, block, ch, 0, n);
+        position += n;
+    }
+    plugin->release();
+
+    int nonFinite = 0;
+    float peak = 0.0f;
+    double sumSquares = 0.0;
+    for (int ch = 0; ch < outputChannels; ++ch)
+        for (int i = 0; i < output.getNumSamples(); ++i)
+        {
+            const auto v = output.getSample(ch, i);
+            if (! std::isfinite(v))
+            {
+                ++nonFinite;
+                continue;
+            }
+            peak = juce::jmax(peak, std::abs(v));
+            sumSquares += (double) v * v;
+        }
+
+    const auto outFile = juce::File::getCurrentWorkingDirectory().getChildFile(outPath);
+    outFile.getParentDirectory().createDirectory();
+    outFile.deleteFile();
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream>(outFile);
+        std::unique_ptr<juce::AudioFormatWriter> writer(
+            wav.createWriterFor(stream.get(), rate, (unsigned int) 2, 32, {}, 0));
+        if (writer == nullptr)
+            return fail("cannot write " + outFile.getFullPathName());
+        stream.release();
+        writer->writeFromAudioSampleBuffer(output, 0, output.getNumSamples());
+    }
+
+    const auto state = plugin->getState();
+    const auto stateOut = optionValue(args, "--state-out");
+    if (stateOut.isNotEmpty() && ! juce::File::getCurrentWorkingDirectory().getChildFile(stateOut).replaceWithData(
+                                     state.getData(), state.getSize()))
+        return fail("cannot write state file " + stateOut);
+
+    const auto rms = output.getNumSamples() > 0 ? std::sqrt(sumSquares / (output.getNumSamples() * outputChannels)) : 0.0;
+    print("wav: " + outFile.getFullPathName());
+    print("samples: " + juce::String(output.getNumSamples()));
+    print("peak: " + juce::String(peak, 6));
+    print("rms: " + juce::String(rms, 6));
+    print("nonfinite: " + juce::String(nonFinite));
+    print("midi-out-events: " + juce::String(midiOutEvents));
+    print("state-size: " + juce::String((int) state.getSize()));
+    return nonFinite == 0 ? 0 : 3;
+}
+
+int runRoundTripCommand(const juce::StringArray& args)
+{
+    juce::String error;
+    auto first = load(args, 48000.0, 512, error);
+    if (first == nullptr)
+        return fail(error);
+    if (! applyParameterSettings(*first, args, error))
+        return fail(error);
+    const auto state = first->getState();
+
+    auto second = load(args, 48000.0, 512, error);
+    if (second == nullptr)
+        return fail(error);
+    second->setState(state);
+    const auto restored = second->getState();
+
+    int mismatches = 0;
+    for (int i = 0; i < first->getNumParameters(); ++i)
+    {
+        const auto a = first->getParameter(i);
+        const auto b = second->getParameter(i);
+        if (std::abs(a.value - b.value) > 1.0e-6f)
+        {
+            ++mismatches;
+            print("mismatch " + juce::String(i) + " \"" + a.name + "\" " + juce::String(a.value, 6) + " != "
+                  + juce::String(b.value, 6));
+        }
+    }
+    const auto stateOut = optionValue(args, "--state-out");
+    if (stateOut.isNotEmpty())
+        juce::File::getCurrentWorkingDirectory().getChildFile(stateOut).replaceWithData(state.getData(), state.getSize());
+
+    print("state-size: " + juce::String((int) state.getSize()));
+    print(juce::String("state-identical: ") + (state == restored ? "yes" : "no"));
+    print("parameter-mismatches: " + juce::String(mismatches));
+    return mismatches == 0 && state == restored ? 0 : 4;
+}

@@ -1,0 +1,318 @@
+#include "HostedPlugin.h"
+
+#include <pluginterfaces/vst2.x/aeffectx.h>
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <vector>
+
+// The host's own VST 2.4 loader. It speaks only the parts of the interface the headless host
+// needs (identity, parameters, chunks, MIDI in and out, time info) and keeps every structure it
+// hands to the plug-in at the size the interface documents, so nothing depends on guesses about
+// array lengths the headers leave open.
+namespace
+{
+constexpr int vstStringBufferSize = 256; // far above every documented string length
+
+class Vst2HostedPlugin;
+thread_local Vst2HostedPlugin* pluginBeingOpened = nullptr;
+
+class Vst2HostedPlugin : public HostedPlugin
+{
+public:
+    ~Vst2HostedPlugin() override
+    {
+        if (effect != nullptr)
+        {
+            if (resumed)
+                dispatch(effMainsChanged, 0, 0);
+            dispatch(effClose);
+            effect = nullptr;
+        }
+        if (library != nullptr)
+            dlclose(library);
+    }
+
+    bool open(const juce::File& file, juce::String& error)
+    {
+        library = dlopen(file.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+        {
+            error = "cannot load VST2 library: " + juce::String(dlerror());
+            return false;
+        }
+
+        using EntryPoint = AEffect* (*)(audioMasterCallback);
+        auto entry = reinterpret_cast<EntryPoint>(dlsym(library, "VSTPluginMain"));
+        if (entry == nullptr)
+            entry = reinterpret_cast<EntryPoint>(dlsym(library, "main"));
+        if (entry == nullptr)
+        {
+            error = "not a VST2 plug-in (no VSTPluginMain entry point): " + file.getFullPathName();
+            return false;
+        }
+
+        pluginBeingOpened = this;
+        effect = entry(&hostCallback);
+        pluginBeingOpened = nullptr;
+
+        if (effect == nullptr || effect->magic != kEffectMagic)
+        {
+            effect = nullptr;
+            error = "the VST2 entry point returned no valid effect";
+            return false;
+        }
+        effect->user = this;
+        dispatch(effOpen);
+        midiOut.ensureSize(64 * 1024);
+        return true;
+    }
+
+    juce::String getFormatName() const override { return "VST"; }
+    juce::String getName() const override { return getString(effGetEffectName); }
+    juce::String getVendor() const override { return getString(effGetVendorString); }
+
+    juce::String getVersion() const override
+    {
+        const auto v = (int) dispatch(effGetVendorVersion);
+        return juce::String((v >> 16) & 0xff) + "." + juce::String((v >> 8) & 0xff) + "." + juce::String(v & 0xff);
+    }
+
+    juce::String getCategory() const override
+    {
+        return dispatch(effGetPlugCategory) == kPlugCategSynth ? "Synth" : "Effect";
+    }
+
+    bool isInstrument() const override { return (effect->flags & effFlagsIsSynth) != 0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return true; }
+    int getNumInputChannels() const override { return effect->numInputs; }
+    int getNumOutputChannels() const override { return effect->numOutputs; }
+
+    juce::String getUniqueId() const override
+    {
+        const auto id = (juce::uint32) effect->uniqueID;
+        char text[5] = { (char) (id >> 24), (char) (id >> 16), (char) (id >> 8), (char) id, 0 };
+        return text;
+    }
+
+    int getNumParameters() const override { return effect->numParams; }
+
+    ParameterInfo getParameter(int index) const override
+    {
+        ParameterInfo info;
+        if (index < 0 || index >= effect->numParams)
+            return info;
+        info.index = index;
+        info.name = getString(effGetParamName, index);
+        info.value = effect->getParameter(effect, index);
+        info.defaultValue = info.value;
+        info.text = getString(effGetParamDisplay, index);
+        info.automatable = dispatch(effCanBeAutomated, index) != 0;
+        return info;
+    }
+
+    void setParameter(int index, float value) override
+    {
+        if (index >= 0 && index < effect->numParams)
+            effect->setParameter(effect, index, value);
+    }
+
+    void prepare(double rate, int maxBlockSize) override
+    {
+        if (resumed)
+            dispatch(effMainsChanged, 0, 0);
+        sampleRate = rate;
+        blockSize = maxBlockSize;
+        dispatch(effSetSampleRate, 0, 0, nullptr, (float) rate);
+        dispatch(effSetBlockSize, 0, maxBlockSize);
+        dispatch(effMainsChanged, 0, 1);
+        resumed = true;
+    }
+
+    void process(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        const int numSamples = buffer.getNumSamples();
+        updateTimeInfo();
+        sendEvents(midi);
+        midiOut.clear();
+
+        // The plug-in may have more or fewer channels than the buffer: give it its own counts.
+        std::vector<float> scratch((size_t) numSamples, 0.0f);
+        std::vector<float*> inputs((size_t) juce::jmax(1, effect->numInputs), scratch.data());
+        std::vector<std::vector<float>> extraOutputs;
+        std::vector<float*> outputs;
+        for (int ch = 0; ch < effect->numOutputs; ++ch)
+        {
+            if (ch < buffer.getNumChannels())
+                outputs.push_back(buffer.getWritePointer(ch));
+            else
+            {
+                extraOutputs.emplace_back((size_t) numSamples, 0.0f);
+                outputs.push_back(extraOutputs.back().data());
+            }
+        }
+        if (outputs.empty())
+            outputs.push_back(scratch.data());
+
+        effect->processReplacing(effect, inputs.data(), outputs.data(), numSamples);
+
+        midi.swapWith(midiOut);
+        midiOut.clear();
+        transport.samplePosition += numSamples;
+    }
+
+    void setNonRealtime(bool isOffline) override { offline = isOffline; }
+
+    void release() override
+    {
+        if (resumed)
+            dispatch(effMainsChanged, 0, 0);
+        resumed = false;
+    }
+
+    juce::MemoryBlock getState() override
+    {
+        void* data = nullptr;
+        const auto size = dispatch(effGetChunk, 0, 0, &data);
+        if (data == nullptr || size <= 0)
+            return {};
+        return juce::MemoryBlock(data, (size_t) size);
+    }
+
+    void setState(const juce::MemoryBlock& state) override
+    {
+        dispatch(effSetChunk, 0, (VstIntPtr) state.getSize(), const_cast<void*>(state.getData()));
+    }
+
+private:
+    VstIntPtr dispatch(int opcode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f) const
+    {
+        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    }
+
+    juce::String getString(int opcode, int index = 0) const
+    {
+        char text[vstStringBufferSize] = {};
+        dispatch(opcode, index, 0, text);
+        text[vstStringBufferSize - 1] = 0;
+        return juce::String::fromUTF8(text);
+    }
+
+    void updateTimeInfo()
+    {
+        std::memset(&timeInfo, 0, sizeof(timeInfo));
+        timeInfo.samplePos = (double) transport.samplePosition;
+        timeInfo.sampleRate = sampleRate;
+        timeInfo.ppqPos = transport.ppqPosition;
+        timeInfo.tempo = transport.bpm;
+        timeInfo.timeSigNumerator = transport.numerator;
+        timeInfo.timeSigDenominator = transport.denominator;
+        const auto barLength = 4.0 * transport.numerator / juce::jmax(1, transport.denominator);
+        timeInfo.barStartPos = std::floor(transport.ppqPosition / barLength) * barLength;
+        timeInfo.flags = kVstPpqPosValid | kVstTempoValid | kVstTimeSigValid | kVstBarsValid
+                         | (transport.playing ? kVstTransportPlaying : 0);
+    }
+
+    void sendEvents(const juce::MidiBuffer& midi)
+    {
+        midiEvents.clear();
+        for (const auto metadata : midi)
+        {
+            const auto message = metadata.getMessage();
+            if (message.getRawDataSize() > 3)
+                continue; // the host sends no SysEx
+            VstMidiEvent event {};
+            event.type = kVstMidiType;
+            event.byteSize = sizeof(VstMidiEvent);
+            event.deltaFrames = metadata.samplePosition;
+            std::memcpy(event.midiData, message.getRawData(), (size_t) message.getRawDataSize());
+            midiEvents.push_back(event);
+        }
+        if (midiEvents.empty())
+            return;
+
+        // VstEvents ends in an array of event pointers: allocate it at its real length.
+        eventList.assign(sizeof(VstEvents) + midiEvents.size() * sizeof(VstEvent*), 0);
+        auto* events = reinterpret_cast<VstEvents*>(eventList.data());
+        events->numEvents = (int) midiEvents.size();
+        for (size_t i = 0; i < midiEvents.size(); ++i)
+            events->events[i] = reinterpret_cast<VstEvent*>(&midiEvents[i]);
+        dispatch(effProcessEvents, 0, 0, events);
+    }
+
+    void receiveEvents(const VstEvents* events)
+    {
+        if (events == nullptr)
+            return;
+        for (int i = 0; i < events->numEvents; ++i)
+        {
+            const auto* event = events->events[i];
+            if (event == nullptr || event->type != kVstMidiType)
+                continue;
+            const auto* midiEvent = reinterpret_cast<const VstMidiEvent*>(event);
+            const auto size = juce::MidiMessage::getMessageLengthFromFirstByte(midiEvent->midiData[0]);
+            midiOut.addEvent(midiEvent->midiData, size, juce::jmax(0, midiEvent->deltaFrames));
+        }
+    }
+
+    static VstIntPtr hostCallback(AEffect* fx, int opcode, int index, VstIntPtr value, void* ptr, float opt)
+    {
+        auto* self = fx != nullptr && fx->user != nullptr ? static_cast<Vst2HostedPlugin*>(fx->user) : pluginBeingOpened;
+        juce::ignoreUnused(index, value, opt);
+
+        switch (opcode)
+        {
+            case audioMasterVersion: return 2400;
+            case audioMasterCurrentId: return 0;
+            case audioMasterWantMidi: return 1;
+            case audioMasterGetTime:
+                return self != nullptr ? (VstIntPtr) &self->timeInfo : 0;
+            case audioMasterProcessEvents:
+                if (self != nullptr)
+                    self->receiveEvents(static_cast<const VstEvents*>(ptr));
+                return 1;
+            case audioMasterGetSampleRate: return self != nullptr ? (VstIntPtr) self->sampleRate : 44100;
+            case audioMasterGetBlockSize: return self != nullptr ? self->blockSize : 512;
+            case audioMasterGetCurrentProcessLevel:
+                return self != nullptr && self->offline ? 4 : 2; // offline or real-time processing
+            case audioMasterGetVendorString:
+                if (ptr != nullptr)
+                    std::strcpy(static_cast<char*>(ptr), "ZARN-Nivomark");
+                return 1;
+            case audioMasterGetProductString:
+                if (ptr != nullptr)
+                    std::strcpy(static_cast<char*>(ptr), "quendel-host");
+                return 1;
+            case audioMasterGetVendorVersion: return 0x0100;
+            case audioMasterCanDo:
+            {
+                const juce::String what(static_cast<const char*>(ptr));
+                return what == "sendVstEvents" || what == "sendVstMidiEvent" || what == "receiveVstEvents"
+                       || what == "receiveVstMidiEvent" || what == "sendVstTimeInfo";
+            }
+            default: return 0;
+        }
+    }
+
+    void* library = nullptr;
+    AEffect* effect = nullptr;
+    double sampleRate = 44100.0;
+    int blockSize = 512;
+    bool resumed = false;
+    bool offline = false;
+    VstTimeInfo timeInfo {};
+    std::vector<VstMidiEvent> midiEvents;
+    std::vector<char> eventList;
+    juce::MidiBuffer midiOut;
+};
+} // namespace
+
+std::unique_ptr<HostedPlugin> loadVst2Plugin(const juce::File& file, juce::String& error)
+{
+    auto plugin = std::make_unique<Vst2HostedPlugin>();
+    if (! plugin->open(file, error))
+        return nullptr;
+    return plugin;
+}

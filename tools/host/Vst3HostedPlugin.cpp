@@ -1,0 +1,147 @@
+#include "HostedPlugin.h"
+
+namespace
+{
+// Tells the hosted plug-in where the host's transport is.
+class TransportPlayHead : public juce::AudioPlayHead
+{
+public:
+    explicit TransportPlayHead(const HostedPlugin::Transport& t, const double& rate) : transport(t), sampleRate(rate) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm(transport.bpm);
+        info.setTimeSignature(TimeSignature { transport.numerator, transport.denominator });
+        info.setIsPlaying(transport.playing);
+        info.setPpqPosition(transport.ppqPosition);
+        info.setTimeInSamples(transport.samplePosition);
+        info.setTimeInSeconds(sampleRate > 0 ? (double) transport.samplePosition / sampleRate : 0.0);
+        const auto barLength = 4.0 * transport.numerator / juce::jmax(1, transport.denominator);
+        info.setPpqPositionOfLastBarStart(std::floor(transport.ppqPosition / barLength) * barLength);
+        return info;
+    }
+
+private:
+    const HostedPlugin::Transport& transport;
+    const double& sampleRate;
+};
+
+class Vst3HostedPlugin : public HostedPlugin
+{
+public:
+    Vst3HostedPlugin(std::unique_ptr<juce::AudioPluginInstance> pluginInstance, juce::PluginDescription desc)
+        : instance(std::move(pluginInstance)), description(std::move(desc)), playHead(transport, sampleRate)
+    {
+        instance->setPlayHead(&playHead);
+    }
+
+    ~Vst3HostedPlugin() override
+    {
+        if (prepared)
+            instance->releaseResources();
+        instance.reset();
+    }
+
+    juce::String getFormatName() const override { return "VST3"; }
+    juce::String getName() const override { return description.name; }
+    juce::String getVendor() const override { return description.manufacturerName; }
+    juce::String getVersion() const override { return description.version; }
+    juce::String getCategory() const override { return description.category; }
+    bool isInstrument() const override { return description.isInstrument; }
+    bool acceptsMidi() const override { return instance->acceptsMidi(); }
+    bool producesMidi() const override { return instance->producesMidi(); }
+    int getNumInputChannels() const override { return instance->getTotalNumInputChannels(); }
+    int getNumOutputChannels() const override { return instance->getTotalNumOutputChannels(); }
+    juce::String getUniqueId() const override { return juce::String::toHexString(description.uniqueId); }
+
+    int getNumParameters() const override { return instance->getParameters().size(); }
+
+    ParameterInfo getParameter(int index) const override
+    {
+        ParameterInfo info;
+        if (auto* p = instance->getParameters()[index])
+        {
+            info.index = index;
+            info.name = p->getName(128);
+            info.defaultValue = p->getDefaultValue();
+            info.value = p->getValue();
+            info.text = p->getText(info.value, 128);
+            info.automatable = p->isAutomatable();
+        }
+        return info;
+    }
+
+    void setParameter(int index, float value) override
+    {
+        if (auto* p = instance->getParameters()[index])
+            p->setValue(value);
+    }
+
+    void prepare(double rate, int maxBlockSize) override
+    {
+        if (prepared)
+            instance->releaseResources();
+        sampleRate = rate;
+        instance->setRateAndBufferSizeDetails(rate, maxBlockSize);
+        instance->prepareToPlay(rate, maxBlockSize);
+        prepared = true;
+    }
+
+    void process(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        instance->processBlock(buffer, midi);
+    }
+
+    void setNonRealtime(bool offline) override { instance->setNonRealtime(offline); }
+
+    void release() override
+    {
+        if (prepared)
+            instance->releaseResources();
+        prepared = false;
+    }
+
+    juce::MemoryBlock getState() override
+    {
+        juce::MemoryBlock block;
+        instance->getStateInformation(block);
+        return block;
+    }
+
+    void setState(const juce::MemoryBlock& state) override
+    {
+        instance->setStateInformation(state.getData(), (int) state.getSize());
+    }
+
+private:
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::PluginDescription description;
+    double sampleRate = 44100.0;
+    TransportPlayHead playHead;
+    bool prepared = false;
+};
+} // namespace
+
+std::unique_ptr<HostedPlugin> loadVst3Plugin(const juce::File& file, double sampleRate, int blockSize,
+                                             juce::String& error)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> descriptions;
+    format.findAllTypesForFile(descriptions, file.getFullPathName());
+    if (descriptions.isEmpty())
+    {
+        error = "not a loadable VST3 module: " + file.getFullPathName();
+        return nullptr;
+    }
+
+    const auto description = *descriptions.getFirst();
+    auto instance = format.createInstanceFromDescription(description, sampleRate, blockSize, error);
+    if (instance == nullptr)
+    {
+        if (error.isEmpty())
+            error = "the VST3 module did not create an instance";
+        return nullptr;
+    }
+    return std::make_unique<Vst3HostedPlugin>(std::move(instance), description);
+}

@@ -1,0 +1,24 @@
+#include "HostCommands.h"
+
+#include <juce_events/juce_events.h>
+
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add(juce::String::fromUTF8(argv[i]));
+
+    if (args.isEmpty())
+        return printUsage();
+
+    const auto command = args[0];
+    if (command == "info")
+        return runInfoCommand(args);
+    if (command == "render")
+        return runRenderCommand(args);
+    if (command == "roundtrip")
+        return runRoundTripCommand(args);
+    return printUsage();
+}

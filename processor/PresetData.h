@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// One preset's metadata: the current program's record in Params, and one record per scanned file in
+// the preset browser. Only author, description, bankKey and tags are stored in a preset document.
+struct PresetData
+{
+    int index = 0;                // position in a scanned file list
+    juce::String path;            // full path of the preset file
+    juce::String relativeFolder;  // folder of the file relative to the preset folder
+    juce::String name;            // file name without extension
+    juce::String bankKey;         // the "soundbank" attribute when not empty
+    juce::String bankDisplayName; // bank name as shown, set together with bankKey
+    juce::StringArray tags;
+    juce::String author;
+    juce::String description;
+    bool favourite = false;
+};

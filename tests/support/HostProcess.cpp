@@ -1,0 +1,59 @@
+#include "support/HostProcess.h"
+
+namespace hostprocess
+{
+juce::String Result::value(const juce::String& key) const
+{
+    for (const auto& line : juce::StringArray::fromLines(output))
+        if (line.startsWith(key + ": "))
+            return line.fromFirstOccurrenceOf(": ", false, false).trim();
+    return {};
+}
+
+juce::StringArray Result::linesStartingWith(const juce::String& prefix) const
+{
+    juce::StringArray lines;
+    for (const auto& line : juce::StringArray::fromLines(output))
+        if (line.startsWith(prefix))
+            lines.add(line);
+    return lines;
+}
+
+juce::File hostExecutable()
+{
+    return juce::File(QUENDEL_BINARY_DIR).getChildFile("tools/host/quendel-host");
+}
+
+juce::File builtVst3Bundle()
+{
+    return juce::File(QUENDEL_BINARY_DIR).getChildFile("plugin/quendel_artefacts/Release/VST3/ZARN-Quendel-7.vst3");
+}
+
+juce::File builtVst2Library()
+{
+    return juce::File(QUENDEL_BINARY_DIR).getChildFile("plugin/quendel_artefacts/Release/VST/libZARN-Quendel-7.so");
+}
+
+Result run(const juce::StringArray& arguments, int timeoutMs)
+{
+    // Through a shell, so that a host killed by a signal reports 128 + signal instead of looking
+    // like a clean exit.
+    juce::StringArray command { "/bin/sh", "-c", "\"$0\" \"$@\"; exit $?" };
+    command.add(hostExecutable().getFullPathName());
+    command.addArray(arguments);
+
+    Result result;
+    juce::ChildProcess process;
+    if (! process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return result;
+
+    result.output = process.readAllProcessOutput();
+    if (! process.waitForProcessToFinish(timeoutMs))
+    {
+        process.kill();
+        return result;
+    }
+    result.exitCode = (int) process.getExitCode();
+    return result;
+}
+} // namespace hostprocess

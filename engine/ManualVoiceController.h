@@ -1,0 +1,66 @@
+#pragma once
+
+#include "engine/FixedList.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class ParamHelper;
+class SynthVoice;
+struct MidiOutputProcessor;
+
+// The manual voice pool: twelve voices, of which voice 0 plays in mono mode (last-note priority
+// over the held keys) and voices 0 to 5 in poly mode (reusing a voice that plays the key, else an
+// idle voice, else stealing the oldest released voice, else the oldest voice). Note input and
+// rendering run on the audio thread; activeVoiceCount and resetVoices may be written from any
+// thread and are atomic.
+class ManualVoiceController
+{
+public:
+    static constexpr int numVoices = 12;
+    static constexpr int monoVoiceCount = 1;
+    static constexpr int polyVoiceCount = 6;
+    // Bound on the keys remembered in mono mode. A key pressed twice is counted twice, so more
+    // than 128 entries are possible with duplicated note-ons; past the bound the oldest is dropped.
+    static constexpr int maxHeldNotes = 256;
+
+    ManualVoiceController(float sampleRate, ParamHelper& params, MidiOutputProcessor& midiOut);
+    virtual ~ManualVoiceController();
+
+    virtual bool isMono() { return activeVoiceCount.load(std::memory_order_relaxed) < 2; }
+
+    void setSampleRate(float sampleRate);
+    void setNoteOn(int note, float velocity);
+    void setNoteOff(int note);
+    // Sets the number of playable voices (1 or 6) and requests a reset when it changes.
+    void setActiveVoiceCount(int count);
+    // Sustain pedal as the MIDI dispatch last applied it; also sets every voice's flag.
+    void setSustain(bool pressed);
+    // The keys or voices counted for a recorded step's slide: held keys in mono mode, started
+    // voices in poly mode.
+    int getRecordingCount() const;
+    // One engine sample of the manual side: LFO envelope mode, reset request, all 12 voices.
+    void process(float* left, float* right);
+
+    SynthVoice& getVoice(int index) { return *voices[(size_t) index]; }
+
+    std::array<std::unique_ptr<SynthVoice>, numVoices> voices;
+    std::atomic<int> activeVoiceCount { numVoices };
+    // Poly voices started and not yet found idle, most recently started first.
+    FixedList<SynthVoice*, numVoices> voiceOrder;
+    // Keys held in mono mode, most recent first.
+    FixedList<int, maxHeldNotes> heldNotes;
+    bool sustainHeld = false;
+    ParamHelper* paramHelper = nullptr;
+    bool lfoRetriggered = true;
+    bool lfoHigh = false;
+    std::atomic<bool> resetVoices { false };
+
+private:
+    void monoNoteOn(int note, float velocity);
+    void monoNoteOff(int note);
+    void polyNoteOn(int note, float velocity);
+    void polyNoteOff(int note);
+    void performReset();
+};

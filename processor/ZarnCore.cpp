@@ -4,6 +4,7 @@
 #include "processor/MidiOutputProcessor.h"
 #include "processor/Params.h"
 #include "processor/ZarnAAXClientExtensions.h"
+#include "processor/ZarnConstants.h"
 #include "processor/ZarnMidiProcessorBase.h"
 #include "processor/ZarnMpeProcessor.h"
 #include "processor/ZarnProperties.h"
@@ -12,11 +13,26 @@ ZarnCore::ZarnCore()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
 {
     aaxExtensions = std::make_unique<ZarnAAXClientExtensions>();
+
+    params = std::make_unique<Params>(*this);
+
+    sampleRate = getSampleRate() > 0.0 ? (float) getSampleRate() : 44100.0f;
+
     midiOutput = std::make_unique<MidiOutputProcessor>();
+
+    setCurrentProgram(0);
+
+    // Learning is never active when an instance starts, whatever the host restores later.
+    if (auto* learn = params->getParameter(paramMidiLearn))
+        learn->setValue(0.0f);
+
+    hostBpm = 120.0f;
+    setProgramFullPath("");
 }
 
 ZarnCore::~ZarnCore()
 {
+    // The reverse of the member declaration order.
     properties.reset();
     midiProcessorBase.reset();
     midiOutput.reset();
@@ -26,16 +42,20 @@ ZarnCore::~ZarnCore()
     params.reset();
 }
 
+//==============================================================================
 const juce::String ZarnCore::getName() const
 {
     return "ZARN Quendel 7";
 }
 
-void ZarnCore::prepareToPlay(double, int) {}
+void ZarnCore::prepareToPlay(double, int)
+{
+    // The rate itself is taken up by the next block that sees it.
+}
 
 bool ZarnCore::isBusesLayoutSupported(const BusesLayout& layout) const
 {
-    return layout.outputBuses.size() > 0 && layout.outputBuses[0].size() == 2;
+    return ! layout.outputBuses.isEmpty() && layout.outputBuses.getReference(0).size() == 2;
 }
 
 const juce::String ZarnCore::getInputChannelName(int channelIndex) const
@@ -48,14 +68,13 @@ const juce::String ZarnCore::getOutputChannelName(int channelIndex) const
     return juce::String(channelIndex + 1);
 }
 
-void ZarnCore::setCurrentProgram(int) {}
-
-void ZarnCore::changeProgramName(int, const juce::String&) {}
-
-void ZarnCore::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void ZarnCore::setCurrentProgram(int)
 {
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
+}
+
+void ZarnCore::changeProgramName(int, const juce::String& name)
+{
+    params->setProgramName(name);
 }
 
 juce::AudioProcessorEditor* ZarnCore::createEditor()
@@ -63,16 +82,137 @@ juce::AudioProcessorEditor* ZarnCore::createEditor()
     return new juce::GenericAudioProcessorEditor(*this);
 }
 
-juce::String ZarnCore::getProgramNameInternal() { return {}; }
-juce::String ZarnCore::getProgramFullPath() { return {}; }
-void ZarnCore::setProgramNameInternal(juce::String) {}
-void ZarnCore::setProgramFullPath(juce::String) {}
-void ZarnCore::savePreset(juce::String) {}
-void ZarnCore::handleAsyncUpdate() {}
+//==============================================================================
+void ZarnCore::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
 
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+    for (int ch = getTotalNumInputChannels(); ch < numChannels; ++ch)
+        buffer.clear(ch, 0, numSamples);
+
+    if ((double) sampleRate != getSampleRate())
+        applySampleRate((float) getSampleRate());
+
+    keyboardState.processNextMidiBuffer(midi, 0, numSamples, true);
+
+    readHostPosition();
+
+    if (numChannels == 2)
+    {
+        auto* left = buffer.getWritePointer(0);
+        auto* right = buffer.getWritePointer(1);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            processMidiPerSample(i);
+            left[i] = 0.0f;
+            right[i] = 0.0f;
+            ++midiOutput->samplePosition;
+        }
+    }
+
+    sendMidiOutput(midi);
+}
+
+void ZarnCore::applySampleRate(float newRate)
+{
+    sampleRate = newRate;
+    setCurrentProgram(0);
+}
+
+void ZarnCore::readHostPosition()
+{
+    auto* playHead = getPlayHead();
+    if (playHead == nullptr)
+        return;
+    const auto position = playHead->getPosition();
+    if (! position.hasValue())
+        return;
+
+    positionInfo.resetToDefault();
+    if (const auto bpm = position->getBpm())
+        positionInfo.bpm = *bpm;
+    if (const auto signature = position->getTimeSignature())
+    {
+        positionInfo.timeSigNumerator = signature->numerator;
+        positionInfo.timeSigDenominator = signature->denominator;
+    }
+    if (const auto loop = position->getLoopPoints())
+    {
+        positionInfo.ppqLoopStart = loop->ppqStart;
+        positionInfo.ppqLoopEnd = loop->ppqEnd;
+    }
+    if (const auto frameRate = position->getFrameRate())
+        positionInfo.frameRate = *frameRate;
+    if (const auto seconds = position->getTimeInSeconds())
+        positionInfo.timeInSeconds = *seconds;
+    if (const auto barStart = position->getPpqPositionOfLastBarStart())
+        positionInfo.ppqPositionOfLastBarStart = *barStart;
+    if (const auto ppq = position->getPpqPosition())
+        positionInfo.ppqPosition = *ppq;
+    if (const auto origin = position->getEditOriginTime())
+        positionInfo.editOriginTime = *origin;
+    if (const auto samples = position->getTimeInSamples())
+        positionInfo.timeInSamples = *samples;
+    positionInfo.isPlaying = position->getIsPlaying();
+    positionInfo.isRecording = position->getIsRecording();
+    positionInfo.isLooping = position->getIsLooping();
+
+    if (positionInfo.bpm > 0.0)
+        stepClockFromHost();
+}
+
+void ZarnCore::stepClockFromHost()
+{
+}
+
+void ZarnCore::sendMidiOutput(juce::MidiBuffer& midi)
+{
+    auto& produced = midiOutput->buffer;
+    midi.clear();
+    for (const auto metadata : produced)
+        if (metadata.samplePosition >= 0 && metadata.samplePosition < midiOutput->samplePosition)
+            midi.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
+    produced.clear();
+    midiOutput->samplePosition = 0;
+}
+
+//==============================================================================
+juce::String ZarnCore::getProgramNameInternal()
+{
+    return params->getProgramName();
+}
+
+juce::String ZarnCore::getProgramFullPath()
+{
+    return params->getProgramPath();
+}
+
+void ZarnCore::setProgramNameInternal(juce::String name)
+{
+    params->setProgramName(name);
+}
+
+void ZarnCore::setProgramFullPath(juce::String path)
+{
+    params->setProgramPath(path);
+}
+
+void ZarnCore::savePreset(juce::String)
+{
+}
+
+void ZarnCore::handleAsyncUpdate()
+{
+}
+
+//==============================================================================
 bool ZarnCore::supportsDirectEvent(uint16_t space, uint16_t type)
 {
     return space == 0 && type == ClapNoteExpressionEvent::typeNoteExpression;
 }
 
-void ZarnCore::handleDirectEvent(const ClapNoteExpressionEvent&, int) {}
+void ZarnCore::handleDirectEvent(const ClapNoteExpressionEvent&, int)
+{
+}

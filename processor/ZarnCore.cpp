@@ -20,6 +20,19 @@ ZarnCore::ZarnCore()
 
     midiOutput = std::make_unique<MidiOutputProcessor>();
 
+    mpeProcessor = std::make_unique<ZarnMpeProcessor>();
+    mpeProcessor->mpeEnabledCallback = [this](bool enabled) {
+        if (auto* parameter = params->getParameter(paramMpeEnabled))
+        {
+            const auto value = enabled ? 1.0f : 0.0f;
+            parameter->setValue(value);
+            parameter->sendValueChangedMessageToListeners(value);
+        }
+    };
+    mpeProcessor->setSampleRate(sampleRate);
+    params->hostTree->addParameterListener(paramMpeEnabled, mpeProcessor.get());
+    params->hostTree->addParameterListener(paramControlBenderDco, mpeProcessor.get());
+
     setCurrentProgram(0);
 
     // Learning is never active when an instance starts, whatever the host restores later.
@@ -118,6 +131,7 @@ void ZarnCore::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
 void ZarnCore::applySampleRate(float newRate)
 {
     sampleRate = newRate;
+    mpeProcessor->setSampleRate(sampleRate);
     setCurrentProgram(0);
 }
 
@@ -213,6 +227,16 @@ bool ZarnCore::supportsDirectEvent(uint16_t space, uint16_t type)
     return space == 0 && type == ClapNoteExpressionEvent::typeNoteExpression;
 }
 
-void ZarnCore::handleDirectEvent(const ClapNoteExpressionEvent&, int)
+void ZarnCore::handleDirectEvent(const ClapNoteExpressionEvent& event, int)
 {
+    if (event.space != 0 || event.type != ClapNoteExpressionEvent::typeNoteExpression)
+        return;
+    const auto value = (float) event.value;
+    switch (event.expressionId)
+    {
+        case ClapNoteExpressionEvent::expressionTuning: mpeProcessor->setMpeNotePitchbend(event.key, value); break;
+        case ClapNoteExpressionEvent::expressionBrightness: mpeProcessor->setMpeTimbre(event.key, value - 0.5f); break;
+        case ClapNoteExpressionEvent::expressionPressure: mpeProcessor->setMpePressure(event.key, value); break;
+        default: break;
+    }
 }

@@ -1,0 +1,215 @@
+#include "engine/VoiceFilter.h"
+
+#include "engine/FilterMath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Half-band stages: the order-8 stage works between two and four times the rate, the order-4
+// stage between the base rate and twice it. The widths are the single-precision values.
+constexpr int sharpStage = 0;
+constexpr int wideStage = 1;
+
+// Bounds far outside anything the voice produces; they only keep absurd finite values from
+// overflowing the cutoff path or the saturators.
+constexpr float maxInput = 1.0e6f;
+constexpr float maxCutoffControl = 10.0f;
+constexpr float maxFmAmount = 100.0f;
+
+float finiteOr(float value, float fallback) noexcept
+{
+    return FilterMath::isFinite(value) ? value : fallback;
+}
+} // namespace
+
+//==============================================================================
+void VoiceFilter::LadderCore::setSampleRate(float rate) noexcept
+{
+    sampleRate = rate;
+    maxCutoff = (1.5f * rate + 1000.0f) / 4.0f;
+    clearStages();
+}
+
+void VoiceFilter::LadderCore::clearStages() noexcept
+{
+    for (auto& s : stage)
+        s = 0.0f;
+}
+
+float VoiceFilter::LadderCore::run(float x, bool twelveDb) noexcept
+{
+    const float s0 = stage[0], s1 = stage[1], s2 = stage[2], s3 = stage[3];
+
+    // Input saturation, driven by the input and the fourth pole's state through the feedback.
+    const float d = 2.0f * (lastInput + x) + 0.14f + 28.0f * k * s3;
+    const float d2 = d * d;
+    const float inputGain = (d2 + 50.0f) / (15.0f * d2 + 50.0f);
+
+    // Per-pole saturation from the states before this run; the four are independent.
+    const float e[4] = {-0.6f * inputGain + s0 + 0.14f, -0.6f * s0 + s1 + 0.14f, -0.6f * s1 + s2 + 0.14f,
+                        -0.6f * s2 + s3 + 0.14f};
+    float r[4], gi[4], hi[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        const float e2 = e[i] * e[i];
+        const float z = e2 * e2;
+        r[i] = (z * z + 105.0f * z + 200.0f) / (6.0f * z * z + 220.0f * z + 200.0f);
+        gi[i] = r[i] * g;
+        hi[i] = 1.0f / (1.0f + gi[i]);
+    }
+
+    // Zero-delay feedback: solve the loop for the fourth pole's output first.
+    const float p3 = gi[3] * hi[3] * hi[2];
+    const float p2 = gi[2] * hi[1] * p3;
+    const float p1 = gi[1] * hi[0] * p2;
+    const float p0 = inputGain * gi[0] * p1;
+    const float y4 = (p3 * s2 + hi[3] * s3 + p2 * s1 + p1 * s0 + p0 * x) / (p0 * k + 1.0f);
+
+    const float v = (x - k * y4) * inputGain;
+    const float y1 = (gi[0] * v + s0) * hi[0];
+    const float y2 = (gi[1] * y1 + s1) * hi[1];
+    const float y3 = (gi[2] * y2 + s2) * hi[2];
+
+    lastInput = x;
+    stage[0] = s0 + 2.0f * g * r[0] * (v - y1);
+    stage[1] = s1 + 2.0f * g * r[1] * (y1 - y2);
+    stage[2] = s2 + 2.0f * g * r[2] * (y2 - y3);
+    stage[3] = s3 + 2.0f * g * r[3] * (y3 - y4);
+
+    return twelveDb ? y2 : y4;
+}
+
+//==============================================================================
+void VoiceFilter::KeySmoother::setSampleRate(float rate) noexcept
+{
+    coefficient = 4.0f * (rate * 2.2675737e-05f);
+    inverse = 1.0f / (coefficient + 1.0f);
+    current = 0.0f;
+}
+
+float VoiceFilter::KeySmoother::step(float target) noexcept
+{
+    if (std::fabs(target - current) > 1e-07f)
+        current = (current * coefficient + target) * inverse;
+    return current;
+}
+
+//==============================================================================
+VoiceFilter::VoiceFilter(float sampleRate)
+    : upsampler{{8, (double)0.01f}, {4, (double)0.255f}}, downsampler{{8, (double)0.01f}, {4, (double)0.255f}}
+{
+    setSampleRate(sampleRate);
+}
+
+void VoiceFilter::setSampleRate(float sampleRate) noexcept
+{
+    if (! (sampleRate > 0.0f) || ! FilterMath::isFinite(sampleRate))
+        return;
+
+    ladder.setSampleRate(sampleRate);
+    keySmoother.setSampleRate(sampleRate);
+    upsampler.clear();
+    downsampler.clear();
+}
+
+float VoiceFilter::fmAmount(float intensity, bool pulseOn, float pulse, bool sawOn, float saw, bool subOn,
+                            float sub, bool noiseOn, float noise) noexcept
+{
+    if (! (intensity > 0.0f))
+        return 0.0f;
+
+    float source;
+    if (pulseOn)
+        source = pulse;
+    else if (sawOn)
+        source = saw;
+    else if (subOn)
+        source = sub;
+    else if (noiseOn)
+        source = noise;
+    else
+        return 0.0f;
+
+    return source * (intensity * intensity);
+}
+
+void VoiceFilter::updateCutoff(float cutoff, float resonance) noexcept
+{
+    const float y = (float)((double)cutoff + 0.15);
+    const float x = FilterMath::exp2(12.425205f * y) * 0.00014204545f / ladder.oversamplingFactor;
+    const float l = FilterMath::log2(x);
+    float n = (48.0f * fmValue + 48.0f) + (ladder.keyPitch - 36.0f) * ladder.keyAmount + 12.000029f * l;
+    n = (float)((double)n * 0.0833333333333333) * 0.9999976f;
+    const float hz = 440.0f * FilterMath::exp2(n);
+
+    // Resonance is pulled back as the cutoff nears the top of the range, judged on the unclamped cutoff.
+    const double q = (double)hz / (double)ladder.maxCutoff;
+    if (q > 0.7)
+        shaping = 0.21f;
+    else if (q > 0.35)
+        shaping = 0.6f * (float)q - 0.21f;
+    else
+        shaping = 0.0f;
+    ladder.k = 5.714286f * (resonance - shaping * resonance);
+
+    ladder.cutoffHz = std::clamp(hz, 0.0f, ladder.maxCutoff);
+    ladder.g = FilterMath::tan(ladder.cutoffHz * 3.1415927f / ladder.sampleRate);
+}
+
+void VoiceFilter::resetAfterFault() noexcept
+{
+    ladder.clearStages();
+    ladder.lastInput = 0.0f;
+    upsampler.clear();
+    downsampler.clear();
+    fmValue = 0.0f;
+}
+
+float VoiceFilter::process(float input, const Controls& controls) noexcept
+{
+    const float in = std::clamp(finiteOr(input, 0.0f), -maxInput, maxInput);
+    const float r = std::clamp(finiteOr(controls.resonance, 0.0f), 0.0f, 1.0f);
+
+    const float a = std::clamp(finiteOr(controls.fmAmount, 0.0f), -maxFmAmount, maxFmAmount);
+    fmValue = a != 0.0f ? (3.0f * a + fmValue) * 0.25f : 0.0f;
+
+    lastPitch = finiteOr(controls.pitch, lastPitch);
+    ladder.keyPitch = keySmoother.step(lastPitch - 12.0f);
+    ladder.keyAmount = finiteOr(controls.keyAmount, 0.0f);
+
+    lastCutoff = std::clamp(finiteOr(controls.cutoff, lastCutoff), -maxCutoffControl, maxCutoffControl);
+    updateCutoff(lastCutoff, r);
+
+    float gain = 0.035749998f + 0.05525f * r;
+    if (controls.volumeCorrection)
+        gain *= 1.75f - 1.5f * std::fabs(r - 0.5f);
+    const float inverseResonance = 1.0f - r;
+    const float ir2 = inverseResonance * inverseResonance;
+    const float firstFactor = 1.0f - 0.37f * shaping * (1.0f - ir2 * ir2 * inverseResonance);
+
+    float half[2], quad[4];
+    upsampler.upsample(wideStage, in, half[0], half[1]);
+    upsampler.upsample(sharpStage, half[0], quad[0], quad[1]);
+    upsampler.upsample(sharpStage, half[1], quad[2], quad[3]);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        float x = 0.25f * quad[i] * gain;
+        if (i == 0)
+            x *= firstFactor;
+        quad[i] = ladder.run(x, controls.twelveDb);
+    }
+
+    half[0] = downsampler.downsample(sharpStage, quad[0], quad[1]);
+    half[1] = downsampler.downsample(sharpStage, quad[2], quad[3]);
+    const float out = downsampler.downsample(wideStage, half[0], half[1]);
+
+    if (! FilterMath::isFinite(out) || ! FilterMath::isFinite(ladder.stage[3]))
+    {
+        resetAfterFault();
+        return 0.0f;
+    }
+    return out;
+}

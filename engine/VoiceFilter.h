@@ -1,0 +1,89 @@
+#pragma once
+
+#include "engine/PolyphaseOversampler.h"
+
+// The voice's resonant four-pole ladder low-pass. Each pole saturates on its own, the feedback loop
+// is solved without a unit delay, and the ladder runs at four times the voice rate between a
+// half-band upsampler and downsampler. All state persists across notes; only a sample-rate change
+// clears it.
+class VoiceFilter
+{
+public:
+    // What the voice hands in for one sample. Values that are not finite are ignored (the last
+    // finite cutoff and key pitch are kept; the others count as 0), so a broken modulation source
+    // can never poison the filter's state.
+    struct Controls
+    {
+        // Cutoff in the control domain: (LFO amount + smoothed cutoff base) + envelope amount x envelope
+        // value. 0.15 is added inside; every unit is about 149 semitones.
+        float cutoff = 0.0f;
+        // Filter FM: this sample's output of the first FM source switched on, times the smoothed FM
+        // intensity squared; exactly 0 when the intensity is 0 or no source is on (see fmAmount).
+        float fmAmount = 0.0f;
+        float pitch = 48.0f;    // the voice's current pitch in semitones (key tracking is neutral at 48)
+        float keyAmount = 0.0f; // smoothed key-tracking amount
+        float resonance = 0.0f; // 0 .. 1
+        bool volumeCorrection = false;
+        bool twelveDb = false; // take the output after the second pole (feedback stays on the fourth)
+    };
+
+    // The ladder at the oversampled rate.
+    struct LadderCore
+    {
+        float sampleRate = 44100.0f; // the voice's base rate
+        float oversamplingFactor = 4.0f;
+        float maxCutoff = 0.0f; // (1.5 x rate + 1000) / 4
+        float cutoffHz = 0.0f;  // this sample's cutoff, clamped, in base-rate units (a quarter of the Hz)
+        float keyPitch = 0.0f;
+        float keyAmount = 0.0f;
+        float lastInput = 0.0f;
+        float stage[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        float g = 0.0f; // warped cutoff coefficient
+        float k = 0.0f; // feedback amount
+
+        void setSampleRate(float rate) noexcept;
+        void clearStages() noexcept;
+        // One run at the oversampled rate; returns the fourth pole's output, or the second's.
+        float run(float x, bool twelveDb) noexcept;
+    };
+
+    explicit VoiceFilter(float sampleRate);
+
+    // Clears the ladder stages and every oversampler memory and restarts key smoothing from 0.
+    void setSampleRate(float sampleRate) noexcept;
+
+    // Filters one base-rate sample.
+    float process(float input, const Controls& controls) noexcept;
+
+    // The FM amount for Controls::fmAmount: the first source switched on, in the order pulse, saw,
+    // sub-oscillator, noise, times intensity squared; 0 when intensity is not above 0 or none is on.
+    static float fmAmount(float intensity, bool pulseOn, float pulse, bool sawOn, float saw, bool subOn,
+                          float sub, bool noiseOn, float noise) noexcept;
+
+    const LadderCore& getLadder() const noexcept { return ladder; }
+    float getFmValue() const noexcept { return fmValue; }
+
+private:
+    // One-pole smoother of the key-tracking pitch (time constant 4 samples at 44.1 kHz).
+    struct KeySmoother
+    {
+        float coefficient = 0.0f;
+        float inverse = 1.0f;
+        float current = 0.0f;
+
+        void setSampleRate(float rate) noexcept;
+        float step(float target) noexcept;
+    };
+
+    void updateCutoff(float cutoff, float resonance) noexcept;
+    void resetAfterFault() noexcept;
+
+    LadderCore ladder;
+    KeySmoother keySmoother;
+    PolyphaseOversampler upsampler;
+    PolyphaseOversampler downsampler;
+    float fmValue = 0.0f;
+    float lastCutoff = 0.0f;
+    float lastPitch = 48.0f;
+    float shaping = 0.0f; // resonance-shaping term h of this sample
+};

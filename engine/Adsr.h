@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cmath>
+
+// One envelope generator. Every segment is a one-pole curve whose coefficient is proportional to
+// the segment time; the attack aims past 1 (at 1.6) so it ends in finite time with a rounded top,
+// the decay speeds up near the peak, and the release slows near full level.
+class Adsr
+{
+public:
+    enum State
+    {
+        retrigger = -1, // quick fall before a new attack
+        attack = 0,
+        decay = 1, // decay, then sustain
+        release = 3,
+        idle = 4,
+    };
+
+    explicit Adsr(double sampleRate = 44100.0) { setSampleRate(sampleRate); }
+
+    void setSampleRate(double sampleRate)
+    {
+        rateScale = 3.5 * sampleRate;
+        lastAttack = lastDecay = lastRelease = -1.0;
+        fastReleaseCoefficient = sampleRate * 0.00045351473922902497;
+    }
+
+    // A note-on: an envelope still rising or holding with some level first falls quickly,
+    // anything else (released, idle, silent) starts its attack from where it is.
+    void startAttack() noexcept { state = (state < release && value > 0.0) ? retrigger : attack; }
+
+    double tick(bool gate, double attackTime, double decayTime, double sustain, double releaseTime) noexcept
+    {
+        if (attackTime != lastAttack)
+        {
+            lastAttack = attackTime;
+            attackCoefficient = (attackTime * 1.4 + 0.00028) * rateScale;
+        }
+        if (decayTime != lastDecay)
+        {
+            lastDecay = decayTime;
+            decayCoefficient = (decayTime * 2.5 + 0.0005) * rateScale;
+        }
+        if (releaseTime != lastRelease)
+        {
+            lastRelease = releaseTime;
+            releaseCoefficient = (releaseTime * 2.8 + 0.000224) * rateScale;
+        }
+
+        if (gate && state != release)
+        {
+            switch (state)
+            {
+            case retrigger:
+            {
+                const double f = fastReleaseCoefficient;
+                value = value * f / (f + 1.0);
+                if (value <= 0.4 || quickRetrigger)
+                    state = attack;
+                break;
+            }
+            case attack:
+            {
+                const double c = 0.8 * attackCoefficient;
+                value = (value * c + 1.6) / (c + 1.0);
+                if (value >= 1.0)
+                {
+                    state = decay;
+                    value = 1.0;
+                }
+                break;
+            }
+            case decay:
+            {
+                const double h = decayCoefficient * (value > 0.8 ? 4.84 - 4.8 * value : 0.8);
+                value = std::fmax((sustain - 0.000001 + value * h) / (h + 1.0), sustain);
+                break;
+            }
+            default:
+                break;
+            }
+            return value;
+        }
+
+        state = release;
+        const double fromTop = 1.0 - value;
+        const double g = (fromTop * fromTop * fromTop * -0.4 + 0.6) * releaseCoefficient;
+        value = (value * g - 0.0001) / (g + 1.0);
+        if (value <= 0.0)
+        {
+            state = idle;
+            value = 0.0;
+        }
+        return value;
+    }
+
+    int state = idle;
+    double rateScale = 0.0;
+    double lastAttack = -1.0;
+    double lastDecay = -1.0;
+    double lastRelease = -1.0;
+    double value = 0.0;
+    double attackCoefficient = 0.0;
+    double decayCoefficient = 0.0;
+    double releaseCoefficient = 0.0;
+    double fastReleaseCoefficient = 0.0;
+    bool quickRetrigger = false;
+};

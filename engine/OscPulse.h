@@ -1,0 +1,88 @@
+#pragma once
+
+#include "engine/BlepTable.h"
+
+#include <cmath>
+
+// A band-limited pulse driven by a phase that its owner advances: -0.5 for the first part of each
+// cycle (up to the width point), +0.5 after it. Each edge adds a band-limited step correction to
+// the samples that follow it. The sub-oscillators are made of the same object.
+class OscPulse
+{
+public:
+    OscPulse() : blep(BlepTable::get()) {}
+
+    void setSampleRate(float newSampleRate)
+    {
+        sampleRate = newSampleRate;
+        inverseSampleRate = 1.0f / newSampleRate;
+    }
+
+    // phase: 0..1 plus at most one increment (the owner wraps it after this call); freq in Hz.
+    float getNextSampleWithPhase(float newPhase, float freq, float width) noexcept
+    {
+        phase = newPhase;
+        if (phase >= 1.0f)
+        {
+            phase -= 1.0f;
+            level = 1.0f;
+            addCorrection(phase * sampleRate * static_cast<float>(oversampling) / freq);
+        }
+
+        widthScale =
+            static_cast<float>(1.0 - 2.0 * static_cast<double>(freq) / static_cast<double>(sampleRate));
+        // Near the Nyquist frequency both edges would fall into one sample; pulling the width
+        // toward 0.5 keeps them apart.
+        const float effectiveWidth = width * widthScale + 0.5f * (1.0f - widthScale);
+
+        if (phase >= effectiveWidth && level == 1.0f)
+        {
+            level = -1.0f;
+            const float sinceCrossing = std::fmin((phase - effectiveWidth) * sampleRate / freq, 1.0f);
+            addCorrection(sinceCrossing * static_cast<float>(oversampling));
+        }
+
+        residuals[readPosition] = 0.0f;
+        readPosition = (readPosition + 1) & (blepLength - 1);
+        residual = residuals[readPosition];
+        return static_cast<float>(residual - 0.5f * level);
+    }
+
+    static constexpr int oversampling = BlepTable::oversampling;
+    static constexpr int blepLength = BlepTable::blepLength;
+    static constexpr int tableSize = BlepTable::tableSize;
+
+    const BlepTable& blep;
+    float sampleRate = 44100.0f;
+    float inverseSampleRate = 1.0f / 44100.0f;
+    float residuals[blepLength] = {};
+    int readPosition = 0;
+    float phase = 0.0f;
+    float level = 1.0f;
+    float residual = 0.0f;
+    float widthScale = 1.0f;
+
+private:
+    // Adds level x (1 - step) for the coming samples; `position` is the time since the edge in
+    // table points. The slot at the read position is cleared before it is read again, so the
+    // first row (j = 0) would never be heard and is not added.
+    void addCorrection(float position) noexcept
+    {
+        // A frequency far below audibility gives an enormous position: no row is in the table then.
+        if (!(position < static_cast<float>(tableSize)))
+            return;
+        const int start = static_cast<int>(position);
+        const double frac = static_cast<double>(position - static_cast<float>(start));
+        const double scale = static_cast<double>(level);
+        for (int j = 1; j < blepLength; ++j)
+        {
+            const int i = start + oversampling * j;
+            if (i + 1 >= tableSize)
+                break;
+            const auto& p = blep.points[static_cast<std::size_t>(i)];
+            auto& slot = residuals[(readPosition + j) & (blepLength - 1)];
+            slot += static_cast<float>(
+                scale * (static_cast<double>(p.oneMinus) + static_cast<double>(p.fall) * frac));
+        }
+    }
+};

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "engine/Adsr.h"
+#include "engine/DcBlocker.h"
+#include "engine/ParamSmoother.h"
+#include "engine/PortamentoState.h"
+#include "engine/Vco.h"
+
+#include <memory>
+
+class ParamHelper;
+class VoiceFilter;
+class MpeNoteState;
+struct MidiOutputProcessor;
+
+// One monophonic voice: oscillators, oversampled ladder filter, filter and amp envelopes,
+// portamento, DC blocker and output gain. It reports the notes it starts and stops to the shared
+// MIDI output. Audio thread only; every call renders or changes exactly one voice.
+class SynthVoice
+{
+public:
+    SynthVoice(float sampleRate, ParamHelper& params, int index, MidiOutputProcessor& midiOut);
+    ~SynthVoice();
+
+    void setSampleRate(float sampleRate);
+
+    // Starts or continues a note. note: the note to sound; baseNote: the key whose expression
+    // record the voice follows; velocity 0..1 (0 continues with the voice's own velocity);
+    // slide and slideAdsr govern the NEXT note-on: glide into it, and do not retrigger the
+    // envelopes for it.
+    void setNoteOn(int note, int baseNote, bool slide, float velocity, bool slideAdsr);
+
+    // Closes the gate and reports the note-off; does nothing when the gate is already closed.
+    void releaseNote();
+
+    // Renders one sample, adds it to *left and *right and returns whether the voice is held
+    // (key down or sustain pedal).
+    bool process(float* left, float* right);
+
+    // Filters one base-rate sample in place.
+    void processFilter(float* sample);
+
+    bool isIdle() const noexcept { return ampEnvelope.state == Adsr::idle; }
+
+    ParamSmoother cutoffSmoother{1000.0f, 44100.0f};
+    ParamSmoother gainSmoother{4.0f, 44100.0f};
+    ParamSmoother bendSmoother{1000.0f, 44100.0f};
+    ParamSmoother retuneSmoother{1000.0f, 44100.0f};
+    DcBlocker dcBlocker;
+    bool gateOn = false;
+    bool sustainHeld = false; // written by the MIDI dispatch while the pedal holds the voice
+    Vco vco;
+    Adsr ampEnvelope;
+    Adsr filterEnvelope;
+    PortamentoState portamento;
+    std::unique_ptr<VoiceFilter> filter;
+    float notePitch = 0.0f; // semitones, before retuning and glide
+    int samplesSinceEnd = 0;
+    int tailLength = 0;
+    int portamentoMode = 0; // 0 "Auto", 1 "Off", 2 "On", taken at note-on
+    float velocity = 0.0f;
+    float pitchFactor = 1.0f;
+    float attackFactor = 1.0f;
+    float decayFactor = 1.0f;
+    float filterEnvelopeAmount = 0.0f;
+    MidiOutputProcessor& midiOut;
+    ParamHelper& params;
+    bool lfoGateClosed = false; // set by the voice pool in "LFO" envelope mode, cleared by note-on
+    float currentPitch = 60.0f; // after glide, transposition and vibrato; the filter tracks it
+    bool resetGain = false;
+    bool slide = false;
+    bool slideAdsr = false;
+    MpeNoteState* mpeState = nullptr;
+    int note = 60;
+
+private:
+    // The expression of the voice's key (MPE); all zero while no MPE record is attached.
+    struct Expression
+    {
+        float pressure = 0.0f;
+        float timbre = 0.0f;
+        float noteBend = 0.0f;
+        float masterBend = 0.0f;
+    };
+    Expression stepExpression() noexcept;
+    Expression readExpression() const noexcept;
+    float retuningFor(int noteNumber) const noexcept;
+    float pitchForNote(int noteNumber) const noexcept;
+
+    float crossfade1() const noexcept;
+    float crossfade2() const noexcept;
+    float bendTarget(const Expression& expression) const noexcept;
+    float cutoffTarget(const Expression& expression) const noexcept;
+
+    void runTail();
+
+    Expression expression;
+    float filterEnvelopeValue = 0.0f; // this sample's filter envelope, for processFilter
+};

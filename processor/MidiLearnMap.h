@@ -22,12 +22,12 @@ public:
     // becomes the target of this one. A controller outside 0..255 learns nothing.
     void learn(int controller, int parameterIndex) noexcept
     {
-        if (! isValidController(controller))
+        if (!isValidController(controller))
             return;
         for (auto& entry : entries)
             if (entry.load(std::memory_order_relaxed) == parameterIndex)
                 entry.store(0, std::memory_order_relaxed);
-        entries[(size_t) controller].store(parameterIndex, std::memory_order_relaxed);
+        entries[(size_t)controller].store(parameterIndex, std::memory_order_relaxed);
     }
 
     // The creation index learned for the controller, or -1 when it has none (entry 0 or less, or a
@@ -41,7 +41,8 @@ public:
     // The raw entry (0 for none, and for a controller outside 0..255).
     int get(int controller) const noexcept
     {
-        return isValidController(controller) ? entries[(size_t) controller].load(std::memory_order_relaxed) : 0;
+        return isValidController(controller) ? entries[(size_t)controller].load(std::memory_order_relaxed)
+                                             : 0;
     }
 
     // Restoring a document: the entry takes the value as it is, the other entries stay. A controller
@@ -49,7 +50,7 @@ public:
     void set(int controller, int parameterIndex) noexcept
     {
         if (isValidController(controller))
-            entries[(size_t) controller].store(parameterIndex, std::memory_order_relaxed);
+            entries[(size_t)controller].store(parameterIndex, std::memory_order_relaxed);
     }
 
     void clear() noexcept
@@ -60,15 +61,17 @@ public:
 
     // Calls fn(controller, parameterIndex) for every entry that is not 0, in ascending controller
     // order (the order the state writer stores them in).
-    template <typename Fn>
-    void forEachEntry(Fn&& fn) const
+    template <typename Fn> void forEachEntry(Fn&& fn) const
     {
         for (int controller = 0; controller < size; ++controller)
-            if (const auto index = entries[(size_t) controller].load(std::memory_order_relaxed); index != 0)
+            if (const auto index = entries[(size_t)controller].load(std::memory_order_relaxed); index != 0)
                 fn(controller, index);
     }
 
-    static constexpr bool isValidController(int controller) noexcept { return controller >= 0 && controller < size; }
+    static constexpr bool isValidController(int controller) noexcept
+    {
+        return controller >= 0 && controller < size;
+    }
 
 private:
     std::array<std::atomic<int>, size> entries;

@@ -41,15 +41,15 @@ Params::ValueToText listText(std::initializer_list<const char*> entries)
 
     return [texts](float v, int) -> juce::String
     {
-        const auto n = (float) (texts.size() - 1);
-        const auto index = (int) std::floor(n * v + 0.5f);
+        const auto n = (float)(texts.size() - 1);
+        const auto index = (int)std::floor(n * v + 0.5f);
         return juce::isPositiveAndBelow(index, texts.size()) ? texts[index] : juce::String("Unknown");
     };
 }
 
 juce::String vcaText(float v, int)
 {
-    switch ((int) std::floor(v + 0.5f))
+    switch ((int)std::floor(v + 0.5f))
     {
     case 0:
         return "Gate";
@@ -62,7 +62,7 @@ juce::String vcaText(float v, int)
 
 juce::String stepsText(float v, int)
 {
-    const auto steps = (int) std::floor(96.0f * v);
+    const auto steps = (int)std::floor(96.0f * v);
     return juce::String(steps == 0 ? 1 : steps);
 }
 
@@ -77,9 +77,8 @@ Params::Params(juce::AudioProcessor& processorToUse) : processor(processorToUse)
     hostTree = std::make_unique<juce::AudioProcessorValueTreeState>(processor, &undoManager, "ZARN-Quendel-7",
                                                                     createParameterLayout());
     audioProcessorDummy = std::make_unique<AudioProcessorDummy>();
-    noHostTree = std::make_unique<juce::AudioProcessorValueTreeState>(*audioProcessorDummy, nullptr,
-                                                                      "ZARN-Quendel-7 No Host",
-                                                                      createParameterLayoutNoHost());
+    noHostTree = std::make_unique<juce::AudioProcessorValueTreeState>(
+        *audioProcessorDummy, nullptr, "ZARN-Quendel-7 No Host", createParameterLayoutNoHost());
     midiLearnMap.clear();
     programName = "Startup";
     programPath = {};
@@ -100,32 +99,33 @@ Layout Params::createParameterLayout()
                         bool meta = false, bool automatable = true)
     { setupParamOv(layout, id, name, 0.0f, max, def, std::move(text), meta, automatable); };
     const auto plain = [&](const juce::String& id, const char* name, float max, float def, bool meta = false,
-                           bool automatable = true) { setupParam(layout, id, name, 0.0f, max, def, meta, automatable); };
+                           bool automatable = true)
+    { setupParam(layout, id, name, 0.0f, max, def, meta, automatable); };
 
     ov(paramModulation, "modulation", 1.0f, 0.0f, timesTenText);
     ov(paramVolume, "Volume", 1.0f, 0.5f, timesTenText);
     ov(paramMasterFineTune, "Master Fine Tune", 1.0f, 0.5f, bipolarText);
-    ov(paramOctaveTranspose, "Octave Transpose", 1.0f, 0.6f, listText({ "Low", "Normal", "High" }));
-    ov(paramPortamentoMode, "Portamento Mode", 1.0f, 0.6f, listText({ "Auto", "Off", "On" }));
+    ov(paramOctaveTranspose, "Octave Transpose", 1.0f, 0.6f, listText({"Low", "Normal", "High"}));
+    ov(paramPortamentoMode, "Portamento Mode", 1.0f, 0.6f, listText({"Auto", "Off", "On"}));
     ov(paramPortamentoIntensity, "Portamento Intensity", 1.0f, 0.0f, timesTenText);
     plain(paramMidiLearn, "Midi Learn", 1.0f, 0.0f);
     plain(paramMidiLearnDelete, "Midi Learn Delete", 1.0f, 0.0f);
     plain(paramPolymode, "Polymode", 1.0f, 0.0f);
     plain(paramPanic, "Panic", 1.0f, 0.0f);
     ov(paramLfoRate, "Lfo Rate", 1.0f, 0.5f, rateText(lfoRateTextHolder));
-    ov(paramLfoWaveform, "Lfo Waveform", 1.0f, 0.0f, listText({ "Triangle", "Rectangle", "Random", "Noise" }));
+    ov(paramLfoWaveform, "Lfo Waveform", 1.0f, 0.0f, listText({"Triangle", "Rectangle", "Random", "Noise"}));
     plain(paramLfoTrigger, "Lfo Trigger", 1.0f, 0.0f);
     plain(paramLfoSync, "Lfo Sync", 1.0f, 0.0f);
     plain(paramLfoInverted, "Lfo Inverted", 1.0f, 0.0f);
     ov(paramDcoLfoValue, "Dco Lfo", 1.0f, 0.0f, timesTenText);
     ov(paramDcoPwmValue, "Dco PWM", 1.0f, 0.0f, timesTenText);
-    ov(paramDcoPwmMode, "Dco PWM Mode", 1.0f, 0.0f, listText({ "Envelope", "Manual", "LFO" }));
-    ov(paramDcoRange, "Dco Range", 1.0f, 0.3f, listText({ "16'", "8'", "4'", "2'" }));
+    ov(paramDcoPwmMode, "Dco PWM Mode", 1.0f, 0.0f, listText({"Envelope", "Manual", "LFO"}));
+    ov(paramDcoRange, "Dco Range", 1.0f, 0.3f, listText({"16'", "8'", "4'", "2'"}));
     plain(paramDcoLfoValueSnap, "Dco Lfo Value Snap", 1.0f, 0.0f);
     ov(paramPulseVolume, "Pulse Volume", 1.0f, 0.0f, timesTenText);
     ov(paramSawVolume, "Saw Volume", 1.0f, 1.0f, timesTenText);
     ov(paramSubOscVolume, "Sub Osc Volume", 1.0f, 1.0f, timesTenText);
-    ov(paramSubOscMode, "Sub Osc Mode", 1.0f, 0.0f, listText({ "-2 Oct/50%PW", "-2 Octave", "-1 Octave" }));
+    ov(paramSubOscMode, "Sub Osc Mode", 1.0f, 0.0f, listText({"-2 Oct/50%PW", "-2 Octave", "-1 Octave"}));
     ov(paramNoiseVolume, "Noise Volume", 1.0f, 0.0f, timesTenText);
     plain(paramWhiteNoiseEnabled, "White Noise Enabled", 1.0f, 0.0f);
     ov(paramFilterCutoff, "Filter Cutoff", 1.0f, 1.0f, timesTenText);
@@ -136,7 +136,7 @@ Layout Params::createParameterLayout()
     plain(paramFilterEnvelopeValueFullRange, "Filter Evnelope Full Range", 1.0f, 0.0f);
     plain(paramFilterVolumeCorrection, "Filter Volume Correction", 1.0f, 0.0f);
     ov(paramVcaMode, "Vca Mode", 1.0f, 0.0f, vcaText);
-    ov(paramAdsrMode, "Adsr Mode", 1.0f, 1.0f, listText({ "LFO", "Gate", "Gate + Trigger" }));
+    ov(paramAdsrMode, "Adsr Mode", 1.0f, 1.0f, listText({"LFO", "Gate", "Gate + Trigger"}));
     ov(paramAdsrAttack, "Adsr Attack", 1.0f, 0.0f, timesTenText);
     ov(paramAdsrDecay, "Adsr Decay", 1.0f, 0.5f, timesTenText);
     ov(paramAdsrSustain, "Adsr Sustain", 1.0f, 0.0f, timesTenText);
@@ -191,8 +191,8 @@ Layout Params::createParameterLayoutNoHost()
     return layout;
 }
 
-void Params::setupParamOv(Layout& layout, const juce::String& id, const juce::String& name, float min, float max,
-                          float defaultValue, ValueToText valueToText, bool meta, bool automatable)
+void Params::setupParamOv(Layout& layout, const juce::String& id, const juce::String& name, float min,
+                          float max, float defaultValue, ValueToText valueToText, bool meta, bool automatable)
 {
     const auto attributes = juce::AudioParameterFloatAttributes()
                                 .withStringFromValueFunction(std::move(valueToText))
@@ -200,8 +200,8 @@ void Params::setupParamOv(Layout& layout, const juce::String& id, const juce::St
                                 .withAutomatable(automatable);
 
     auto parameter = std::make_unique<juce::AudioParameterFloat>(
-        juce::ParameterID { id, 1 }, name, juce::NormalisableRange<float>(min, max, 0.0f, 1.0f, false), defaultValue,
-        attributes);
+        juce::ParameterID{id, 1}, name, juce::NormalisableRange<float>(min, max, 0.0f, 1.0f, false),
+        defaultValue, attributes);
 
     parameterMap.set(id, parameter.get());
     parameterIndexMap.set(parameterCount, parameter.get());
@@ -211,8 +211,8 @@ void Params::setupParamOv(Layout& layout, const juce::String& id, const juce::St
     layout.add(std::move(parameter));
 }
 
-void Params::setupParam(Layout& layout, const juce::String& id, const juce::String& name, float min, float max,
-                        float defaultValue, bool meta, bool automatable)
+void Params::setupParam(Layout& layout, const juce::String& id, const juce::String& name, float min,
+                        float max, float defaultValue, bool meta, bool automatable)
 {
     setupParamOv(layout, id, name, min, max, defaultValue, plainText, meta, automatable);
 }

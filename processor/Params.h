@@ -78,10 +78,11 @@ public:
     using ValueToText = std::function<juce::String(float value, int maximumLength)>;
 
     void setupParamOv(juce::AudioProcessorValueTreeState::ParameterLayout& layout, const juce::String& id,
-                      const juce::String& name, float min, float max, float defaultValue, ValueToText valueToText,
-                      bool meta, bool automatable);
+                      const juce::String& name, float min, float max, float defaultValue,
+                      ValueToText valueToText, bool meta, bool automatable);
     void setupParam(juce::AudioProcessorValueTreeState::ParameterLayout& layout, const juce::String& id,
-                    const juce::String& name, float min, float max, float defaultValue, bool meta, bool automatable);
+                    const juce::String& name, float min, float max, float defaultValue, bool meta,
+                    bool automatable);
 
     //==============================================================================
     // Fields in declaration order. The trees are released first by the destructor, then the dummy
@@ -90,8 +91,8 @@ public:
 
     // Every parameter of both trees by id (77 entries, 101 slots) and by creation index; not owning.
     // Iteration order (slot by slot, newest first within a slot) is the engine's registration order.
-    juce::HashMap<juce::String, juce::RangedAudioParameter*> parameterMap { 101 };
-    juce::HashMap<int, juce::RangedAudioParameter*> parameterIndexMap { 101 };
+    juce::HashMap<juce::String, juce::RangedAudioParameter*> parameterMap{101};
+    juce::HashMap<int, juce::RangedAudioParameter*> parameterIndexMap{101};
 
     std::unique_ptr<juce::AudioProcessorValueTreeState> hostTree;
     std::unique_ptr<juce::AudioProcessorValueTreeState> noHostTree;
@@ -100,7 +101,7 @@ public:
     juce::AudioProcessor& processor;
 
     // Records the host tree's value changes for the editor's undo and redo.
-    juce::UndoManager undoManager { 100, 100 };
+    juce::UndoManager undoManager{100, 100};
 
     MidiLearnMap midiLearnMap;
 
@@ -115,7 +116,7 @@ public:
     int parameterCount = 0;
 
 private:
-    juce::HashMap<juce::String, int> indexById { 101 };
+    juce::HashMap<juce::String, int> indexById{101};
 
     mutable juce::CriticalSection programLock;
     PresetData presetData;

@@ -64,9 +64,9 @@ private:
         number
     };
 
-    std::atomic<Kind> kind { Kind::empty };
-    std::atomic<const char*> division { nullptr };
-    std::atomic<double> number { 0.0 };
+    std::atomic<Kind> kind{Kind::empty};
+    std::atomic<const char*> division{nullptr};
+    std::atomic<double> number{0.0};
 
     static_assert(std::atomic<double>::is_always_lock_free, "rate numbers must be lock-free");
     static_assert(std::atomic<const char*>::is_always_lock_free, "rate texts must be lock-free");

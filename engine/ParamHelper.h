@@ -9,7 +9,7 @@
 
 class VcoPitchInstability;
 class ZarnMpeProcessor;
-struct MTSClient;
+class MtsClient;
 
 // The engine's parameter block: every parameter value converted into the form the voices and DSP
 // stages use, the engine smoothers and the per-sample values the engine shares with the voices.
@@ -120,7 +120,7 @@ public:
     juce::String tuningName;
     SharedValue<bool> tuningLocked { false };
     // Registered at construction, deregistered when the block is deleted.
-    MTSClient* mtsClient = nullptr;
+    MtsClient* mtsClient = nullptr;
     // Set by the processor once the MPE input exists; null before.
     ZarnMpeProcessor* mpeProcessor = nullptr;
 

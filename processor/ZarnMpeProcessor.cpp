@@ -211,6 +211,9 @@ void ZarnMpeProcessor::applyPendingChange() noexcept
     // ends them on the note target), then switch the mode under the instrument's lock.
     if (request == legacyRequest)
     {
+        // Already in legacy mode the framework keeps its note list; it is emptied all the same, so
+        // that no note tracked before the switch outlives it.
+        mpeInstrument.releaseAllNotes();
         mpeInstrument.enableLegacyMode(legacyPitchbendRange, allMidiChannels);
     }
     else

@@ -586,6 +586,7 @@ TEST_F(MpeProcessorTest, SwitchingReleasesEveryNoteOnlyWhenTheAudioThreadRuns)
         {"MPE off to on", false, "mpeEnabled", 1.0f},
         {"master range while on", true, "controlbenderdco", 1.0f},
         {"on again while on", true, "mpeEnabled", 1.0f},
+        {"off again while off", false, "mpeEnabled", 0.0f},
     };
 
     for (const auto& c : cases)
@@ -603,7 +604,9 @@ TEST_F(MpeProcessorTest, SwitchingReleasesEveryNoteOnlyWhenTheAudioThreadRuns)
         }
         else
         {
-            // With MPE off the dispatch plays notes itself.
+            // With MPE off the dispatch plays notes itself; the instrument still sees every event.
+            fresh.mpeInstrument.processNextMidiEvent(noteOn(1, 60));
+            fresh.mpeInstrument.processNextMidiEvent(noteOn(1, 67));
             engine.setNoteOn(1, 60, 0.8f);
             engine.setNoteOn(1, 67, 0.8f);
         }

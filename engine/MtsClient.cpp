@@ -66,18 +66,22 @@ MtsMasterLibrary::~MtsMasterLibrary()
 }
 
 //==============================================================================
-MtsClient::MtsClient()
+MtsClient::MtsClient() : MtsClient(masterLibrary())
+{
+}
+
+MtsClient::MtsClient(const MtsMasterLibrary* masterLibraryToUse) : library(masterLibraryToUse)
 {
     for (int note = 0; note < 128; ++note)
         cachedFrequency[(size_t)note] = equalTemperedFrequency(note);
 
-    if (auto* library = masterLibrary())
+    if (library != nullptr && library->registerClient != nullptr)
         library->registerClient();
 }
 
 MtsClient::~MtsClient()
 {
-    if (auto* library = masterLibrary())
+    if (library != nullptr && library->deregisterClient != nullptr)
         library->deregisterClient();
 }
 
@@ -90,8 +94,7 @@ bool MtsClient::hasMaster() const noexcept
 {
     if (injected().active.load(std::memory_order_acquire))
         return true;
-    auto* library = masterLibrary();
-    return library != nullptr && library->hasMaster();
+    return library != nullptr && library->hasMaster != nullptr && library->hasMaster();
 }
 
 double MtsClient::retuningInSemitones(int note) noexcept
@@ -105,8 +108,7 @@ double MtsClient::retuningInSemitones(int note) noexcept
         return std::isfinite(value) ? value : 0.0;
     }
 
-    auto* library = masterLibrary();
-    if (library == nullptr || ! library->hasMaster())
+    if (! hasMaster() || library->tuningTable == nullptr)
         return 0.0;
 
     const double* table = library->tuningTable();
@@ -133,8 +135,7 @@ const char* MtsClient::getScaleName() const noexcept
     if (test.active.load(std::memory_order_acquire))
         return test.scaleName;
 
-    auto* library = masterLibrary();
-    if (library == nullptr || library->scaleName == nullptr || ! library->hasMaster())
+    if (! hasMaster() || library->scaleName == nullptr)
         return "";
     const char* name = library->scaleName();
     return name != nullptr ? name : "";

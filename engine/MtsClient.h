@@ -17,6 +17,9 @@ public:
     static constexpr const char* masterLibraryPath = "/usr/local/lib/libMTS.so";
 
     MtsClient();
+    // A client of the given library instead of the one found at masterLibraryPath (for tests with a
+    // stand-in master); the library must outlive the client.
+    explicit MtsClient(const class MtsMasterLibrary* library);
     ~MtsClient();
 
     MtsClient(const MtsClient&) = delete;
@@ -31,10 +34,11 @@ public:
     // Name of the master's scale; empty without a master. Not for the audio thread.
     const char* getScaleName() const noexcept;
 
-    // Whether the master library was found with every function a client needs.
+    // Whether the master library was found at masterLibraryPath with every function a client needs.
     static bool isMasterLibraryLoaded() noexcept;
 
 private:
+    const MtsMasterLibrary* library;
     std::array<double, 128> cachedFrequency{};
     std::array<double, 128> cachedRetuning{};
 };
@@ -58,7 +62,12 @@ public:
     // Opens the library at path and resolves its functions; returns null when the file cannot be
     // loaded or lacks one of the required functions (the scale name is optional).
     static std::unique_ptr<MtsMasterLibrary> open(const char* path);
+
+    MtsMasterLibrary() = default; // an empty stand-in; fill the functions in
     ~MtsMasterLibrary();
+
+    MtsMasterLibrary(const MtsMasterLibrary&) = delete;
+    MtsMasterLibrary& operator=(const MtsMasterLibrary&) = delete;
 
     VoidFunction registerClient = nullptr;
     VoidFunction deregisterClient = nullptr;
@@ -67,7 +76,6 @@ public:
     NameFunction scaleName = nullptr;
 
 private:
-    MtsMasterLibrary() = default;
     void* handle = nullptr;
 };
 

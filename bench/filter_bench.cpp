@@ -1,0 +1,44 @@
+#include "engine/VoiceFilter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+// Cost of the voice filter per base-rate sample (four ladder runs, two oversampling chains, one
+// cutoff evaluation), fed a saw with a slowly moving cutoff as a voice would.
+static void filterPerSample(benchmark::State& state)
+{
+    const float sampleRate = (float)state.range(0);
+    const float resonance = (float)state.range(1) / 100.0f;
+
+    std::vector<float> input(4096);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = 2.0f * (float)std::fmod(i * 110.0 / sampleRate, 1.0) - 1.0f;
+
+    VoiceFilter filter(sampleRate);
+    VoiceFilter::Controls controls;
+    controls.resonance = resonance;
+    controls.pitch = 60.0f;
+    controls.keyAmount = 0.5f;
+
+    size_t samples = 0;
+    for (auto _ : state)
+    {
+        for (size_t i = 0; i < input.size(); ++i)
+        {
+            controls.cutoff = 0.6f + 0.2f * (float)(i & 1023) / 1024.0f;
+            benchmark::DoNotOptimize(filter.process(input[i], controls));
+        }
+        samples += input.size();
+    }
+    // Seconds per sample, shown with an SI prefix (n = nanoseconds).
+    state.counters["per_sample"] =
+        benchmark::Counter((double)samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(filterPerSample)
+    ->ArgNames({"rate", "resonance%"})
+    ->Args({44100, 0})
+    ->Args({44100, 100})
+    ->Args({96000, 0})
+    ->Args({96000, 100});

@@ -1,0 +1,199 @@
+#include "engine/VoiceFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
+constexpr float infinity = std::numeric_limits<float>::infinity();
+
+float saw(int i, double frequency, float sampleRate)
+{
+    return 2.0f * (float)std::fmod(i * frequency / sampleRate, 1.0) - 1.0f;
+}
+} // namespace
+
+TEST(VoiceFilterRobustness, SweepOfEveryControlGivesOnlyFiniteBoundedOutput)
+{
+    std::mt19937 random(7);
+    auto pick = [&](std::vector<float> values) { return values[random() % values.size()]; };
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+
+    for (float sampleRate : {44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f})
+    {
+        VoiceFilter filter(sampleRate);
+        VoiceFilter::Controls controls;
+        float peak = 0.0f;
+        for (int block = 0; block < 600; ++block)
+        {
+            // Extremes mixed with values anywhere in between, changed every 64 samples.
+            controls.cutoff = random() % 2 ? pick({-2.0f, 0.0f, 1.0f, 1.5f, 4.0f}) : uniform(-0.5f, 2.0f);
+            controls.resonance = random() % 2 ? pick({0.0f, 0.5f, 1.0f}) : uniform(0.0f, 1.0f);
+            controls.fmAmount = random() % 3 == 0 ? 0.0f : uniform(-1.0f, 1.0f);
+            controls.pitch = pick({0.0f, 24.0f, 60.0f, 127.0f, 160.0f});
+            controls.keyAmount = random() % 2 ? pick({0.0f, 1.0f}) : uniform(0.0f, 1.0f);
+            controls.volumeCorrection = random() % 2;
+            controls.twelveDb = random() % 2;
+            const float level = pick({0.0f, 0.01f, 1.0f, 3.0f});
+            const double frequency = pick({30.0f, 440.0f, 5000.0f, 19000.0f});
+
+            for (int i = 0; i < 64; ++i)
+            {
+                const float y = filter.process(level * saw(block * 64 + i, frequency, sampleRate), controls);
+                ASSERT_TRUE(std::isfinite(y)) << sampleRate << " Hz, block " << block << ", cutoff "
+                                              << controls.cutoff << ", resonance " << controls.resonance;
+                peak = std::max(peak, std::fabs(y));
+            }
+        }
+        EXPECT_LT(peak, 1.0f) << sampleRate << " Hz";
+        EXPECT_GT(peak, 0.0f) << sampleRate << " Hz";
+    }
+}
+
+TEST(VoiceFilterRobustness, NonFiniteInputsDoNotPoisonTheState)
+{
+    struct Case
+    {
+        const char* name;
+        void (*poison)(VoiceFilter::Controls&, float& input);
+    };
+    const std::vector<Case> cases = {
+        {"NaN cutoff", [](VoiceFilter::Controls& c, float&) { c.cutoff = notANumber; }},
+        {"infinite cutoff", [](VoiceFilter::Controls& c, float&) { c.cutoff = infinity; }},
+        {"NaN pitch (tuning or retuning)", [](VoiceFilter::Controls& c, float&) { c.pitch = notANumber; }},
+        {"infinite pitch", [](VoiceFilter::Controls& c, float&) { c.pitch = -infinity; }},
+        {"NaN key amount", [](VoiceFilter::Controls& c, float&) { c.keyAmount = notANumber; }},
+        {"NaN FM", [](VoiceFilter::Controls& c, float&) { c.fmAmount = notANumber; }},
+        {"huge FM", [](VoiceFilter::Controls& c, float&) { c.fmAmount = 3e38f; }},
+        {"NaN resonance", [](VoiceFilter::Controls& c, float&) { c.resonance = notANumber; }},
+        {"NaN input", [](VoiceFilter::Controls&, float& x) { x = notANumber; }},
+        {"infinite input", [](VoiceFilter::Controls&, float& x) { x = infinity; }},
+        {"huge input", [](VoiceFilter::Controls&, float& x) { x = 1e30f; }},
+    };
+
+    for (const auto& c : cases)
+    {
+        VoiceFilter clean(44100.0f), poisoned(44100.0f);
+        VoiceFilter::Controls controls;
+        controls.cutoff = 0.6f;
+        controls.resonance = 0.3f;
+        controls.pitch = 60.0f;
+        controls.keyAmount = 0.5f;
+
+        auto run = [&](int from, int to, bool poison, double* energyClean, double* energyPoisoned)
+        {
+            for (int i = from; i < to; ++i)
+            {
+                const float x = 0.5f * saw(i, 220.0, 44100.0f);
+                auto bad = controls;
+                float badInput = x;
+                if (poison)
+                    c.poison(bad, badInput);
+                const float a = clean.process(x, controls);
+                const float b = poisoned.process(badInput, bad);
+                ASSERT_TRUE(std::isfinite(b)) << c.name << " at sample " << i;
+                if (energyClean != nullptr)
+                {
+                    *energyClean += (double)a * a;
+                    *energyPoisoned += (double)b * b;
+                }
+            }
+        };
+
+        run(0, 2000, false, nullptr, nullptr);
+        run(2000, 2100, true, nullptr, nullptr);
+        run(2100, 8000, false, nullptr, nullptr);
+        double energyClean = 0.0, energyPoisoned = 0.0;
+        run(8000, 12000, false, &energyClean, &energyPoisoned);
+        ASSERT_GT(energyClean, 0.0);
+        EXPECT_NEAR(energyPoisoned / energyClean, 1.0, 0.01) << c.name << ": the filter did not recover";
+    }
+}
+
+TEST(VoiceFilterRobustness, ResonanceIsPulledBackNearTheTopOfTheCutoffRange)
+{
+    const float fullFeedback = 5.714286f;
+    VoiceFilter filter(44100.0f);
+    VoiceFilter::Controls controls;
+
+    struct Case
+    {
+        float cutoff;
+        float resonance;
+        float expectedFeedback; // negative: derived from the measured cutoff ratio
+    };
+    for (const auto& c : std::vector<Case>{{0.3f, 0.0f, 0.0f},
+                                           {0.3f, 1.0f, fullFeedback},
+                                           {0.3f, 0.5f, 0.5f * fullFeedback},
+                                           {1.2f, 1.0f, fullFeedback * 0.79f},
+                                           {3.0f, 1.0f, fullFeedback * 0.79f},
+                                           {1.2f, 0.0f, 0.0f},
+                                           {1.05f, 1.0f, -1.0f}})
+    {
+        controls.cutoff = c.cutoff;
+        controls.resonance = c.resonance;
+        filter.process(0.0f, controls);
+        const auto& ladder = filter.getLadder();
+        const std::string name = "cutoff " + std::to_string(c.cutoff) + ", resonance " + std::to_string(c.resonance);
+
+        float expected = c.expectedFeedback;
+        if (expected < 0.0f)
+        {
+            // Between 0.35 and 0.7 of the top the pull-back grows linearly with the cutoff.
+            const float q = ladder.cutoffHz / ladder.maxCutoff;
+            ASSERT_GT(q, 0.35f) << name;
+            ASSERT_LT(q, 0.7f) << name;
+            expected = fullFeedback * (1.0f - (0.6f * q - 0.21f));
+        }
+        EXPECT_NEAR(ladder.k, expected, 1e-4f) << name;
+        EXPECT_LE(ladder.cutoffHz, ladder.maxCutoff) << name;
+    }
+
+    // A cutoff beyond the top is clamped to it.
+    controls.cutoff = 3.0f;
+    filter.process(0.0f, controls);
+    EXPECT_EQ(filter.getLadder().cutoffHz, filter.getLadder().maxCutoff);
+    EXPECT_FLOAT_EQ(filter.getLadder().maxCutoff, (1.5f * 44100.0f + 1000.0f) / 4.0f);
+}
+
+TEST(VoiceFilterRobustness, FmSmoothingResetsAtOnceWhenFmStops)
+{
+    VoiceFilter filter(44100.0f);
+    VoiceFilter::Controls controls;
+    controls.fmAmount = 0.8f;
+    for (int i = 0; i < 8; ++i)
+        filter.process(0.1f, controls);
+    EXPECT_NEAR(filter.getFmValue(), 0.8f, 1e-4f);
+
+    controls.fmAmount = 0.0f;
+    filter.process(0.1f, controls);
+    EXPECT_EQ(filter.getFmValue(), 0.0f);
+
+    EXPECT_EQ(VoiceFilter::fmAmount(0.0f, true, 1.0f, true, 1.0f, true, 1.0f, true, 1.0f), 0.0f);
+    EXPECT_EQ(VoiceFilter::fmAmount(0.5f, false, 1.0f, false, 1.0f, false, 1.0f, false, 1.0f), 0.0f);
+    EXPECT_FLOAT_EQ(VoiceFilter::fmAmount(0.5f, false, 0.9f, true, -0.4f, true, 0.7f, false, 0.1f), -0.1f);
+    EXPECT_FLOAT_EQ(VoiceFilter::fmAmount(0.5f, false, 0.9f, false, -0.4f, false, 0.7f, true, 0.2f), 0.05f);
+}
+
+TEST(VoiceFilterRobustness, SampleRateChangeSilencesARingingFilter)
+{
+    VoiceFilter filter(44100.0f);
+    VoiceFilter::Controls controls;
+    controls.cutoff = 0.6f;
+    controls.resonance = 1.0f;
+    filter.process(1.0f, controls);
+    for (int i = 0; i < 20000; ++i)
+        filter.process(0.0f, controls);
+    ASSERT_GT(std::fabs(filter.getLadder().stage[3]), 0.0f) << "expected a self-oscillating filter";
+
+    filter.setSampleRate(96000.0f);
+    EXPECT_FLOAT_EQ(filter.getLadder().maxCutoff, (1.5f * 96000.0f + 1000.0f) / 4.0f);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(filter.process(0.0f, controls), 0.0f) << "sample " << i;
+}

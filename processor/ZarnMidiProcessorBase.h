@@ -1,8 +1,91 @@
 #pragma once
 
-// Placeholder for the MIDI cursor and parameter-change queue; replaced by its full implementation.
-class ZarnMidiProcessorBase
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "processor/ITreeStateWrapper.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+// Two things the MIDI road needs on the audio thread.
+//
+// The block's MIDI cursor: the look-ahead event that the per-sample dispatch compares with the
+// sample index. startBlock primes it for a block's buffer; fetchNextEvent moves it on.
+//
+// Parameter values that arrive as MIDI (pitch bend, modulation wheel, learned controllers):
+// notifyHostAboutParameterChange either applies the change at once (offline rendering) or queues
+// it for the 20 ms timer, which sets the parameters on the message thread in the order the changes
+// were queued, each with its own listener calls. The queue is a fixed-capacity single-producer,
+// single-consumer ring (producer: the audio thread; consumer: the timer), so the audio thread
+// never allocates, locks or waits. When the ring is full (the message thread has been blocked for
+// a long time), a further change is not dropped: it is kept as the newest value of its parameter
+// in a fixed table (later changes of that parameter join it there until it is applied) and applied
+// after the queued changes on the next timer run, so every parameter still ends at the last value
+// MIDI gave it, in order; only the intermediate values of the coalesced changes are lost.
+class ZarnMidiProcessorBase : public juce::Timer
 {
 public:
-    virtual ~ZarnMidiProcessorBase() = default;
+    static constexpr int queueCapacity = 4096;
+    static constexpr int overflowSlots = 128;
+
+    explicit ZarnMidiProcessorBase(ITreeStateWrapper& parameters);
+    ~ZarnMidiProcessorBase() override;
+
+    // The parameter with this id takes the normalised value. async: queue for the timer (real
+    // time); otherwise set it and notify its listeners now, on the calling thread. The id is only
+    // read (no copy), so the audio thread may pass one of the id constants.
+    void notifyHostAboutParameterChange(const juce::String& parameterId, float value, bool async);
+
+    // Applies every queued change in order (message thread).
+    void timerCallback() override;
+
+    // Number of changes queued and not yet applied (approximate while the producer runs).
+    int getNumPendingChanges() const noexcept;
+
+    //==============================================================================
+    // The MIDI cursor (audio thread only).
+
+    // Points the cursor at a block's buffer and fetches its first event. The buffer must stay
+    // unchanged until the block's samples are dispatched.
+    void startBlock(const juce::MidiBuffer& buffer);
+    // Fetches the next event of the block into pendingEvent; false at the end.
+    bool fetchNextEvent();
+
+    bool hasPendingEvent = false;
+    int pendingEventPosition = 0;
+    juce::MidiMessage pendingEvent;
+    juce::MidiBufferIterator blockIterator;
+    juce::MidiBufferIterator blockEnd;
+
+    ITreeStateWrapper* parameters = nullptr;
+
+private:
+    struct Change
+    {
+        juce::RangedAudioParameter* parameter = nullptr;
+        float value = 0.0f;
+    };
+
+    struct OverflowSlot
+    {
+        std::atomic<juce::RangedAudioParameter*> parameter { nullptr };
+        std::atomic<float> value { 0.0f };
+        // The ring position the value follows: it is applied once the ring is drained that far.
+        std::atomic<uint32_t> position { 0 };
+        std::atomic<bool> pending { false };
+    };
+
+    static void apply(juce::RangedAudioParameter& parameter, float value);
+    void keepOverflow(juce::RangedAudioParameter& parameter, float value, uint32_t position) noexcept;
+    bool hasOverflowFor(const juce::RangedAudioParameter& parameter) const noexcept;
+
+    std::array<Change, queueCapacity> ring;
+    // Monotonic counters: the producer writes `written`, the consumer `read`.
+    std::atomic<uint32_t> written { 0 };
+    std::atomic<uint32_t> read { 0 };
+    std::array<OverflowSlot, overflowSlots> overflow;
+    std::atomic<bool> overflowUsed { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZarnMidiProcessorBase)
 };

@@ -1,6 +1,7 @@
 #include "engine/VoiceFilter.h"
 
 #include <benchmark/benchmark.h>
+#include <xmmintrin.h>
 
 #include <cmath>
 #include <vector>
@@ -9,6 +10,8 @@
 // cutoff evaluation), fed a saw with a slowly moving cutoff as a voice would.
 static void filterPerSample(benchmark::State& state)
 {
+    // Denormals flushed, as the processor runs the engine.
+    _mm_setcsr(_mm_getcsr() | 0x8040);
     const float sampleRate = (float)state.range(0);
     const float resonance = (float)state.range(1) / 100.0f;
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 // Cheap approximations used per sample by the voice filter's cutoff path. They avoid library
-// transcendental calls; their errors (a few thousandths of a semitone for the power and logarithm)
+// transcendental calls; their errors (a few thousandths of a semitone for the logarithm)
 // are part of the filter's sound, so they are used as they are, not swapped for exact versions.
 namespace FilterMath
 {
@@ -25,16 +25,6 @@ inline uint32_t floatToBits(float f) noexcept
 inline bool isFinite(float f) noexcept
 {
     return (floatToBits(f) & 0x7f800000u) != 0x7f800000u;
-}
-
-// 2^x from a rational fit of the fractional part, written straight into the float's bit pattern.
-// Inputs below -126 give 2^-126; inputs are capped at 127 so the bit pattern cannot overflow.
-inline float exp2(float x) noexcept
-{
-    const float m = x < -126.0f ? -126.0f : (x > 127.0f ? 127.0f : x);
-    const float z = m - (float)(int32_t)m + (x < 0.0f ? 1.0f : 0.0f);
-    const float bits = 8388608.0f * (m + 121.274055f + 27.728024f / (4.8425255f - z) - 1.4901291f * z);
-    return bitsToFloat((uint32_t)bits);
 }
 
 // log2 of a positive float: the exponent from the bit pattern, the mantissa's log from a rational fit.

@@ -33,16 +33,15 @@ public:
     void upsample(int stage, float input, float& first, float& second) noexcept
     {
         auto& s = stages[(size_t)stage];
-        first = s.up.processChain(0, input, s.coefs, s.order);
-        second = s.up.processChain(1, input, s.coefs, s.order);
+        s.up.processChains(input, input, first, second, s.coefs, s.order);
     }
 
     // Two input samples at the higher rate, in time order -> one output sample.
     float downsample(int stage, float first, float second) noexcept
     {
         auto& s = stages[(size_t)stage];
-        const float a = s.down.processChain(0, second, s.coefs, s.order);
-        const float b = s.down.processChain(1, first, s.coefs, s.order);
+        float a, b;
+        s.down.processChains(second, first, a, b, s.coefs, s.order);
         return 0.5f * (a + b);
     }
 
@@ -55,16 +54,53 @@ private:
         std::array<float, maxOrder> x{}; // input memory per section
         std::array<float, maxOrder> y{}; // output memory per section
 
+        // Chain 0 takes in0, chain 1 takes in1. The chains are independent, so they are stepped
+        // side by side; the common orders are unrolled at compile time.
+        void processChains(float in0, float in1, float& out0, float& out1, const std::array<float, maxOrder>& a,
+                           int order) noexcept
+        {
+            switch (order)
+            {
+                case 4:
+                    processUnrolled<4>(in0, in1, out0, out1, a);
+                    break;
+                case 8:
+                    processUnrolled<8>(in0, in1, out0, out1, a);
+                    break;
+                default:
+                    out0 = processChain(0, in0, a, order);
+                    out1 = processChain(1, in1, a, order);
+                    break;
+            }
+        }
+
+        template <int order>
+        void processUnrolled(float v0, float v1, float& out0, float& out1, const std::array<float, maxOrder>& a) noexcept
+        {
+            for (int i = 0; i < order; i += 2)
+            {
+                v0 = section(i, v0, a[(size_t)i]);
+                if (i + 1 < order)
+                    v1 = section(i + 1, v1, a[(size_t)i + 1]);
+            }
+            out0 = v0;
+            out1 = v1;
+        }
+
         float processChain(int chain, float v, const std::array<float, maxOrder>& a, int order) noexcept
         {
             for (int i = chain; i < order; i += 2)
-            {
-                const float out = (v - y[(size_t)i]) * a[(size_t)i] + x[(size_t)i];
-                x[(size_t)i] = v;
-                y[(size_t)i] = out;
-                v = out;
-            }
+                v = section(i, v, a[(size_t)i]);
             return v;
+        }
+
+        // One first-order allpass section in z^-2 of the high rate.
+        float section(int i, float v, float coefficient) noexcept
+        {
+            const float out = (v - y[(size_t)i]) * coefficient + x[(size_t)i];
+            x[(size_t)i] = v;
+            y[(size_t)i] = out;
+            return out;
         }
 
         void clear() noexcept

@@ -1,5 +1,6 @@
 #include "engine/VoiceFilter.h"
 
+#include "engine/FastMath.h"
 #include "engine/FilterMath.h"
 
 #include <algorithm>
@@ -29,6 +30,8 @@ void VoiceFilter::LadderCore::setSampleRate(float rate) noexcept
 {
     sampleRate = rate;
     maxCutoff = (1.5f * rate + 1000.0f) / 4.0f;
+    inverseMaxCutoff = 1.0 / (double)maxCutoff;
+    radiansPerHz = 3.1415927f / rate;
     clearStages();
 }
 
@@ -50,14 +53,17 @@ float VoiceFilter::LadderCore::run(float x, bool twelveDb) noexcept
     // Per-pole saturation from the states before this run; the four are independent.
     const float e[4] = {-0.6f * inputGain + s0 + 0.14f, -0.6f * s0 + s1 + 0.14f, -0.6f * s1 + s2 + 0.14f,
                         -0.6f * s2 + s3 + 0.14f};
-    float r[4], gi[4], hi[4];
+    // Saturation R = (z^2 + 105 z + 200) / (6 z^2 + 220 z + 200) with z = e^4, folded into the pole
+    // gain G = R g and H = 1 / (1 + G) so that each pole costs two independent divisions.
+    float gi[4], hi[4];
     for (int i = 0; i < 4; ++i)
     {
         const float e2 = e[i] * e[i];
         const float z = e2 * e2;
-        r[i] = (z * z + 105.0f * z + 200.0f) / (6.0f * z * z + 220.0f * z + 200.0f);
-        gi[i] = r[i] * g;
-        hi[i] = 1.0f / (1.0f + gi[i]);
+        const float numerator = (z * z + 105.0f * z + 200.0f) * g;
+        const float denominator = 6.0f * z * z + 220.0f * z + 200.0f;
+        gi[i] = numerator / denominator;
+        hi[i] = denominator / (denominator + numerator);
     }
 
     // Zero-delay feedback: solve the loop for the fourth pole's output first.
@@ -73,32 +79,18 @@ float VoiceFilter::LadderCore::run(float x, bool twelveDb) noexcept
     const float y3 = (gi[2] * y2 + s2) * hi[2];
 
     lastInput = x;
-    stage[0] = s0 + 2.0f * g * r[0] * (v - y1);
-    stage[1] = s1 + 2.0f * g * r[1] * (y1 - y2);
-    stage[2] = s2 + 2.0f * g * r[2] * (y2 - y3);
-    stage[3] = s3 + 2.0f * g * r[3] * (y3 - y4);
+    stage[0] = s0 + 2.0f * gi[0] * (v - y1);
+    stage[1] = s1 + 2.0f * gi[1] * (y1 - y2);
+    stage[2] = s2 + 2.0f * gi[2] * (y2 - y3);
+    stage[3] = s3 + 2.0f * gi[3] * (y3 - y4);
 
     return twelveDb ? y2 : y4;
 }
 
 //==============================================================================
-void VoiceFilter::KeySmoother::setSampleRate(float rate) noexcept
-{
-    coefficient = 4.0f * (rate * 2.2675737e-05f);
-    inverse = 1.0f / (coefficient + 1.0f);
-    current = 0.0f;
-}
-
-float VoiceFilter::KeySmoother::step(float target) noexcept
-{
-    if (std::fabs(target - current) > 1e-07f)
-        current = (current * coefficient + target) * inverse;
-    return current;
-}
-
-//==============================================================================
 VoiceFilter::VoiceFilter(float sampleRate)
-    : upsampler{{8, (double)0.01f}, {4, (double)0.255f}}, downsampler{{8, (double)0.01f}, {4, (double)0.255f}}
+    : keySmoother(4.0f, sampleRate), upsampler{{8, (double)0.01f}, {4, (double)0.255f}},
+      downsampler{{8, (double)0.01f}, {4, (double)0.255f}}
 {
     setSampleRate(sampleRate);
 }
@@ -138,14 +130,14 @@ float VoiceFilter::fmAmount(float intensity, bool pulseOn, float pulse, bool saw
 void VoiceFilter::updateCutoff(float cutoff, float resonance) noexcept
 {
     const float y = (float)((double)cutoff + 0.15);
-    const float x = FilterMath::exp2(12.425205f * y) * 0.00014204545f / ladder.oversamplingFactor;
+    const float x = fastmath::fastPow2(12.425205f * y) * 0.00014204545f * (1.0f / ladder.oversamplingFactor);
     const float l = FilterMath::log2(x);
     float n = (48.0f * fmValue + 48.0f) + (ladder.keyPitch - 36.0f) * ladder.keyAmount + 12.000029f * l;
     n = (float)((double)n * 0.0833333333333333) * 0.9999976f;
-    const float hz = 440.0f * FilterMath::exp2(n);
+    const float hz = 440.0f * fastmath::fastPow2(n);
 
     // Resonance is pulled back as the cutoff nears the top of the range, judged on the unclamped cutoff.
-    const double q = (double)hz / (double)ladder.maxCutoff;
+    const double q = (double)hz * ladder.inverseMaxCutoff;
     if (q > 0.7)
         shaping = 0.21f;
     else if (q > 0.35)
@@ -155,7 +147,7 @@ void VoiceFilter::updateCutoff(float cutoff, float resonance) noexcept
     ladder.k = 5.714286f * (resonance - shaping * resonance);
 
     ladder.cutoffHz = std::clamp(hz, 0.0f, ladder.maxCutoff);
-    ladder.g = FilterMath::tan(ladder.cutoffHz * 3.1415927f / ladder.sampleRate);
+    ladder.g = FilterMath::tan(ladder.cutoffHz * ladder.radiansPerHz);
 }
 
 void VoiceFilter::resetAfterFault() noexcept
@@ -176,7 +168,7 @@ float VoiceFilter::process(float input, const Controls& controls) noexcept
     fmValue = a != 0.0f ? (3.0f * a + fmValue) * 0.25f : 0.0f;
 
     lastPitch = finiteOr(controls.pitch, lastPitch);
-    ladder.keyPitch = keySmoother.step(lastPitch - 12.0f);
+    ladder.keyPitch = keySmoother.process(lastPitch - 12.0f);
     ladder.keyAmount = finiteOr(controls.keyAmount, 0.0f);
 
     lastCutoff = std::clamp(finiteOr(controls.cutoff, lastCutoff), -maxCutoffControl, maxCutoffControl);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ParamSmoother.h"
 #include "engine/PolyphaseOversampler.h"
 
 // The voice's resonant four-pole ladder low-pass. Each pole saturates on its own, the feedback loop
@@ -33,6 +34,8 @@ public:
         float sampleRate = 44100.0f; // the voice's base rate
         float oversamplingFactor = 4.0f;
         float maxCutoff = 0.0f; // (1.5 x rate + 1000) / 4
+        double inverseMaxCutoff = 0.0;
+        float radiansPerHz = 0.0f; // pi / rate
         float cutoffHz = 0.0f;  // this sample's cutoff, clamped, in base-rate units (a quarter of the Hz)
         float keyPitch = 0.0f;
         float keyAmount = 0.0f;
@@ -64,22 +67,11 @@ public:
     float getFmValue() const noexcept { return fmValue; }
 
 private:
-    // One-pole smoother of the key-tracking pitch (time constant 4 samples at 44.1 kHz).
-    struct KeySmoother
-    {
-        float coefficient = 0.0f;
-        float inverse = 1.0f;
-        float current = 0.0f;
-
-        void setSampleRate(float rate) noexcept;
-        float step(float target) noexcept;
-    };
-
     void updateCutoff(float cutoff, float resonance) noexcept;
     void resetAfterFault() noexcept;
 
     LadderCore ladder;
-    KeySmoother keySmoother;
+    ParamSmoother keySmoother; // the key-tracking pitch, time 4
     PolyphaseOversampler upsampler;
     PolyphaseOversampler downsampler;
     float fmValue = 0.0f;

@@ -33,8 +33,8 @@ juce::Image paintComponent(juce::Component& component, float scale = 1.0f);
 juce::Image paintWith(int width, int height, const std::function<void(juce::Graphics&)>& draw,
                       juce::Colour background = juce::Colours::transparentBlack);
 
-// The pixel at (x, y), unpremultiplied (opaque black... for single-channel images, white with the
-// stored alpha). Outside the image: transparent black.
+// The pixel at (x, y), unpremultiplied; single-channel images give white with the stored value as
+// alpha. Outside the image: transparent black.
 juce::Colour pixelAt(const juce::Image& image, int x, int y);
 
 // Number of pixels inside `area` (the whole image when empty) for which `predicate` holds.

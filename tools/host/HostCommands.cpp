@@ -121,7 +121,8 @@ int printUsage()
                  "  quendel-host render <plugin> --out <file.wav> [--rate 48000] [--block 512] [--varying-blocks]\n"
                  "               [--midi <file.mid>] [--seconds <s>] [--set <name>=<0..1>]... [--state-in <file>]\n"
                  "               [--state-out <file>] [--transport] [--bpm <bpm>] [--offline] [--print-midi]\n"
-                 "  quendel-host roundtrip <plugin> [--set <name>=<0..1>]... [--state-out <file>]\n";
+                 "  quendel-host roundtrip <plugin> [--set <name>=<0..1>]... [--state-out <file>]\n"
+                 "  quendel-host conformance <plugin> [--only rates|parameters|state|threads|lifecycle|broken-states]\n";
     return 2;
 }
 

@@ -127,6 +127,9 @@ public:
         blockSize = maxBlockSize;
         dispatch(effSetSampleRate, 0, 0, nullptr, (float) rate);
         dispatch(effSetBlockSize, 0, maxBlockSize);
+        ensureScratch(maxBlockSize);
+        midiEvents.reserve(1024);
+        eventList.reserve(sizeof(VstEvents) + 1024 * sizeof(VstEvent*));
         dispatch(effMainsChanged, 0, 1);
         resumed = true;
     }
@@ -138,29 +141,40 @@ public:
         sendEvents(midi);
         midiOut.clear();
 
-        // The plug-in may have more or fewer channels than the buffer: give it its own counts.
-        std::vector<float> scratch((size_t) numSamples, 0.0f);
-        std::vector<float*> inputs((size_t) juce::jmax(1, effect->numInputs), scratch.data());
-        std::vector<std::vector<float>> extraOutputs;
-        std::vector<float*> outputs;
-        for (int ch = 0; ch < effect->numOutputs; ++ch)
+        // The plug-in may have more or fewer channels than the buffer: give it its own counts. The
+        // channel pointers and spare buffers are kept between blocks, so a block allocates nothing
+        // unless it is longer than any before.
+        ensureScratch(numSamples);
+        for (int ch = 0; ch < (int) outputs.size(); ++ch)
         {
             if (ch < buffer.getNumChannels())
-                outputs.push_back(buffer.getWritePointer(ch));
+                outputs[(size_t) ch] = buffer.getWritePointer(ch);
             else
             {
-                extraOutputs.emplace_back((size_t) numSamples, 0.0f);
-                outputs.push_back(extraOutputs.back().data());
+                outputs[(size_t) ch] = spareOutputs.getWritePointer(ch);
+                spareOutputs.clear(ch, 0, numSamples);
             }
         }
-        if (outputs.empty())
-            outputs.push_back(scratch.data());
+        for (auto& input : inputs)
+            input = silentInput.getWritePointer(0);
+        silentInput.clear();
 
         effect->processReplacing(effect, inputs.data(), outputs.data(), numSamples);
 
         midi.swapWith(midiOut);
         midiOut.clear();
         transport.samplePosition += numSamples;
+    }
+
+    void ensureScratch(int numSamples)
+    {
+        const int numOutputs = juce::jmax(1, effect->numOutputs);
+        if (spareOutputs.getNumSamples() < numSamples || spareOutputs.getNumChannels() < numOutputs)
+            spareOutputs.setSize(numOutputs, juce::jmax(numSamples, blockSize));
+        if (silentInput.getNumSamples() < numSamples)
+            silentInput.setSize(1, juce::jmax(numSamples, blockSize));
+        inputs.resize((size_t) juce::jmax(1, effect->numInputs));
+        outputs.resize((size_t) numOutputs);
     }
 
     void setNonRealtime(bool isOffline) override { offline = isOffline; }
@@ -306,6 +320,8 @@ private:
     std::vector<VstMidiEvent> midiEvents;
     std::vector<char> eventList;
     juce::MidiBuffer midiOut;
+    juce::AudioBuffer<float> spareOutputs, silentInput;
+    std::vector<float*> inputs, outputs;
 };
 } // namespace
 

@@ -18,6 +18,8 @@ int main(int argc, char** argv)
         return runInfoCommand(args);
     if (command == "render")
         return runRenderCommand(args);
+    if (command == "conformance")
+        return runConformanceCommand(args);
     if (command == "roundtrip")
         return runRoundTripCommand(args);
     return printUsage();

@@ -4,6 +4,7 @@
 #include <xmmintrin.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 // Cost of the voice filter per base-rate sample (four ladder runs, two oversampling chains, one
@@ -45,3 +46,49 @@ BENCHMARK(filterPerSample)
     ->Args({44100, 100})
     ->Args({96000, 0})
     ->Args({96000, 100});
+
+// Several voices' filters per base-rate sample, their ladders side by side in vector lanes; the
+// figure is per voice and sample.
+static void filterVoicesSideBySide(benchmark::State& state)
+{
+    _mm_setcsr(_mm_getcsr() | 0x8040);
+    const float sampleRate = (float)state.range(0);
+    const int voices = (int)state.range(1);
+
+    std::vector<std::unique_ptr<VoiceFilter>> filters;
+    std::vector<VoiceFilter*> pointers;
+    std::vector<VoiceFilter::Controls> controls((size_t)voices);
+    for (int v = 0; v < voices; ++v)
+    {
+        filters.push_back(std::make_unique<VoiceFilter>(sampleRate));
+        pointers.push_back(filters.back().get());
+        controls[(size_t)v].resonance = v % 2 ? 1.0f : 0.0f;
+        controls[(size_t)v].pitch = 48.0f + 7.0f * v;
+        controls[(size_t)v].keyAmount = 0.5f;
+    }
+    std::vector<float> inputs((size_t)voices), outputs((size_t)voices);
+
+    size_t samples = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < 4096; ++i)
+        {
+            for (int v = 0; v < voices; ++v)
+            {
+                inputs[(size_t)v] = 2.0f * (float)std::fmod(i * (110.0 + 30.0 * v) / sampleRate, 1.0) - 1.0f;
+                controls[(size_t)v].cutoff = 0.6f + 0.2f * (float)(i & 1023) / 1024.0f;
+            }
+            VoiceFilter::processVoices(pointers.data(), inputs.data(), controls.data(), outputs.data(), voices);
+            benchmark::DoNotOptimize(outputs.data());
+        }
+        samples += 4096 * (size_t)voices;
+    }
+    state.counters["per_voice_sample"] =
+        benchmark::Counter((double)samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(filterVoicesSideBySide)
+    ->ArgNames({"rate", "voices"})
+    ->Args({44100, 4})
+    ->Args({44100, 6})
+    ->Args({96000, 4})
+    ->Args({96000, 6});

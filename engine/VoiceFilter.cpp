@@ -5,6 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace
 {
@@ -159,7 +165,7 @@ void VoiceFilter::resetAfterFault() noexcept
     fmValue = 0.0f;
 }
 
-float VoiceFilter::process(float input, const Controls& controls) noexcept
+void VoiceFilter::prepare(float input, const Controls& controls, float ladderInputs[4]) noexcept
 {
     const float in = std::clamp(finiteOr(input, 0.0f), -maxInput, maxInput);
     const float r = std::clamp(finiteOr(controls.resonance, 0.0f), 0.0f, 1.0f);
@@ -181,22 +187,21 @@ float VoiceFilter::process(float input, const Controls& controls) noexcept
     const float ir2 = inverseResonance * inverseResonance;
     const float firstFactor = 1.0f - 0.37f * shaping * (1.0f - ir2 * ir2 * inverseResonance);
 
-    float half[2], quad[4];
+    float half[2];
     upsampler.upsample(wideStage, in, half[0], half[1]);
-    upsampler.upsample(sharpStage, half[0], quad[0], quad[1]);
-    upsampler.upsample(sharpStage, half[1], quad[2], quad[3]);
+    upsampler.upsample(sharpStage, half[0], ladderInputs[0], ladderInputs[1]);
+    upsampler.upsample(sharpStage, half[1], ladderInputs[2], ladderInputs[3]);
 
     for (int i = 0; i < 4; ++i)
-    {
-        float x = 0.25f * quad[i] * gain;
-        if (i == 0)
-            x *= firstFactor;
-        quad[i] = ladder.run(x, controls.twelveDb);
-    }
+        ladderInputs[i] = 0.25f * ladderInputs[i] * gain;
+    ladderInputs[0] *= firstFactor;
+}
 
-    half[0] = downsampler.downsample(sharpStage, quad[0], quad[1]);
-    half[1] = downsampler.downsample(sharpStage, quad[2], quad[3]);
-    const float out = downsampler.downsample(wideStage, half[0], half[1]);
+float VoiceFilter::finish(const float ladderOutputs[4]) noexcept
+{
+    const float a = downsampler.downsample(sharpStage, ladderOutputs[0], ladderOutputs[1]);
+    const float b = downsampler.downsample(sharpStage, ladderOutputs[2], ladderOutputs[3]);
+    const float out = downsampler.downsample(wideStage, a, b);
 
     if (! FilterMath::isFinite(out) || ! FilterMath::isFinite(ladder.stage[3]))
     {
@@ -204,4 +209,148 @@ float VoiceFilter::process(float input, const Controls& controls) noexcept
         return 0.0f;
     }
     return out;
+}
+
+float VoiceFilter::process(float input, const Controls& controls) noexcept
+{
+    float quad[4];
+    prepare(input, controls, quad);
+    for (auto& x : quad)
+        x = ladder.run(x, controls.twelveDb);
+    return finish(quad);
+}
+
+#if defined(__SSE2__)
+namespace
+{
+// The ladder run of LadderCore::run with one voice per lane; every operation is the same, in the
+// same order, so each lane gives exactly the single-voice result.
+struct LadderLanes
+{
+    __m128 s0, s1, s2, s3, lastInput, g, k;
+    __m128 twelveDb; // all bits set in lanes that take the second pole's output
+
+    __m128 run(__m128 x) noexcept
+    {
+        const __m128 c014 = _mm_set1_ps(0.14f), c2 = _mm_set1_ps(2.0f), c50 = _mm_set1_ps(50.0f);
+        const __m128 minus06 = _mm_set1_ps(-0.6f), one = _mm_set1_ps(1.0f);
+
+        const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c2, _mm_add_ps(lastInput, x)), c014),
+                                    _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(28.0f), k), s3));
+        const __m128 d2 = _mm_mul_ps(d, d);
+        const __m128 inputGain =
+            _mm_div_ps(_mm_add_ps(d2, c50), _mm_add_ps(_mm_mul_ps(_mm_set1_ps(15.0f), d2), c50));
+
+        auto pole = [&](__m128 drive, __m128 state, __m128& gi, __m128& hi)
+        {
+            const __m128 e = _mm_add_ps(_mm_add_ps(_mm_mul_ps(minus06, drive), state), c014);
+            const __m128 e2 = _mm_mul_ps(e, e);
+            const __m128 z = _mm_mul_ps(e2, e2);
+            const __m128 numerator = _mm_mul_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(z, z), _mm_mul_ps(_mm_set1_ps(105.0f), z)), _mm_set1_ps(200.0f)), g);
+            const __m128 denominator =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(6.0f), z), z), _mm_mul_ps(_mm_set1_ps(220.0f), z)),
+                           _mm_set1_ps(200.0f));
+            gi = _mm_div_ps(numerator, denominator);
+            hi = _mm_div_ps(denominator, _mm_add_ps(denominator, numerator));
+        };
+        __m128 g0, g1, g2, g3, h0, h1, h2, h3;
+        pole(inputGain, s0, g0, h0);
+        pole(s0, s1, g1, h1);
+        pole(s1, s2, g2, h2);
+        pole(s2, s3, g3, h3);
+
+        const __m128 p3 = _mm_mul_ps(_mm_mul_ps(g3, h3), h2);
+        const __m128 p2 = _mm_mul_ps(_mm_mul_ps(g2, h1), p3);
+        const __m128 p1 = _mm_mul_ps(_mm_mul_ps(g1, h0), p2);
+        const __m128 p0 = _mm_mul_ps(_mm_mul_ps(inputGain, g0), p1);
+        const __m128 sum = _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(p3, s2), _mm_mul_ps(h3, s3)), _mm_mul_ps(p2, s1)),
+                       _mm_mul_ps(p1, s0)),
+            _mm_mul_ps(p0, x));
+        const __m128 y4 = _mm_div_ps(sum, _mm_add_ps(_mm_mul_ps(p0, k), one));
+
+        const __m128 v = _mm_mul_ps(_mm_sub_ps(x, _mm_mul_ps(k, y4)), inputGain);
+        const __m128 y1 = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(g0, v), s0), h0);
+        const __m128 y2 = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(g1, y1), s1), h1);
+        const __m128 y3 = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(g2, y2), s2), h2);
+
+        lastInput = x;
+        s0 = _mm_add_ps(s0, _mm_mul_ps(_mm_mul_ps(c2, g0), _mm_sub_ps(v, y1)));
+        s1 = _mm_add_ps(s1, _mm_mul_ps(_mm_mul_ps(c2, g1), _mm_sub_ps(y1, y2)));
+        s2 = _mm_add_ps(s2, _mm_mul_ps(_mm_mul_ps(c2, g2), _mm_sub_ps(y2, y3)));
+        s3 = _mm_add_ps(s3, _mm_mul_ps(_mm_mul_ps(c2, g3), _mm_sub_ps(y3, y4)));
+
+        return _mm_or_ps(_mm_and_ps(twelveDb, y2), _mm_andnot_ps(twelveDb, y4));
+    }
+};
+} // namespace
+#endif
+
+void VoiceFilter::processVoices(VoiceFilter* const* filters, const float* inputs, const Controls* controls,
+                                float* outputs, int count) noexcept
+{
+#if defined(__SSE2__)
+    while (count > 0)
+    {
+        const int lanes = std::min(count, 4);
+
+        // Unused lanes repeat the first voice; their results are dropped.
+        alignas(16) float x[4][4] = {}; // [oversampled sample][lane]
+        alignas(16) float state[7][4];
+        alignas(16) float twelveDb[4];
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const int voice = lane < lanes ? lane : 0;
+            float ladderInputs[4];
+            if (lane < lanes)
+                filters[voice]->prepare(inputs[voice], controls[voice], ladderInputs);
+            else
+                for (int i = 0; i < 4; ++i)
+                    ladderInputs[i] = x[i][0];
+            for (int i = 0; i < 4; ++i)
+                x[i][lane] = ladderInputs[i];
+
+            const auto& ladder = filters[voice]->ladder;
+            for (int i = 0; i < 4; ++i)
+                state[i][lane] = ladder.stage[i];
+            state[4][lane] = ladder.lastInput;
+            state[5][lane] = ladder.g;
+            state[6][lane] = ladder.k;
+            uint32_t mask = controls[voice].twelveDb ? 0xffffffffu : 0u;
+            std::memcpy(&twelveDb[lane], &mask, sizeof mask);
+        }
+
+        LadderLanes run{_mm_load_ps(state[0]), _mm_load_ps(state[1]), _mm_load_ps(state[2]), _mm_load_ps(state[3]),
+                        _mm_load_ps(state[4]), _mm_load_ps(state[5]), _mm_load_ps(state[6]),
+                        _mm_load_ps(twelveDb)};
+        alignas(16) float y[4][4];
+        for (int i = 0; i < 4; ++i)
+            _mm_store_ps(y[i], run.run(_mm_load_ps(x[i])));
+
+        _mm_store_ps(state[0], run.s0);
+        _mm_store_ps(state[1], run.s1);
+        _mm_store_ps(state[2], run.s2);
+        _mm_store_ps(state[3], run.s3);
+        _mm_store_ps(state[4], run.lastInput);
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            auto& ladder = filters[lane]->ladder;
+            for (int i = 0; i < 4; ++i)
+                ladder.stage[i] = state[i][lane];
+            ladder.lastInput = state[4][lane];
+            const float ladderOutputs[4] = {y[0][lane], y[1][lane], y[2][lane], y[3][lane]};
+            outputs[lane] = filters[lane]->finish(ladderOutputs);
+        }
+
+        filters += lanes;
+        inputs += lanes;
+        controls += lanes;
+        outputs += lanes;
+        count -= lanes;
+    }
+#else
+    for (int i = 0; i < count; ++i)
+        outputs[i] = filters[i]->process(inputs[i], controls[i]);
+#endif
 }

@@ -58,6 +58,13 @@ public:
     // Filters one base-rate sample.
     float process(float input, const Controls& controls) noexcept;
 
+    // Filters one sample for each of `count` voices, running up to four ladders side by side in
+    // vector lanes; each voice's result and state are exactly those of process(). Use it where the
+    // voices' filter inputs of one sample can be gathered first: the ladder is a long chain of
+    // dependent divisions, so four voices at once cost little more than one.
+    static void processVoices(VoiceFilter* const* filters, const float* inputs, const Controls* controls,
+                              float* outputs, int count) noexcept;
+
     // The FM amount for Controls::fmAmount: the first source switched on, in the order pulse, saw,
     // sub-oscillator, noise, times intensity squared; 0 when intensity is not above 0 or none is on.
     static float fmAmount(float intensity, bool pulseOn, float pulse, bool sawOn, float saw, bool subOn,
@@ -67,6 +74,9 @@ public:
     float getFmValue() const noexcept { return fmValue; }
 
 private:
+    // Everything before the ladder (controls, cutoff, upsampling) and after it (downsampling, guard).
+    void prepare(float input, const Controls& controls, float ladderInputs[4]) noexcept;
+    float finish(const float ladderOutputs[4]) noexcept;
     void updateCutoff(float cutoff, float resonance) noexcept;
     void resetAfterFault() noexcept;
 

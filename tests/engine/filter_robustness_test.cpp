@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -196,4 +197,49 @@ TEST(VoiceFilterRobustness, SampleRateChangeSilencesARingingFilter)
     EXPECT_FLOAT_EQ(filter.getLadder().maxCutoff, (1.5f * 96000.0f + 1000.0f) / 4.0f);
     for (int i = 0; i < 1000; ++i)
         ASSERT_EQ(filter.process(0.0f, controls), 0.0f) << "sample " << i;
+}
+
+TEST(VoiceFilterRobustness, VoicesFilteredSideBySideMatchSingleVoicesExactly)
+{
+    std::mt19937 random(11);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
+
+    for (int count : {1, 3, 4, 6})
+    {
+        std::vector<std::unique_ptr<VoiceFilter>> single, batched;
+        std::vector<VoiceFilter*> batchedPointers;
+        for (int v = 0; v < count; ++v)
+        {
+            single.push_back(std::make_unique<VoiceFilter>(48000.0f));
+            batched.push_back(std::make_unique<VoiceFilter>(48000.0f));
+            batchedPointers.push_back(batched.back().get());
+        }
+
+        std::vector<VoiceFilter::Controls> controls((size_t)count);
+        std::vector<float> inputs((size_t)count), outputs((size_t)count);
+        for (int n = 0; n < 6000; ++n)
+        {
+            for (int v = 0; v < count; ++v)
+            {
+                auto& c = controls[(size_t)v];
+                if (n % 500 == 0)
+                {
+                    c.cutoff = uniform(0.0f, 1.3f);
+                    c.resonance = v % 2 ? 1.0f : uniform(0.0f, 1.0f);
+                    c.fmAmount = uniform(-0.3f, 0.3f);
+                    c.pitch = uniform(30.0f, 90.0f);
+                    c.keyAmount = uniform(0.0f, 1.0f);
+                    c.volumeCorrection = random() % 2;
+                    c.twelveDb = random() % 2;
+                }
+                inputs[(size_t)v] = n == 3000 && v == 0 ? notANumber : saw(n, 70.0 + 50.0 * v, 48000.0f);
+            }
+            VoiceFilter::processVoices(batchedPointers.data(), inputs.data(), controls.data(), outputs.data(), count);
+            for (int v = 0; v < count; ++v)
+            {
+                const float expected = single[(size_t)v]->process(inputs[(size_t)v], controls[(size_t)v]);
+                ASSERT_EQ(outputs[(size_t)v], expected) << count << " voices, voice " << v << ", sample " << n;
+            }
+        }
+    }
 }

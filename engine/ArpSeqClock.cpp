@@ -1,6 +1,7 @@
 #include "engine/ArpSeqClock.h"
 
 #include "engine/SequencerStep.h"
+#include "processor/RateText.h"
 
 #include <cmath>
 
@@ -94,6 +95,14 @@ juce::String ArpSeqClock::formatRateText(bool synced, int division, float stepsP
     return juce::String(stepsPerSecond, 2);
 }
 
+void ArpSeqClock::publishRateText(RateText& target) const noexcept
+{
+    if (tempoSynced.load())
+        target.setDivision(divisionText(rateDivision.load()));
+    else
+        target.setNumber(freeRate.load());
+}
+
 void ArpSeqClock::setSampleRate(float newRate) noexcept
 {
     sampleRate = positiveRate(newRate);
@@ -106,7 +115,7 @@ bool ArpSeqClock::tick(float shuffleDelaySteps) noexcept
         phaseWrapped = false;
         noteOffDone = false;
         shuffleDelayPending = true;
-        shuffleDelayElapsed = 0.0f;
+        shuffleDelayElapsed = 0.0;
         return false;
     }
 
@@ -120,22 +129,22 @@ bool ArpSeqClock::tick(float shuffleDelaySteps) noexcept
         return true;
     }
 
-    const float inc = increment.load(std::memory_order_relaxed);
+    const double inc = increment.load(std::memory_order_relaxed);
     phase += inc;
     stepTime += inc;
-    if (phase >= 1.0f)
+    if (phase >= 1.0)
     {
-        phase -= 1.0f;
+        phase -= 1.0;
         // A runaway phase (an absurd host tempo) must not stay above 1 for many samples.
-        if (phase >= 1.0f)
-            phase -= std::floor(phase);
+        if (phase >= 1.0)
+            phase = std::isfinite(phase) ? phase - std::floor(phase) : 0.0;
         if (skipNextWrap && hostSyncMode)
         {
             skipNextWrap = false;
             return false;
         }
         shuffleDelayPending = true;
-        shuffleDelayElapsed = 0.0f;
+        shuffleDelayElapsed = 0.0;
     }
     else if (! shuffleDelayPending)
     {
@@ -143,12 +152,12 @@ bool ArpSeqClock::tick(float shuffleDelaySteps) noexcept
     }
 
     shuffleDelayElapsed += inc;
-    if (shuffleDelayElapsed >= shuffleDelaySteps)
+    if (shuffleDelayElapsed >= (double) shuffleDelaySteps)
     {
         noteOffDone = false;
         shuffleDelayPending = false;
-        shuffleDelayElapsed = 0.0f;
-        stepTime = 0.0f;
+        shuffleDelayElapsed = 0.0;
+        stepTime = 0.0;
         return true;
     }
     return false;
@@ -159,7 +168,7 @@ bool ArpSeqClock::lengthReleaseDue(const SequencerStep& playingStep) noexcept
     if (playingStep.slideadsr.load(std::memory_order_relaxed) || noteOffDone)
         return false;
     const float length = playingStep.length.load(std::memory_order_relaxed);
-    if (! (length < stepTime))
+    if (! ((double) length < stepTime))
         return false;
     noteOffDone = true;
     return length < 0.95f;
@@ -169,15 +178,15 @@ void ArpSeqClock::restart() noexcept
 {
     if (! hostSyncMode)
     {
-        phase = 1.0f;
+        phase = 1.0;
         skipNextWrap = false;
     }
-    else if (phase > 0.5f)
+    else if (phase > 0.5)
     {
         skipNextWrap = true;
     }
-    shuffleDelayElapsed = 0.0f;
-    stepTime = 0.0f;
+    shuffleDelayElapsed = 0.0;
+    stepTime = 0.0;
     noteOffDone = false;
     shuffleDelayPending = false;
     phaseWrapped = false;
@@ -190,14 +199,14 @@ void ArpSeqClock::followHostPosition(float bpm, double ppqPosition, bool isPlayi
     if (! (timeSignatureValid && isPlaying))
         return;
 
-    const float previousPhase = phase;
+    const double previousPhase = phase;
     const float factor = speedFactor.load();
     increment = bpm * stepsPerQuarter * factor / (sampleRate.load() * 60.0f);
     const float x = (float) (ppqPosition * (double) stepsPerQuarter * (double) factor);
     float newPhase = x - std::floor(x);
     if (! (newPhase >= 0.0f && newPhase < 1.0f))
         newPhase = 0.0f;
-    if (previousPhase >= 0.95f && newPhase < 0.5f)
+    if (previousPhase >= 0.95 && newPhase < 0.5f)
         phaseWrapped = true;
     phase = newPhase;
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 
 struct SequencerStep;
+class RateText;
 
 // The clock of the arpeggiator and the sequencer. It runs free (1 to 25 steps per second),
 // follows the tempo in one of twelve note divisions, follows the host position, or is stepped
@@ -41,6 +42,8 @@ public:
     // The rate text for display: "1/16", ... when synced, else the free rate with two decimals.
     juce::String getRateText() const;
     static juce::String formatRateText(bool synced, int division, float stepsPerSecond);
+    // Publishes the current rate into a parameter's rate text (lock-free, allocation-free).
+    void publishRateText(RateText& target) const noexcept;
 
     //==============================================================================
     // Audio thread.
@@ -80,7 +83,9 @@ public:
     // Fields (names as the rest of the engine knows them).
 
     // Position inside the current step, 0..1; starts at 1 so that the first step fires at once.
-    float phase = 1.0f;
+    // Accumulated in double precision: a float accumulator drifts by several samples per second
+    // at the slow rates.
+    double phase = 1.0;
     // Phase advance per sample.
     std::atomic<float> increment;
     std::atomic<float> sampleRate;
@@ -109,9 +114,9 @@ public:
     // A step is due and waits for its shuffle delay.
     bool shuffleDelayPending = false;
     // Time waited for the shuffle delay, in steps.
-    float shuffleDelayElapsed = 0.0f;
+    double shuffleDelayElapsed = 0.0;
     // Time since the current step fired, in steps.
-    float stepTime = 0.0f;
+    double stepTime = 0.0;
 
     // Published rate, from which readers format the rate text: the division index while
     // synced, else -1 and the free rate in steps per second.

@@ -7,6 +7,7 @@
 #include <atomic>
 
 class ParamHelper;
+class RateText;
 
 // The engine's one LFO: free (0.02 to 30 Hz) or synced to the tempo in 32 note values, four
 // waveforms, inversion. Stepped once per engine sample after the voices; writes lfoValue,
@@ -39,6 +40,8 @@ public:
     // with two decimals.
     juce::String getRateText() const;
     static juce::String formatRateText(int syncedIndex, double hz);
+    // Publishes the current rate into a parameter's rate text (lock-free, allocation-free).
+    void publishRateText(RateText& target) const noexcept;
 
     // Index of a normalised rate value into the synced table (floor(31 v + 0.5), clamped), its
     // text and its factor (Hz per BPM).

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "engine/NoiseGenerator.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <memory>
-
-class NoiseGenerator;
 
 // The LFO's oscillator: three 257-entry tables (sine, triangle, square) read over a cycle of
 // 255 table positions with linear interpolation, a sample-and-hold random value drawn once per
@@ -65,7 +64,7 @@ public:
 
 private:
     std::atomic<double> sampleRate;
-    std::unique_ptr<NoiseGenerator> noise;
+    NoiseGenerator noise;
     std::uint64_t randomState = 0x853c49e6748fea9bull;
     std::array<float, tableSize> sineTable {};
     std::array<float, tableSize> triangleTable {};

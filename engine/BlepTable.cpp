@@ -112,7 +112,15 @@ BlepTable::BlepTable()
         for (int k = 0; k < basisCount; ++k)
         {
             if (pin.slope)
-                row[k] = 0.5 * (impulse[k][ip - 1] + impulse[k][ip]);
+            {
+                // Flat a quarter point before the pinned index, so that the discrete extremum
+                // lands on that index and not on its neighbour.
+                const double t = pin.position - 0.25 - 0.5;
+                const int i0 = static_cast<int>(std::floor(t));
+                const double w = t - i0;
+                // In step per sample, so that the wish weighs like the values.
+                row[k] = ((1.0 - w) * impulse[k][i0] + w * impulse[k][i0 + 1]) * oversampling;
+            }
             else
                 row[k] = integral[k][ip] * (1.0 - f) + integral[k][std::min(ip + 1, numPoints)] * f;
         }

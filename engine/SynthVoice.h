@@ -5,12 +5,12 @@
 #include "engine/ParamSmoother.h"
 #include "engine/PortamentoState.h"
 #include "engine/Vco.h"
+#include "processor/MpeNoteState.h"
 
 #include <memory>
 
 class ParamHelper;
 class VoiceFilter;
-class MpeNoteState;
 struct MidiOutputProcessor;
 
 // One monophonic voice: oscillators, oversampled ladder filter, filter and amp envelopes,
@@ -70,11 +70,11 @@ public:
     bool resetGain = false;
     bool slide = false;
     bool slideAdsr = false;
-    MpeNoteState* mpeState = nullptr;
+    MpeNoteState* mpeState = &neutralExpression;
     int note = 60;
 
 private:
-    // The expression of the voice's key (MPE); all zero while no MPE record is attached.
+    // The smoothed expression of the voice's key (MPE), as the voice uses it.
     struct Expression
     {
         float pressure = 0.0f;
@@ -82,7 +82,6 @@ private:
         float noteBend = 0.0f;
         float masterBend = 0.0f;
     };
-    Expression stepExpression() noexcept;
     Expression readExpression() const noexcept;
     float retuningFor(int noteNumber) const noexcept;
     float pitchForNote(int noteNumber) const noexcept;
@@ -94,6 +93,9 @@ private:
 
     void runTail();
 
+    // The record a voice follows while MPE is not attached (and for keys outside 0..127): it stays
+    // neutral however often it is stepped.
+    MpeNoteState neutralExpression;
     Expression expression;
     float filterEnvelopeValue = 0.0f; // this sample's filter envelope, for processFilter
 };

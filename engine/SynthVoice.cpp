@@ -1,0 +1,364 @@
+#include "engine/SynthVoice.h"
+
+#include "engine/MtsClient.h"
+#include "engine/ParamHelper.h"
+#include "engine/VoiceFilter.h"
+#include "processor/MidiOutputProcessor.h"
+#include "processor/ZarnMpeProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace
+{
+// The C library's rand() after srand(seed) (glibc's additive feedback generator), reproduced
+// locally so that building a voice gives the same analogue spread on every run without touching
+// the process-wide generator that other code and other plug-in instances share.
+class SeededRandom
+{
+public:
+    static constexpr double maximum = 2147483647.0; // RAND_MAX
+
+    explicit SeededRandom(unsigned int seed)
+    {
+        std::int32_t word = static_cast<std::int32_t>(seed == 0 ? 1 : seed);
+        state[0] = static_cast<std::uint32_t>(word);
+        for (int i = 1; i < 31; ++i)
+        {
+            // 16807 x word modulo 2^31 - 1 without overflow (Schrage).
+            const std::int32_t hi = word / 127773;
+            const std::int32_t lo = word % 127773;
+            word = 16807 * lo - 2836 * hi;
+            if (word < 0)
+                word += 2147483647;
+            state[i] = static_cast<std::uint32_t>(word);
+        }
+        front = 3;
+        rear = 0;
+        for (int i = 0; i < 310; ++i)
+            next();
+    }
+
+    int next()
+    {
+        state[front] += state[rear];
+        const auto result = static_cast<int>(state[front] >> 1);
+        front = (front + 1) % 31;
+        rear = (rear + 1) % 31;
+        return result;
+    }
+
+private:
+    std::uint32_t state[31]{};
+    int front = 0;
+    int rear = 0;
+};
+
+constexpr float tailSeconds = 0.22675736961451248f; // 10000 samples at 44100 Hz
+
+float finiteOr(float value, float fallback) noexcept
+{
+    return std::isfinite(value) ? value : fallback;
+}
+
+void addNoteEvent(MidiOutputProcessor& out, std::uint8_t status, int noteNumber, int velocityByte)
+{
+    const std::uint8_t bytes[3] = {status, static_cast<std::uint8_t>(noteNumber & 0x7f),
+                                   static_cast<std::uint8_t>(velocityByte)};
+    out.buffer.addEvent(bytes, 3, out.samplePosition);
+}
+} // namespace
+
+SynthVoice::SynthVoice(float sampleRate, ParamHelper& paramHelper, int index, MidiOutputProcessor& midiOutput)
+    : vco(sampleRate, paramHelper), filter(std::make_unique<VoiceFilter>(sampleRate)), midiOut(midiOutput),
+      params(paramHelper)
+{
+    setSampleRate(sampleRate);
+    notePitch = 0.0f;
+
+    // Per-voice analogue spread: at most +-0.0045 % of pitch and +-20 % of decay time, fixed by
+    // the voice index.
+    SeededRandom random(static_cast<unsigned int>(index));
+    pitchFactor = static_cast<float>(0.999955 + 0.00009 * (random.next() / SeededRandom::maximum));
+    random.next();
+    decayFactor = static_cast<float>(0.8 + 0.4 * (random.next() / SeededRandom::maximum));
+    attackFactor = 1.0f;
+}
+
+SynthVoice::~SynthVoice() = default;
+
+void SynthVoice::setSampleRate(float sampleRate)
+{
+    vco.setSampleRate(sampleRate);
+    filter->setSampleRate(sampleRate);
+    ampEnvelope.setSampleRate(sampleRate);
+    filterEnvelope.setSampleRate(sampleRate);
+    portamento.setSampleRate(sampleRate);
+    // A voice that is idle at a rate change runs no tail.
+    tailLength = samplesSinceEnd = static_cast<int>(sampleRate * tailSeconds);
+    for (auto* smoother : {&cutoffSmoother, &gainSmoother, &bendSmoother, &retuneSmoother})
+        smoother->setSampleRate(sampleRate);
+    dcBlocker.setSampleRate(sampleRate);
+}
+
+// --- expression, tuning ----------------------------------------------------------------------
+
+SynthVoice::Expression SynthVoice::readExpression() const noexcept
+{
+    return {mpeState->getPressure(), mpeState->getTimbre(), mpeState->getNoteBend(),
+            mpeState->getMasterPitchbend()};
+}
+
+float SynthVoice::crossfade1() const noexcept
+{
+    const auto* mpe = params.mpeProcessor;
+    return mpe != nullptr ? mpe->mpeSettings.getCrossfade1() : 1.0f;
+}
+
+float SynthVoice::crossfade2() const noexcept
+{
+    const auto* mpe = params.mpeProcessor;
+    return mpe != nullptr ? mpe->mpeSettings.getCrossfade2() : 0.0f;
+}
+
+float SynthVoice::retuningFor(int noteNumber) const noexcept
+{
+    // The master's table is outside input as well: anything not finite counts as no retuning.
+    auto* client = params.mtsClient;
+    if (client == nullptr)
+        return 0.0f;
+    return finiteOr(static_cast<float>(MTS_RetuningInSemitones(client, noteNumber)), 0.0f);
+}
+
+float SynthVoice::pitchForNote(int noteNumber) const noexcept
+{
+    if (noteNumber < 0 || noteNumber > 127)
+        return 60.0f;
+    if (params.mtsActive)
+        return static_cast<float>(noteNumber);
+    // A tuning table is outside input (files, presets): an entry that is not a number must not
+    // reach the oscillator, the glide or the filter's key tracking.
+    return finiteOr(params.noteToPitch[noteNumber], static_cast<float>(noteNumber));
+}
+
+float SynthVoice::bendTarget(const Expression& e) const noexcept
+{
+    return params.benderDco * 12.0f * (params.pitchWheel + e.masterBend);
+}
+
+float SynthVoice::cutoffTarget(const Expression& e) const noexcept
+{
+    return (e.pressure + (e.timbre - e.pressure) * crossfade1() + params.pitchWheel) * params.benderFilter +
+           params.filterCutoff;
+}
+
+// --- note on / off -----------------------------------------------------------------------------
+
+void SynthVoice::setNoteOn(int newNote, int baseNote, bool newSlide, float newVelocity, bool newSlideAdsr)
+{
+    samplesSinceEnd = 0;
+    // Keys outside 0..127 (a sequencer offset past the keyboard) get the processor's neutral record.
+    mpeState =
+        params.mpeProcessor != nullptr ? &params.mpeProcessor->getNoteState(baseNote) : &neutralExpression;
+
+    // A glide back to a key still held arrives without a velocity of its own: it continues with
+    // the velocity the voice already has instead of falling silent.
+    if (!(newVelocity > 0.0f))
+        newVelocity = velocity;
+
+    if (midiOut.enabled)
+    {
+        if (gateOn)
+            addNoteEvent(midiOut, 0x80, note, 127);
+        // A note-on with velocity 0 means note-off to every receiver, so the quietest note-on is 1.
+        const int velocityByte = std::clamp(static_cast<int>(127.0f * newVelocity), 1, 127);
+        addNoteEvent(midiOut, 0x90, newNote, velocityByte);
+    }
+
+    const Expression e = readExpression();
+    bool retrigger = true;
+    if (ampEnvelope.state == Adsr::idle)
+    {
+        // Start the sub-oscillators in step with the main phase, unless one lies a whole main
+        // cycle or more away from it.
+        const float p = vco.phaseMain;
+        if (std::fabs(p - 2.0f * vco.phaseMinus1) < 0.6f)
+            vco.phaseMinus1 = p * 0.5f;
+        if (std::fabs(p - 4.0f * vco.phaseMinus2) < 0.6f)
+            vco.phaseMinus2 = p * 0.25f;
+        bendSmoother.current = bendTarget(e);
+        slideAdsr = false;
+        slide = false;
+        resetGain = true;
+    }
+    else if (slideAdsr && ampEnvelope.state < Adsr::release)
+    {
+        // Legato: the envelopes carry on. A voice already in its release starts a new attack,
+        // whatever the earlier phrase asked for.
+        retrigger = false;
+    }
+
+    if (retrigger)
+    {
+        ampEnvelope.startAttack();
+        filterEnvelope.startAttack();
+        velocity = newVelocity;
+    }
+
+    if (!slide)
+        cutoffSmoother.current = cutoffTarget(e);
+
+    notePitch = pitchForNote(newNote);
+    const float retune = params.mtsActive ? retuningFor(newNote) : 0.0f;
+    retuneSmoother.current = retune + e.noteBend;
+
+    portamentoMode = params.portamentoMode;
+    const bool fromRest = !gateOn && !slide;
+    if (portamentoMode == 1 || (portamentoMode == 0 && fromRest))
+    {
+        portamento.current = static_cast<double>(notePitch + retune + e.noteBend);
+        velocity = newVelocity;
+    }
+    else if (portamentoMode == 2 && fromRest)
+    {
+        velocity = newVelocity;
+    }
+
+    gateOn = true;
+    note = newNote;
+    lfoGateClosed = false;
+    slide = newSlide;
+    slideAdsr = newSlideAdsr;
+}
+
+void SynthVoice::releaseNote()
+{
+    if (gateOn && midiOut.enabled)
+        addNoteEvent(midiOut, 0x80, note, 127);
+    gateOn = false;
+}
+
+// --- one sample --------------------------------------------------------------------------------
+
+void SynthVoice::runTail()
+{
+    filterEnvelope.value = 0.0;
+    filterEnvelopeValue = 0.0f;
+    ++samplesSinceEnd;
+    if (samplesSinceEnd < tailLength)
+    {
+        // Oscillators and filter keep moving for a while after the sound ended, so the next note
+        // does not start from frozen states.
+        float scratch = 0.0f;
+        vco.process(&scratch, notePitch, 1.0f);
+        processFilter(&scratch);
+    }
+}
+
+bool SynthVoice::process(float* left, float* right)
+{
+    const bool held = gateOn || sustainHeld;
+    if (ampEnvelope.state == Adsr::idle || params.engineOff)
+    {
+        runTail();
+        return held;
+    }
+
+    mpeState->step();
+    expression = readExpression();
+    const bool gate = held && !lfoGateClosed;
+    const bool vcaEnvelope = params.vcaMode;
+
+    if (!gateOn && filterEnvelope.state == Adsr::idle)
+    {
+        filterEnvelopeValue = 0.0f;
+    }
+    else
+    {
+        const float attack = params.adsrAttackSmoothed + 0.00017f;
+        const float decay = decayFactor * params.adsrDecaySmoothed;
+        const float release = params.adsrRelease + (vcaEnvelope ? 0.00014f : 0.00028f);
+        filterEnvelopeValue =
+            static_cast<float>(filterEnvelope.tick(gate, attack, decay, params.adsrSustainSmoothed, release));
+    }
+
+    const float retune = params.mtsActive ? retuningFor(note) : 0.0f;
+    const float target = retuneSmoother.process(retune + expression.noteBend) + notePitch;
+    if (portamentoMode == 1)
+        portamento.current = target;
+    else
+        portamento.process(target, params.portamentoIntensity, params.portamentoLinear);
+
+    const float transposed = static_cast<float>(portamento.current) * pitchFactor + params.octaveTranspose;
+    // The modulation wheel always adds sine vibrato, whatever the LFO waveform.
+    currentPitch = static_cast<float>(static_cast<double>(transposed) +
+                                      12.0 * static_cast<double>(params.modulationWheel.get()) *
+                                          static_cast<double>(params.lfoSine) *
+                                          static_cast<double>(params.benderModulation.get()));
+
+    const float bend = bendSmoother.process(bendTarget(expression));
+    const float pitch = (params.masterFineTune - 0.5f) + params.dcoLfoValue * params.lfoValue + currentPitch +
+                        bend + params.dcoRange;
+
+    float s = 0.0f;
+    vco.process(&s, pitch, filterEnvelopeValue);
+    processFilter(&s);
+    s = dcBlocker.process(s);
+
+    const bool mpe = params.mpeEnabled;
+    const float gainTime = mpe ? 800.0f : 4.0f;
+    if (gainSmoother.time != gainTime)
+    {
+        gainSmoother.time = gainTime;
+        gainSmoother.setSampleRate(gainSmoother.sampleRate);
+    }
+    const float source =
+        mpe ? expression.pressure + (expression.timbre - expression.pressure) * crossfade2() : velocity;
+    const float velocityVolume = params.velocityVolume;
+    const float gainTarget = source * velocityVolume + (1.0f - velocityVolume);
+    if (resetGain)
+    {
+        resetGain = false;
+        gainSmoother.current = gainTarget;
+    }
+
+    const bool declick = params.adsrDeclick;
+    const float margin = declick ? 0.0015f : 0.0f;
+    ampEnvelope.quickRetrigger = !vcaEnvelope || declick;
+    double amp;
+    if (vcaEnvelope)
+        amp = ampEnvelope.tick(gate, 0.0001f + margin + attackFactor * params.adsrAttackSmoothed,
+                               decayFactor * params.adsrDecaySmoothed, params.adsrSustainSmoothed,
+                               0.0001f + margin + params.adsrRelease);
+    else
+        amp = ampEnvelope.tick(gate, margin, decayFactor * params.adsrDecaySmoothed, 1.0,
+                               margin * 0.5f + 0.00005f);
+
+    const float gain = gainSmoother.process(gainTarget);
+    // The 0.02 offset lets the envelope's slow tail end in silence instead of a long fade.
+    const float out = static_cast<float>(static_cast<double>(s * gain) * std::max(0.0, amp - 0.02));
+    *left += out;
+    *right += out;
+    return gateOn || sustainHeld;
+}
+
+void SynthVoice::processFilter(float* sample)
+{
+    const Expression& e = expression;
+    const float base = cutoffSmoother.process(cutoffTarget(e));
+    filterEnvelopeAmount = params.velocityEnvelope * velocity + params.filterEnvelopeValue;
+    const float lfoAmount = params.filterModulation * params.lfoValue;
+
+    VoiceFilter::Controls controls;
+    controls.cutoff = (lfoAmount + base) + filterEnvelopeAmount * filterEnvelopeValue;
+    controls.fmAmount =
+        VoiceFilter::fmAmount(params.fmIntensitySmoothed, params.fmPulse, vco.pulseOut, params.fmSaw,
+                              vco.sawOut, params.fmSubOsc, vco.subOut, params.fmNoise, vco.noiseOut);
+    controls.pitch = currentPitch;
+    controls.keyAmount = params.filterKeyboardSmoothed;
+    controls.resonance = params.filterResonance;
+    controls.volumeCorrection = params.filterVolumeCorrection;
+    controls.twelveDb = params.filter12dB;
+    *sample = filter->process(*sample, controls);
+}

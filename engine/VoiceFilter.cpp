@@ -165,11 +165,8 @@ void VoiceFilter::resetAfterFault() noexcept
     fmValue = 0.0f;
 }
 
-void VoiceFilter::prepare(float input, const Controls& controls, float ladderInputs[4]) noexcept
+float VoiceFilter::beginSample(const Controls& controls) noexcept
 {
-    const float in = std::clamp(finiteOr(input, 0.0f), -maxInput, maxInput);
-    const float r = std::clamp(finiteOr(controls.resonance, 0.0f), 0.0f, 1.0f);
-
     const float a = std::clamp(finiteOr(controls.fmAmount, 0.0f), -maxFmAmount, maxFmAmount);
     fmValue = a != 0.0f ? (3.0f * a + fmValue) * 0.25f : 0.0f;
 
@@ -178,7 +175,12 @@ void VoiceFilter::prepare(float input, const Controls& controls, float ladderInp
     ladder.keyAmount = finiteOr(controls.keyAmount, 0.0f);
 
     lastCutoff = std::clamp(finiteOr(controls.cutoff, lastCutoff), -maxCutoffControl, maxCutoffControl);
-    updateCutoff(lastCutoff, r);
+    return std::clamp(finiteOr(controls.resonance, 0.0f), 0.0f, 1.0f);
+}
+
+void VoiceFilter::upsampleInput(float input, const Controls& controls, float r, float ladderInputs[4]) noexcept
+{
+    const float in = std::clamp(finiteOr(input, 0.0f), -maxInput, maxInput);
 
     float gain = 0.035749998f + 0.05525f * r;
     if (controls.volumeCorrection)
@@ -213,14 +215,85 @@ float VoiceFilter::finish(const float ladderOutputs[4]) noexcept
 
 float VoiceFilter::process(float input, const Controls& controls) noexcept
 {
+    const float r = beginSample(controls);
+    updateCutoff(lastCutoff, r);
     float quad[4];
-    prepare(input, controls, quad);
+    upsampleInput(input, controls, r, quad);
     for (auto& x : quad)
         x = ladder.run(x, controls.twelveDb);
     return finish(quad);
 }
 
 #if defined(__SSE2__)
+//==============================================================================
+// updateCutoff with one voice per lane, the same operations in the same order (the double-precision
+// steps in pairs of lanes).
+void VoiceFilter::updateCutoffs(VoiceFilter* const* filters, const float* resonances) noexcept
+{
+    alignas(16) float cutoff[4], fm[4], keyPitch[4], keyAmount[4], scale[4], maxCutoff[4], radiansPerHz[4];
+    alignas(16) double inverseMaxCutoff[4];
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        const auto& f = *filters[lane];
+        cutoff[lane] = f.lastCutoff;
+        fm[lane] = f.fmValue;
+        keyPitch[lane] = f.ladder.keyPitch;
+        keyAmount[lane] = f.ladder.keyAmount;
+        scale[lane] = 1.0f / f.ladder.oversamplingFactor;
+        maxCutoff[lane] = f.ladder.maxCutoff;
+        radiansPerHz[lane] = f.ladder.radiansPerHz;
+        inverseMaxCutoff[lane] = f.ladder.inverseMaxCutoff;
+    }
+
+    auto addInDouble = [](__m128 v, double addend)
+    {
+        const __m128d low = _mm_add_pd(_mm_cvtps_pd(v), _mm_set1_pd(addend));
+        const __m128d high = _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), _mm_set1_pd(addend));
+        return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+    };
+    auto mulInDouble = [](__m128 v, double factor)
+    {
+        const __m128d low = _mm_mul_pd(_mm_cvtps_pd(v), _mm_set1_pd(factor));
+        const __m128d high = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), _mm_set1_pd(factor));
+        return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+    };
+
+    const __m128 y = addInDouble(_mm_load_ps(cutoff), 0.15);
+    const __m128 x = _mm_mul_ps(_mm_mul_ps(FilterMath::exp2(_mm_mul_ps(_mm_set1_ps(12.425205f), y)),
+                                           _mm_set1_ps(0.00014204545f)),
+                                _mm_load_ps(scale));
+    const __m128 l = FilterMath::log2(x);
+    __m128 n = _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(48.0f), _mm_load_ps(fm)), _mm_set1_ps(48.0f)),
+                   _mm_mul_ps(_mm_sub_ps(_mm_load_ps(keyPitch), _mm_set1_ps(36.0f)), _mm_load_ps(keyAmount))),
+        _mm_mul_ps(_mm_set1_ps(12.000029f), l));
+    n = _mm_mul_ps(mulInDouble(n, 0.0833333333333333), _mm_set1_ps(0.9999976f));
+    const __m128 hz = _mm_mul_ps(_mm_set1_ps(440.0f), FilterMath::exp2(n));
+
+    const __m128d qLow = _mm_mul_pd(_mm_cvtps_pd(hz), _mm_load_pd(inverseMaxCutoff));
+    const __m128d qHigh = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(hz, hz)), _mm_load_pd(inverseMaxCutoff + 2));
+    alignas(16) double q[4];
+    _mm_store_pd(q, qLow);
+    _mm_store_pd(q + 2, qHigh);
+    const __m128 qFloat = _mm_movelh_ps(_mm_cvtpd_ps(qLow), _mm_cvtpd_ps(qHigh));
+    alignas(16) float ramp[4];
+    _mm_store_ps(ramp, _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(0.6f), qFloat), _mm_set1_ps(0.21f)));
+
+    const __m128 clamped = _mm_min_ps(_mm_max_ps(hz, _mm_setzero_ps()), _mm_load_ps(maxCutoff));
+    alignas(16) float cutoffHz[4], g[4];
+    _mm_store_ps(cutoffHz, clamped);
+    _mm_store_ps(g, FilterMath::tan(_mm_mul_ps(clamped, _mm_load_ps(radiansPerHz))));
+
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        auto& f = *filters[lane];
+        f.shaping = q[lane] > 0.7 ? 0.21f : (q[lane] > 0.35 ? ramp[lane] : 0.0f);
+        f.ladder.k = 5.714286f * (resonances[lane] - f.shaping * resonances[lane]);
+        f.ladder.cutoffHz = cutoffHz[lane];
+        f.ladder.g = g[lane];
+    }
+}
+
 namespace
 {
 // The ladder run of LadderCore::run with one voice per lane; every operation is the same, in the
@@ -295,8 +368,18 @@ void VoiceFilter::processVoices(VoiceFilter* const* filters, const float* inputs
     {
         const int lanes = std::min(count, 4);
 
-        // Unused lanes repeat the first voice; their results are dropped.
-        alignas(16) float x[4][4] = {}; // [oversampled sample][lane]
+        // Unused lanes repeat the first voice: they compute its values again (so writing them back
+        // changes nothing) and their ladder results are dropped.
+        VoiceFilter* laneFilters[4];
+        alignas(16) float resonance[4];
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            laneFilters[lane] = lane < lanes ? filters[lane] : filters[0];
+            resonance[lane] = lane < lanes ? laneFilters[lane]->beginSample(controls[lane]) : resonance[0];
+        }
+        updateCutoffs(laneFilters, resonance);
+
+        alignas(16) float x[4][4]; // [oversampled sample][lane]
         alignas(16) float state[7][4];
         alignas(16) float twelveDb[4];
         for (int lane = 0; lane < 4; ++lane)
@@ -304,14 +387,14 @@ void VoiceFilter::processVoices(VoiceFilter* const* filters, const float* inputs
             const int voice = lane < lanes ? lane : 0;
             float ladderInputs[4];
             if (lane < lanes)
-                filters[voice]->prepare(inputs[voice], controls[voice], ladderInputs);
+                filters[voice]->upsampleInput(inputs[voice], controls[voice], resonance[lane], ladderInputs);
             else
                 for (int i = 0; i < 4; ++i)
                     ladderInputs[i] = x[i][0];
             for (int i = 0; i < 4; ++i)
                 x[i][lane] = ladderInputs[i];
 
-            const auto& ladder = filters[voice]->ladder;
+            const auto& ladder = laneFilters[lane]->ladder;
             for (int i = 0; i < 4; ++i)
                 state[i][lane] = ladder.stage[i];
             state[4][lane] = ladder.lastInput;

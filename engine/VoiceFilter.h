@@ -74,10 +74,13 @@ public:
     float getFmValue() const noexcept { return fmValue; }
 
 private:
-    // Everything before the ladder (controls, cutoff, upsampling) and after it (downsampling, guard).
-    void prepare(float input, const Controls& controls, float ladderInputs[4]) noexcept;
-    float finish(const float ladderOutputs[4]) noexcept;
+    // The steps around the ladder: controls (returns the sanitised resonance), cutoff, upsampling
+    // of the input, and downsampling with the fault guard.
+    float beginSample(const Controls& controls) noexcept;
     void updateCutoff(float cutoff, float resonance) noexcept;
+    static void updateCutoffs(VoiceFilter* const* fourFilters, const float* resonances) noexcept;
+    void upsampleInput(float input, const Controls& controls, float resonance, float ladderInputs[4]) noexcept;
+    float finish(const float ladderOutputs[4]) noexcept;
     void resetAfterFault() noexcept;
 
     LadderCore ladder;

@@ -1,6 +1,7 @@
 #include "processor/ZarnCore.h"
 
 #include "engine/SynthEngine.h"
+#include "processor/KeyboardBridge.h"
 #include "processor/MidiOutputProcessor.h"
 #include "processor/Params.h"
 #include "processor/ZarnAAXClientExtensions.h"
@@ -13,6 +14,7 @@ ZarnCore::ZarnCore()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
 {
     aaxExtensions = std::make_unique<ZarnAAXClientExtensions>();
+    keyboardBridge = std::make_unique<KeyboardBridge>(keyboardState);
 
     params = std::make_unique<Params>(*this);
 
@@ -45,6 +47,7 @@ ZarnCore::ZarnCore()
 
 ZarnCore::~ZarnCore()
 {
+    keyboardBridge.reset();
     // The reverse of the member declaration order.
     properties.reset();
     midiProcessorBase.reset();
@@ -108,7 +111,7 @@ void ZarnCore::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
     if ((double) sampleRate != getSampleRate())
         applySampleRate((float) getSampleRate());
 
-    keyboardState.processNextMidiBuffer(midi, 0, numSamples, true);
+    keyboardBridge->processBlock(midi, numSamples);
 
     readHostPosition();
 

@@ -14,6 +14,7 @@ class SynthEngine;
 class ZarnMpeProcessor;
 class ZarnMidiProcessorBase;
 class ZarnAAXClientExtensions;
+class KeyboardBridge;
 struct MidiOutputProcessor;
 
 // The plug-in's audio processor: the one object the VST3 and VST2 clients create, own and drive.
@@ -114,6 +115,8 @@ private:
     juce::AudioPlayHead::CurrentPositionInfo positionInfo;
     float hostBpm = 120.0f;
     std::unique_ptr<ZarnProperties> properties;
+    // The on-screen keyboard's notes without its lock on the audio thread.
+    std::unique_ptr<KeyboardBridge> keyboardBridge;
     // Written by the audio thread on a program change, read by handleAsyncUpdate.
     std::atomic<int> pendingProgramNumber { 0 };
 

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
+
+// Carries notes between the on-screen keyboard's state (message thread) and the audio thread
+// without the keyboard state's lock: notes played on the on-screen keyboard go to the audio thread
+// through one lock-free FIFO and are merged into the next block's MIDI, and the notes that arrive
+// with the host's MIDI go back through another FIFO, so that the keyboard shows them. The message
+// thread side runs on a 10 ms timer.
+class KeyboardBridge : private juce::MidiKeyboardState::Listener, private juce::Timer
+{
+public:
+    explicit KeyboardBridge(juce::MidiKeyboardState& state);
+    ~KeyboardBridge() override;
+
+    // Audio thread, once per block: reports the incoming notes to the keyboard and adds the
+    // on-screen keyboard's notes since the last block to `midi`, spread over the block.
+    void processBlock(juce::MidiBuffer& midi, int numSamples) noexcept;
+
+    // Message thread: shows the notes the audio thread reported (called by the timer; public for
+    // tests that have no running message loop).
+    void updateDisplay();
+
+private:
+    struct NoteEvent
+    {
+        juce::uint8 status = 0, note = 0, velocity = 0;
+    };
+
+    class Fifo
+    {
+    public:
+        bool push(const NoteEvent& event) noexcept;
+        bool pop(NoteEvent& event) noexcept;
+        int size() const noexcept { return fifo.getNumReady(); }
+
+    private:
+        static constexpr int capacity = 1024;
+        juce::AbstractFifo fifo { capacity };
+        std::array<NoteEvent, capacity> events;
+    };
+
+    void handleNoteOn(juce::MidiKeyboardState*, int channel, int note, float velocity) override;
+    void handleNoteOff(juce::MidiKeyboardState*, int channel, int note, float velocity) override;
+    void timerCallback() override { updateDisplay(); }
+
+    juce::MidiKeyboardState& state;
+    Fifo toAudio, toDisplay;
+    // Set while the timer replays incoming notes into the state, so they are not sent back.
+    bool showingIncoming = false;
+};

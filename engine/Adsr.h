@@ -74,7 +74,8 @@ public:
             case decay:
             {
                 const double h = decayCoefficient * (value > 0.8 ? 4.84 - 4.8 * value : 0.8);
-                value = std::fmax((sustain - 0.000001 + value * h) / (h + 1.0), sustain);
+                const double next = (sustain - 0.000001 + value * h) / (h + 1.0);
+                value = next > sustain ? next : sustain;
                 break;
             }
             default:

@@ -38,7 +38,8 @@ public:
         if (phase >= effectiveWidth && level == 1.0f)
         {
             level = -1.0f;
-            const float sinceCrossing = std::fmin((phase - effectiveWidth) * sampleRate / freq, 1.0f);
+            const float sinceEdge = (phase - effectiveWidth) * sampleRate / freq;
+            const float sinceCrossing = sinceEdge < 1.0f ? sinceEdge : 1.0f;
             addCorrection(sinceCrossing * static_cast<float>(oversampling));
         }
 

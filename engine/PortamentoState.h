@@ -35,9 +35,9 @@ public:
                 lastIntensity = intensity;
             }
             if (current < target)
-                current = std::fmin(current + linearStep, target);
+                current = current + linearStep < target ? current + linearStep : target;
             else
-                current = std::fmax(current - linearStep, target);
+                current = current - linearStep > target ? current - linearStep : target;
         }
         else
         {

@@ -1,0 +1,164 @@
+#include "engine/ParamHelper.h"
+#include "engine/SynthVoice.h"
+#include "engine/Vco.h"
+#include "engine/VcoPitchInstability.h"
+#include "processor/MidiOutputProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <xmmintrin.h>
+
+#include <memory>
+#include <vector>
+
+// Costs of the voice per voice and sample, with denormals flushed as the processor runs the engine.
+// Figures: "per_voice_sample" in seconds (shown as ns).
+
+namespace
+{
+void flushDenormals()
+{
+    _mm_setcsr(_mm_getcsr() | 0x8040);
+}
+
+// A full sound: pulse with manual PWM, saw, sub-oscillator and noise, filter with resonance and
+// envelope, envelope VCA, vibrato from the modulation wheel.
+void setBusySound(ParamHelper& p)
+{
+    p.pulseVolume = 0.8f;
+    p.sawVolume = 0.7f;
+    p.subOscVolume = 0.5f;
+    p.noiseVolume = 0.1f;
+    p.dcoPwmValue = 0.4f;
+    p.dcoPwmMode = 1;
+    p.subOscMode = 2;
+    p.masterFineTune = 0.5f;
+    p.filterCutoff = 0.55f;
+    p.filterResonance = 0.5f;
+    p.filterEnvelopeValue = 0.3f;
+    p.velocityEnvelope = 0.2f;
+    p.filterKeyboardSmoothed = 0.5f;
+    p.vcaMode = true;
+    p.adsrAttackSmoothed = 0.01f;
+    p.adsrDecaySmoothed = 0.3f;
+    p.adsrSustainSmoothed = 0.6f;
+    p.adsrRelease = 0.2f;
+    p.velocityVolume = 0.5f;
+    p.modulationWheel = 0.2f;
+    p.benderModulation = 0.5f;
+    p.lfoSine = 0.3f;
+    p.portamentoMode = 1;
+}
+
+void reportPerVoiceSample(benchmark::State& state, size_t voiceSamples)
+{
+    state.counters["per_voice_sample"] =
+        benchmark::Counter((double)voiceSamples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+// The oscillator section alone at a low (36) and a high (96) note: the high note wraps every few
+// samples, so band-limiting corrections dominate. The engine-wide pitch drift is left out here (it
+// is stepped once per engine sample, not per voice) and measured on its own below.
+static void oscillatorSection(benchmark::State& state)
+{
+    flushDenormals();
+    const auto rate = (float)state.range(0);
+    const auto pitch = (float)state.range(1);
+    ParamHelper params(rate);
+    setBusySound(params);
+    Vco vco(rate, params);
+    size_t samples = 0;
+    for (auto _ : state)
+    {
+        float out = 0.0f;
+        for (int i = 0; i < 1024; ++i)
+            vco.process(&out, pitch, 0.5f);
+        benchmark::DoNotOptimize(out);
+        samples += 1024;
+    }
+    reportPerVoiceSample(state, samples);
+}
+BENCHMARK(oscillatorSection)
+    ->ArgNames({"rate", "note"})
+    ->Args({44100, 36})
+    ->Args({44100, 96})
+    ->Args({96000, 36})
+    ->Args({96000, 96});
+
+// Whole voices (oscillators, envelopes, glide, filter, DC blocker, gain) holding notes; with six
+// voices the figure is per voice and sample, as the poly pool renders them one after another.
+static void wholeVoices(benchmark::State& state)
+{
+    flushDenormals();
+    const auto rate = (float)state.range(0);
+    const auto count = (int)state.range(1);
+    ParamHelper params(rate);
+    setBusySound(params);
+    MidiOutputProcessor midi;
+    std::vector<std::unique_ptr<SynthVoice>> voices;
+    for (int i = 0; i < count; ++i)
+    {
+        voices.push_back(std::make_unique<SynthVoice>(rate, params, i, midi));
+        voices.back()->setNoteOn(48 + 4 * i, 48 + 4 * i, false, 0.8f, false);
+    }
+    size_t voiceSamples = 0;
+    for (auto _ : state)
+    {
+        float left = 0.0f, right = 0.0f;
+        for (int i = 0; i < 1024; ++i)
+            for (auto& voice : voices)
+                voice->process(&left, &right);
+        benchmark::DoNotOptimize(left);
+        voiceSamples += 1024 * (size_t)count;
+        midi.buffer.clear();
+    }
+    reportPerVoiceSample(state, voiceSamples);
+}
+BENCHMARK(wholeVoices)
+    ->ArgNames({"rate", "voices"})
+    ->Args({44100, 1})
+    ->Args({48000, 1})
+    ->Args({96000, 1})
+    ->Args({44100, 6})
+    ->Args({48000, 6})
+    ->Args({96000, 6});
+
+// The engine-wide pitch drift, stepped once per engine sample whatever the number of voices.
+static void pitchDrift(benchmark::State& state)
+{
+    VcoPitchInstability drift(48000.0f);
+    size_t samples = 0;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < 1024; ++i)
+            drift.process();
+        benchmark::DoNotOptimize(drift.instabilityValue);
+        samples += 1024;
+    }
+    reportPerVoiceSample(state, samples);
+}
+BENCHMARK(pitchDrift);
+
+// An idle voice: the tail (oscillators and filter still running) and then the idle path.
+static void idleVoice(benchmark::State& state)
+{
+    flushDenormals();
+    ParamHelper params(48000.0f);
+    setBusySound(params);
+    MidiOutputProcessor midi;
+    SynthVoice voice(48000.0f, params, 0, midi);
+    voice.samplesSinceEnd = (int)state.range(0) ? 0 : voice.tailLength;
+    size_t samples = 0;
+    for (auto _ : state)
+    {
+        float left = 0.0f, right = 0.0f;
+        for (int i = 0; i < 1024; ++i)
+            voice.process(&left, &right);
+        if (state.range(0))
+            voice.samplesSinceEnd = 0; // stay in the tail
+        benchmark::DoNotOptimize(left);
+        samples += 1024;
+    }
+    reportPerVoiceSample(state, samples);
+}
+BENCHMARK(idleVoice)->ArgName("inTail")->Arg(0)->Arg(1);

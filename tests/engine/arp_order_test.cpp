@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <thread>
 
@@ -114,6 +115,7 @@ TEST(ArpOrder, RandomOrderNeverRepeatsAndDrawsTheEndsHalfAsOften)
     {
         ASSERT_TRUE(arp.triggerNextNote(step));
         sequence.push_back(positionOfKey.at(arp.getVoice().note));
+        midi.buffer.clear();
     }
 
     double transitions[4][4] = {};
@@ -208,4 +210,42 @@ TEST(ArpOrder, ResetReleasesTheRunningNoteOnTheMidiOutput)
     f.controller.requestArpMode(1);
     f.render(1764L * 3);
     EXPECT_EQ(f.noteOns().size(), 1u);
+}
+
+TEST(ArpOrder, ListenerThreadChangesWhileTheAudioThreadPlays)
+{
+    // Every change a parameter listener can make, from its own thread, while the audio thread
+    // presses keys and renders: the key lists and orders are only touched by the audio thread
+    // (run under the thread sanitizer to see it), and nothing ever leaves its bounds.
+    ArpFixture f;
+    f.params.seqEnabled = true;
+    auto& arp = f.controller.getArpeggiator();
+    const int* keysBefore = arp.getKeys().data();
+    std::atomic<bool> done { false };
+    std::thread listener([&] {
+        for (int i = 0; ! done; ++i)
+        {
+            f.controller.requestArpMode(i % 7);
+            f.controller.requestHold(i % 3 == 0);
+            f.controller.setArpRate((float) (i % 10) / 9.0f);
+            f.controller.getStepController().numberOfSteps = (i % 120) - 10;
+            f.controller.getStepController().getStep(i % 96).noteoffset = i % 25 - 12;
+            if (i % 50 == 0)
+                f.controller.requestReset();
+            std::this_thread::yield();
+        }
+    });
+    for (int round = 0; round < 400; ++round)
+    {
+        f.controller.setNoteOn(40 + round % 30, 1.0f);
+        f.render(200);
+        if (round % 3 == 0)
+            f.controller.setNoteOff(40 + (round / 2) % 30);
+        ASSERT_LE(arp.getSortedCount(), Arpeggiator::maxOrderLength);
+        ASSERT_GE(f.controller.getStepIndex(), 0);
+        ASSERT_LT(f.controller.getStepIndex(), 96);
+    }
+    done = true;
+    listener.join();
+    EXPECT_EQ(arp.getKeys().data(), keysBefore);
 }

@@ -29,25 +29,28 @@ double nome(double k)
     return e * (1.0 + e4 * (2.0 + e4 * (15.0 + 150.0 * e4)));
 }
 
-// Theta-function quotient for coefficient index i (1-based) of a filter of total order n.
+// Theta-function quotient for coefficient index i (1-based) of a filter of total order n. Both
+// series fall off as q^(m^2); forty terms are far more than double precision needs for any nome
+// below 1, and the loops stop as soon as the weights vanish.
 double thetaQuotient(int i, int n, double q)
 {
     double numerator = 0.0;
-    for (int m = 0; m < 100; ++m)
+    for (int m = 0; m < 40; ++m)
     {
-        const double term = std::pow(q, double(m) * double(m + 1)) * std::sin(double(2 * m + 1) * i * pi / n);
+        const double weight = std::pow(q, double(m) * double(m + 1));
+        const double term = weight * std::sin(double(2 * m + 1) * i * pi / n);
         numerator += (m & 1) ? -term : term;
-        if (std::fabs(term) < 1e-300 || std::pow(q, double(m) * double(m + 1)) < 1e-30)
+        if (weight < 1e-30)
             break;
     }
 
     double denominator = 0.0;
-    for (int m = 1; m < 100; ++m)
+    for (int m = 1; m < 40; ++m)
     {
-        const double qm = std::pow(q, double(m) * double(m));
-        const double term = qm * std::cos(2.0 * m * i * pi / n);
+        const double weight = std::pow(q, double(m) * double(m));
+        const double term = weight * std::cos(2.0 * m * i * pi / n);
         denominator += (m & 1) ? -term : term;
-        if (qm < 1e-30)
+        if (weight < 1e-30)
             break;
     }
 

@@ -177,7 +177,12 @@ TEST_P(OversamplerStage, DownsamplingKeepsThePassbandAndRejectsAliases)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(StagesInUse, OversamplerStage, ::testing::ValuesIn(designCases));
+INSTANTIATE_TEST_SUITE_P(StagesInUse, OversamplerStage, ::testing::ValuesIn(designCases),
+                         [](const ::testing::TestParamInfo<DesignCase>& info)
+                         {
+                             return "order" + std::to_string(info.param.order) + "_tbw"
+                                    + std::to_string((int)std::lround(info.param.transitionBandwidth * 1000.0f));
+                         });
 
 TEST(PolyphaseOversampler, EightTimesRoundTripAsTheDistortionUsesItIsTransparentAndClears)
 {

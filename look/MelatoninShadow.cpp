@@ -130,6 +130,7 @@ DropShadow::CachedLayer DropShadow::renderLayer(const ShadowParameters<int>& lay
     if (radius > 0.0)
         StackShadow(juce::Colours::black, {}, (unsigned) std::lround(radius), 0).drawForImage(result.mask);
 
+    result.mask = StackShadow::tint(result.mask, layer.color);
     return result;
 }
 
@@ -168,8 +169,8 @@ void DropShadow::render(juce::Graphics& g, const juce::Path& path, bool lowQuali
         juce::Graphics::ScopedSaveState state(g);
         if (layer.inner)
             g.reduceClipRegion(path);
-        g.setColour(layer.color);
-        g.drawImageTransformed(rendered.mask, toLogical, true);
+        g.setOpacity(1.0f);
+        g.drawImageTransformed(rendered.mask, toLogical, false);
     }
 }
 } // namespace melatonin

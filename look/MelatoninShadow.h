@@ -42,7 +42,7 @@ public:
 private:
     struct CachedLayer
     {
-        juce::Image mask;
+        juce::Image mask;          // the layer's colour through its blurred shape
         juce::Rectangle<int> area; // in physical pixels of the context
     };
 

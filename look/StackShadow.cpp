@@ -206,6 +206,15 @@ bool isTooSmall(const ShadowArea& a)
     return a.area.getWidth() <= 2 || a.area.getHeight() <= 2;
 }
 
+// Paints `colour` through the blurred mask at the area's corner: each pixel gets the colour with its
+// alpha scaled by the mask's value.
+void paintThroughMask(juce::Graphics& g, const juce::Image& mask, juce::Point<int> at, juce::Colour colour)
+{
+    g.setColour(colour.withAlpha((juce::uint8) 255)); // the image carries the alpha; draw it at full opacity
+    g.drawImageAt(StackShadow::tint(mask, colour), at.x, at.y, false);
+    g.setColour(colour);
+}
+
 juce::Image makeMask(const ShadowArea& a)
 {
     return juce::Image(juce::Image::SingleChannel, a.area.getWidth(), a.area.getHeight(), true,
@@ -226,9 +235,7 @@ void StackShadow::drawOuterShadowForPath(juce::Graphics& g, const juce::Path& pa
         mg.fillPath(path, shadowTransform(a, offset, spread, 1.0f));
     }
     applyStackBlur(mask, radius);
-
-    g.setColour(colour);
-    g.drawImageAt(mask, a.area.getX(), a.area.getY(), true);
+    paintThroughMask(g, mask, a.area.getPosition(), colour);
 }
 
 void StackShadow::drawInnerShadowForPath(juce::Graphics& g, const juce::Path& path) const
@@ -249,8 +256,7 @@ void StackShadow::drawInnerShadowForPath(juce::Graphics& g, const juce::Path& pa
 
     juce::Graphics::ScopedSaveState state(g);
     g.reduceClipRegion(path);
-    g.setColour(colour);
-    g.drawImageAt(mask, a.area.getX(), a.area.getY(), true);
+    paintThroughMask(g, mask, a.area.getPosition(), colour);
 }
 
 void StackShadow::drawForPath(juce::Graphics& g, const juce::Path& path, float thickness) const
@@ -269,13 +275,32 @@ void StackShadow::drawForPath(juce::Graphics& g, const juce::Path& path, float t
                                                          (float) (offset.y - a.area.getY())));
     }
     applyStackBlur(mask, radius);
-
-    g.setColour(colour);
-    g.drawImageAt(mask, a.area.getX(), a.area.getY(), true);
+    paintThroughMask(g, mask, a.area.getPosition(), colour);
 }
 
 void StackShadow::drawForImage(juce::Image& image) const
 {
     if (image.isValid())
         applyStackBlur(image, radius);
+}
+
+juce::Image StackShadow::tint(const juce::Image& mask, juce::Colour colour)
+{
+    juce::Image shadow(juce::Image::ARGB, mask.getWidth(), mask.getHeight(), false, juce::SoftwareImageType());
+    const juce::Image::BitmapData source(mask, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData target(shadow, juce::Image::BitmapData::writeOnly);
+    const auto premultiplied = colour.getPixelARGB();
+
+    for (int y = 0; y < source.height; ++y)
+    {
+        const auto* in = source.getLinePointer(y);
+        auto* out = reinterpret_cast<juce::PixelARGB*>(target.getLinePointer(y));
+        for (int x = 0; x < source.width; ++x)
+        {
+            auto pixel = premultiplied;
+            pixel.multiplyAlpha(in[x * source.pixelStride]);
+            out[x] = pixel;
+        }
+    }
+    return shadow;
 }

@@ -32,4 +32,8 @@ public:
     // Blurs the image in place with `radius`; an invalid image is ignored. Every channel of the
     // image is blurred, so single-channel images are the usual (and cheapest) case.
     virtual void drawForImage(juce::Image& image) const;
+
+    // `colour` with its alpha scaled by each value of the single-channel `mask`, as an ARGB image.
+    // Blitting it paints exactly what filling through the mask would, far more cheaply.
+    static juce::Image tint(const juce::Image& mask, juce::Colour colour);
 };

@@ -85,29 +85,38 @@ BENCHMARK(oscillatorSection)
     ->Args({96000, 36})
     ->Args({96000, 96});
 
-// Whole voices (oscillators, envelopes, glide, filter, DC blocker, gain) holding notes; with six
-// voices the figure is per voice and sample, as the poly pool renders them one after another.
+// Whole voices (oscillators, envelopes, glide, filter, DC blocker, gain) holding notes; the figure
+// is per voice and sample. sideBySide renders the voices together with their filters in vector
+// lanes (same result), otherwise one after another.
 static void wholeVoices(benchmark::State& state)
 {
     flushDenormals();
     const auto rate = (float)state.range(0);
     const auto count = (int)state.range(1);
+    const bool sideBySide = state.range(2) != 0;
     ParamHelper params(rate);
     setBusySound(params);
     MidiOutputProcessor midi;
     std::vector<std::unique_ptr<SynthVoice>> voices;
+    std::vector<SynthVoice*> pointers;
     for (int i = 0; i < count; ++i)
     {
         voices.push_back(std::make_unique<SynthVoice>(rate, params, i, midi));
         voices.back()->setNoteOn(48 + 4 * i, 48 + 4 * i, false, 0.8f, false);
+        pointers.push_back(voices.back().get());
     }
     size_t voiceSamples = 0;
     for (auto _ : state)
     {
         float left = 0.0f, right = 0.0f;
         for (int i = 0; i < 1024; ++i)
-            for (auto& voice : voices)
-                voice->process(&left, &right);
+        {
+            if (sideBySide)
+                SynthVoice::processVoices(pointers.data(), count, &left, &right);
+            else
+                for (auto& voice : voices)
+                    voice->process(&left, &right);
+        }
         benchmark::DoNotOptimize(left);
         voiceSamples += 1024 * (size_t)count;
         midi.buffer.clear();
@@ -115,13 +124,16 @@ static void wholeVoices(benchmark::State& state)
     reportPerVoiceSample(state, voiceSamples);
 }
 BENCHMARK(wholeVoices)
-    ->ArgNames({"rate", "voices"})
-    ->Args({44100, 1})
-    ->Args({48000, 1})
-    ->Args({96000, 1})
-    ->Args({44100, 6})
-    ->Args({48000, 6})
-    ->Args({96000, 6});
+    ->ArgNames({"rate", "voices", "sideBySide"})
+    ->Args({44100, 1, 0})
+    ->Args({48000, 1, 0})
+    ->Args({96000, 1, 0})
+    ->Args({44100, 6, 0})
+    ->Args({48000, 6, 0})
+    ->Args({96000, 6, 0})
+    ->Args({44100, 6, 1})
+    ->Args({48000, 6, 1})
+    ->Args({96000, 6, 1});
 
 // The engine-wide pitch drift, stepped once per engine sample whatever the number of voices.
 static void pitchDrift(benchmark::State& state)

@@ -241,34 +241,27 @@ void SynthVoice::releaseNote()
 
 // --- one sample --------------------------------------------------------------------------------
 
-void SynthVoice::runTail()
+SynthVoice::Stage SynthVoice::beginSample(float& filterInput, VoiceFilter::Controls& controls)
 {
-    filterEnvelope.value = 0.0;
-    filterEnvelopeValue = 0.0f;
-    ++samplesSinceEnd;
-    if (samplesSinceEnd < tailLength)
-    {
-        // Oscillators and filter keep moving for a while after the sound ended, so the next note
-        // does not start from frozen states.
-        float scratch = 0.0f;
-        vco.process(&scratch, notePitch, 1.0f);
-        processFilter(&scratch);
-    }
-}
-
-bool SynthVoice::process(float* left, float* right)
-{
-    const bool held = gateOn || sustainHeld;
+    filterInput = 0.0f;
     if (ampEnvelope.state == Adsr::idle || params.engineOff)
     {
-        runTail();
-        return held;
+        filterEnvelope.value = 0.0;
+        filterEnvelopeValue = 0.0f;
+        ++samplesSinceEnd;
+        if (samplesSinceEnd >= tailLength)
+            return Stage::silent;
+        // Oscillators and filter keep moving for a while after the sound ended, so the next note
+        // does not start from frozen states.
+        vco.process(&filterInput, notePitch, 1.0f);
+        filterControls(controls);
+        return Stage::tail;
     }
 
     mpeState->step();
     expression = readExpression();
-    const bool gate = held && !lfoGateClosed;
-    const bool vcaEnvelope = params.vcaMode;
+    sampleGate = (gateOn || sustainHeld) && !lfoGateClosed;
+    sampleVcaEnvelope = params.vcaMode;
 
     if (!gateOn && filterEnvelope.state == Adsr::idle)
     {
@@ -278,9 +271,9 @@ bool SynthVoice::process(float* left, float* right)
     {
         const float attack = params.adsrAttackSmoothed + 0.00017f;
         const float decay = decayFactor * params.adsrDecaySmoothed;
-        const float release = params.adsrRelease + (vcaEnvelope ? 0.00014f : 0.00028f);
-        filterEnvelopeValue =
-            static_cast<float>(filterEnvelope.tick(gate, attack, decay, params.adsrSustainSmoothed, release));
+        const float release = params.adsrRelease + (sampleVcaEnvelope ? 0.00014f : 0.00028f);
+        filterEnvelopeValue = static_cast<float>(
+            filterEnvelope.tick(sampleGate, attack, decay, params.adsrSustainSmoothed, release));
     }
 
     const float retune = params.mtsActive ? retuningFor(note) : 0.0f;
@@ -301,10 +294,14 @@ bool SynthVoice::process(float* left, float* right)
     const float pitch = (params.masterFineTune - 0.5f) + params.dcoLfoValue * params.lfoValue + currentPitch +
                         bend + params.dcoRange;
 
-    float s = 0.0f;
-    vco.process(&s, pitch, filterEnvelopeValue);
-    processFilter(&s);
-    s = dcBlocker.process(s);
+    vco.process(&filterInput, pitch, filterEnvelopeValue);
+    filterControls(controls);
+    return Stage::sounding;
+}
+
+void SynthVoice::finishSample(float filtered, float* left, float* right)
+{
+    const float s = dcBlocker.process(filtered);
 
     const bool mpe = params.mpeEnabled;
     const float gainTime = mpe ? 800.0f : 4.0f;
@@ -325,14 +322,14 @@ bool SynthVoice::process(float* left, float* right)
 
     const bool declick = params.adsrDeclick;
     const float margin = declick ? 0.0015f : 0.0f;
-    ampEnvelope.quickRetrigger = !vcaEnvelope || declick;
+    ampEnvelope.quickRetrigger = !sampleVcaEnvelope || declick;
     double amp;
-    if (vcaEnvelope)
-        amp = ampEnvelope.tick(gate, 0.0001f + margin + attackFactor * params.adsrAttackSmoothed,
+    if (sampleVcaEnvelope)
+        amp = ampEnvelope.tick(sampleGate, 0.0001f + margin + attackFactor * params.adsrAttackSmoothed,
                                decayFactor * params.adsrDecaySmoothed, params.adsrSustainSmoothed,
                                0.0001f + margin + params.adsrRelease);
     else
-        amp = ampEnvelope.tick(gate, margin, decayFactor * params.adsrDecaySmoothed, 1.0,
+        amp = ampEnvelope.tick(sampleGate, margin, decayFactor * params.adsrDecaySmoothed, 1.0,
                                margin * 0.5f + 0.00005f);
 
     const float gain = gainSmoother.process(gainTarget);
@@ -340,17 +337,69 @@ bool SynthVoice::process(float* left, float* right)
     const float out = static_cast<float>(static_cast<double>(s * gain) * std::max(0.0, amp - 0.02));
     *left += out;
     *right += out;
+}
+
+bool SynthVoice::process(float* left, float* right)
+{
+    float s;
+    VoiceFilter::Controls controls;
+    const Stage stage = beginSample(s, controls);
+    if (stage != Stage::silent)
+    {
+        const float filtered = filter->process(s, controls);
+        if (stage == Stage::sounding)
+            finishSample(filtered, left, right);
+    }
     return gateOn || sustainHeld;
 }
 
-void SynthVoice::processFilter(float* sample)
+void SynthVoice::processVoices(SynthVoice* const* voices, int count, float* left, float* right, bool* held)
+{
+    // Gathered in voice order and finished in voice order, so shared records are stepped and the
+    // outputs summed exactly as one voice after another would.
+    constexpr int chunk = 16;
+    for (int first = 0; first < count; first += chunk)
+    {
+        const int n = std::min(chunk, count - first);
+        SynthVoice* active[chunk];
+        VoiceFilter* filters[chunk];
+        float inputs[chunk];
+        float outputs[chunk];
+        VoiceFilter::Controls controls[chunk];
+        Stage stages[chunk];
+        int filtered = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            auto* voice = voices[first + i];
+            float input;
+            VoiceFilter::Controls c;
+            const Stage stage = voice->beginSample(input, c);
+            if (stage == Stage::silent)
+                continue;
+            active[filtered] = voice;
+            filters[filtered] = voice->filter.get();
+            inputs[filtered] = input;
+            controls[filtered] = c;
+            stages[filtered] = stage;
+            ++filtered;
+        }
+        VoiceFilter::processVoices(filters, inputs, controls, outputs, filtered);
+        for (int i = 0; i < filtered; ++i)
+            if (stages[i] == Stage::sounding)
+                active[i]->finishSample(outputs[i], left, right);
+        if (held != nullptr)
+            for (int i = 0; i < n; ++i)
+                held[first + i] = voices[first + i]->gateOn || voices[first + i]->sustainHeld;
+    }
+}
+
+void SynthVoice::filterControls(VoiceFilter::Controls& controls)
 {
     const Expression& e = expression;
     const float base = cutoffSmoother.process(cutoffTarget(e));
     filterEnvelopeAmount = params.velocityEnvelope * velocity + params.filterEnvelopeValue;
     const float lfoAmount = params.filterModulation * params.lfoValue;
 
-    VoiceFilter::Controls controls;
     controls.cutoff = (lfoAmount + base) + filterEnvelopeAmount * filterEnvelopeValue;
     controls.fmAmount =
         VoiceFilter::fmAmount(params.fmIntensitySmoothed, params.fmPulse, vco.pulseOut, params.fmSaw,
@@ -360,5 +409,11 @@ void SynthVoice::processFilter(float* sample)
     controls.resonance = params.filterResonance;
     controls.volumeCorrection = params.filterVolumeCorrection;
     controls.twelveDb = params.filter12dB;
+}
+
+void SynthVoice::processFilter(float* sample)
+{
+    VoiceFilter::Controls controls;
+    filterControls(controls);
     *sample = filter->process(*sample, controls);
 }

@@ -5,12 +5,12 @@
 #include "engine/ParamSmoother.h"
 #include "engine/PortamentoState.h"
 #include "engine/Vco.h"
+#include "engine/VoiceFilter.h"
 #include "processor/MpeNoteState.h"
 
 #include <memory>
 
 class ParamHelper;
-class VoiceFilter;
 struct MidiOutputProcessor;
 
 // One monophonic voice: oscillators, oversampled ladder filter, filter and amp envelopes,
@@ -36,6 +36,12 @@ public:
     // Renders one sample, adds it to *left and *right and returns whether the voice is held
     // (key down or sustain pedal).
     bool process(float* left, float* right);
+
+    // Renders one sample of several voices, their filters side by side in vector lanes; the
+    // result is exactly that of calling process() on each voice in turn. held (optional, count
+    // entries) receives what process() would return for each voice.
+    static void processVoices(SynthVoice* const* voices, int count, float* left, float* right,
+                              bool* held = nullptr);
 
     // Filters one base-rate sample in place.
     void processFilter(float* sample);
@@ -91,11 +97,23 @@ private:
     float bendTarget(const Expression& expression) const noexcept;
     float cutoffTarget(const Expression& expression) const noexcept;
 
-    void runTail();
+    // One sample in two halves around the filter, so that several voices' filters can run
+    // together: the oscillators and the filter's controls, then DC blocker, gain and amp envelope.
+    enum class Stage
+    {
+        silent,   // idle, tail over: nothing to filter
+        tail,     // idle, the filter runs on the oscillators and the result is dropped
+        sounding, // the filtered sample goes on to the output
+    };
+    Stage beginSample(float& filterInput, VoiceFilter::Controls& controls);
+    void finishSample(float filtered, float* left, float* right);
+    void filterControls(VoiceFilter::Controls& controls);
 
     // The record a voice follows while MPE is not attached (and for keys outside 0..127): it stays
     // neutral however often it is stepped.
     MpeNoteState neutralExpression;
     Expression expression;
-    float filterEnvelopeValue = 0.0f; // this sample's filter envelope, for processFilter
+    float filterEnvelopeValue = 0.0f; // this sample's filter envelope, for the filter's controls
+    bool sampleGate = false;          // this sample's envelope gate
+    bool sampleVcaEnvelope = false;   // this sample's VCA mode
 };

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -424,4 +425,59 @@ TEST(VoiceFaults, NonFiniteModulationNeverPoisonsTheVoice)
     const auto x = rig.render(44100);
     ASSERT_TRUE(allFinite(x));
     EXPECT_NEAR(cents(zeroCrossingFrequency(x, 44100.0, 4410), 440.0), 0.0, 2.0);
+}
+
+TEST(VoicePool, RenderingVoicesSideBySideMatchesOneAfterAnother)
+{
+    ParamHelper params(48000.0f);
+    setNeutralSound(params);
+    params.pulseVolume = 0.6f;
+    params.subOscVolume = 0.4f;
+    params.noiseVolume = 0.05f;
+    params.filterCutoff = 0.5f;
+    params.filterResonance = 0.7f;
+    params.filterEnvelopeValue = 0.4f;
+    params.vcaMode = true;
+    params.adsrDecaySmoothed = 0.05f;
+    params.adsrSustainSmoothed = 0.5f;
+    params.adsrRelease = 0.02f;
+    params.fmIntensitySmoothed = 0.3f;
+    params.fmSaw = true;
+    MidiOutputProcessor midi;
+
+    constexpr int count = 12;
+    std::vector<std::unique_ptr<SynthVoice>> one, many;
+    std::vector<SynthVoice*> pointers;
+    for (int i = 0; i < count; ++i)
+    {
+        one.push_back(std::make_unique<SynthVoice>(48000.0f, params, i, midi));
+        many.push_back(std::make_unique<SynthVoice>(48000.0f, params, i, midi));
+        pointers.push_back(many.back().get());
+    }
+    // Voices sounding, released into their tail, and never started, changing as the render runs.
+    auto play = [&](std::vector<std::unique_ptr<SynthVoice>>& voices, int sample)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            if (sample == 100 * i && i % 3 != 2)
+                voices[(size_t)i]->setNoteOn(40 + 5 * i, 40 + 5 * i, false, 0.3f + 0.05f * i, false);
+            if (sample == 3000 + 500 * i && i % 2 == 0)
+                voices[(size_t)i]->releaseNote();
+        }
+    };
+    for (int sample = 0; sample < 12000; ++sample)
+    {
+        params.pitchInstability->process();
+        play(one, sample);
+        play(many, sample);
+        float l1 = 0.0f, r1 = 0.0f, l2 = 0.0f, r2 = 0.0f;
+        bool held1[count], held2[count];
+        for (int i = 0; i < count; ++i)
+            held1[i] = one[(size_t)i]->process(&l1, &r1);
+        SynthVoice::processVoices(pointers.data(), count, &l2, &r2, held2);
+        ASSERT_EQ(l1, l2) << "sample " << sample;
+        ASSERT_EQ(r1, r2) << "sample " << sample;
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(held1[i], held2[i]) << "voice " << i << " sample " << sample;
+    }
 }

@@ -1,0 +1,28 @@
+#include "presets/ZarnPresetListBox.h"
+
+#include "processor/ZarnConstants.h"
+
+void ZarnPresetListBox::loadXmlData(juce::XmlElement* root, PresetData& data)
+{
+    if (root == nullptr)
+        return;
+
+    data.author = root->getStringAttribute(AuthorXmlName);
+
+    const auto bank = root->getStringAttribute(SoundbankXmlName);
+    if (bank.isNotEmpty())
+    {
+        data.bankKey = bank;
+        data.bankDisplayName = bank;
+    }
+
+    if (root->hasAttribute(TagsXmlName))
+    {
+        data.tags.clear();
+        const auto tags = root->getStringAttribute(TagsXmlName);
+        if (tags.isNotEmpty())
+            data.tags.addTokens(tags, " ", "");
+    }
+
+    data.description = root->getStringAttribute(DescriptionXmlName);
+}

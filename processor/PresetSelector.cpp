@@ -1,0 +1,47 @@
+#include "processor/PresetSelector.h"
+
+juce::Array<juce::File> PresetSelector::getAllPresets(PresetSelectorInterface& loader)
+{
+    const auto folderPath = loader.getDefaultPresetDirectory();
+    if (folderPath.isEmpty() || ! juce::File::isAbsolutePath(folderPath))
+        return {};
+
+    const juce::File folder(folderPath);
+    if (! folder.isDirectory())
+        return {};
+
+    // A link cycle inside the preset folder must not hang the message thread.
+    auto presets = folder.findChildFiles(juce::File::findFiles, true, "*.quendel", juce::File::FollowSymlinks::noCycles);
+    juce::File::NaturalFileComparator comparator(false);
+    presets.sort(comparator);
+    return presets;
+}
+
+void PresetSelector::nextPreset(int delta, PresetSelectorInterface& loader)
+{
+    const auto presets = getAllPresets(loader);
+    if (presets.isEmpty())
+        return;
+
+    const auto current = loader.getProgramFullPath();
+    int index = -1;
+    for (int i = 0; i < presets.size(); ++i)
+    {
+        if (presets.getReference(i).getFullPathName().equalsIgnoreCase(current))
+        {
+            index = i;
+            break;
+        }
+    }
+
+    const auto target = static_cast<juce::int64>(index) + delta;
+    if (target >= 0 && target < presets.size())
+        loader.loadPresetByFile(presets[static_cast<int>(target)], true, false);
+}
+
+void PresetSelector::selectPresetByNumber(int number, PresetSelectorInterface& loader)
+{
+    const auto presets = getAllPresets(loader);
+    if (number >= 0 && number < presets.size())
+        loader.loadPresetByFile(presets[number], true, false);
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "processor/PresetSelectorInterface.h"
+
+// Next, previous and program-change preset selection over one flat list: every preset file under
+// the preset folder, in natural order of the full paths. The list is built anew on every call, so
+// presets added, moved or deleted meanwhile are taken into account.
+class PresetSelector
+{
+public:
+    static juce::Array<juce::File> getAllPresets(PresetSelectorInterface& loader);
+    // Loads the preset `delta` places after the current one; nothing past either end.
+    static void nextPreset(int delta, PresetSelectorInterface& loader);
+    // Loads the preset at `number` (from 0) of the list; nothing when there is none.
+    static void selectPresetByNumber(int number, PresetSelectorInterface& loader);
+};

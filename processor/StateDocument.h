@@ -1,0 +1,26 @@
+#pragma once
+
+#include "processor/StateDocumentTarget.h"
+
+#include <memory>
+
+// The preset and state document: one XML element tree that describes a whole sound. The same
+// document is a preset file, the host's saved state, a VST2 program or bank chunk and an entry of
+// the factory bank. Documents of older versions are converted while they are read.
+namespace StateDocument
+{
+inline constexpr double currentVersion = 3.0;
+
+// The document of the current state. A non-empty programName first renames the current program.
+std::unique_ptr<juce::XmlElement> write(StateDocumentTarget& target, const juce::String& programName);
+
+// Applies a document. A null document or one whose root is not "zarn" changes nothing. A
+// non-empty programName wins over the document's own; a sequencer-only load applies the metadata,
+// the step pattern, the tuning and the MPE settings and no parameter. Every number read is made
+// finite and clamped to its range, and no count reaches outside the fixed stores.
+void read(StateDocumentTarget& target, const juce::XmlElement* document, const juce::String& programName,
+          bool sequencerOnly);
+
+// The text layout of preset files: XML declaration, lines wrapped at 60 columns, "\r\n" line ends.
+juce::String toPresetFileText(const juce::XmlElement& document);
+} // namespace StateDocument

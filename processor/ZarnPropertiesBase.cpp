@@ -1,0 +1,306 @@
+#include "processor/ZarnPropertiesBase.h"
+
+#include "BinaryData.h"
+
+namespace
+{
+// Same-process instances share one settings file, and the inter-process lock (a file lock) does
+// not exclude threads of one process from each other.
+juce::CriticalSection& settingsSaveLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+bool isInside(const juce::File& file, const juce::File& folder)
+{
+    return file.isAChildOf(folder);
+}
+
+// True when a folder between `root` (exclusive) and `file` (exclusive) is a symbolic link: writing
+// through it could leave the preset folder.
+bool passesThroughLink(const juce::File& root, const juce::File& file)
+{
+    for (auto dir = file.getParentDirectory(); dir != root && dir.isAChildOf(root); dir = dir.getParentDirectory())
+        if (dir.isSymbolicLink())
+            return true;
+    return false;
+}
+
+// A bank entry's relative path, or an empty text when it could name something outside the folder.
+juce::String sanitiseBankPath(juce::String rel)
+{
+    rel = rel.replaceCharacter('\\', '/');
+    while (rel.endsWithChar('/'))
+        rel = rel.dropLastCharacters(1);
+    if (rel.isEmpty() || rel.startsWithChar('/') || rel.startsWithChar('~') || rel.containsChar(0))
+        return {};
+    for (auto& part : juce::StringArray::fromTokens(rel, "/", ""))
+        if (part.isEmpty() || part == "." || part == "..")
+            return {};
+    return rel;
+}
+} // namespace
+
+ZarnPropertiesBase::Setup ZarnPropertiesBase::Setup::fromRunningPlugin()
+{
+    Setup setup;
+    setup.pluginFolder = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory();
+    setup.bankData = BinaryData::factory_ZARNQuendel7_quendelAll;
+    setup.bankSize = BinaryData::factory_ZARNQuendel7_quendelAllSize;
+    return setup;
+}
+
+ZarnPropertiesBase::ZarnPropertiesBase() : ZarnPropertiesBase(Setup::fromRunningPlugin()) {}
+
+ZarnPropertiesBase::ZarnPropertiesBase(const Setup& setup)
+    : factoryBank(setup.bankData), factoryBankSize(setup.bankSize), pluginFolder(setup.pluginFolder)
+{
+    settingsOptions.applicationName = applicationName;
+    settingsOptions.filenameSuffix = "xml";
+    settingsOptions.folderName = ".nivomark";
+    settingsOptions.osxLibrarySubFolder = "Application Support";
+    settingsOptions.commonToAllUsers = false;
+    settingsOptions.ignoreCaseOfKeyNames = true;
+    settingsOptions.doNotSave = false;
+    // Saves go through saveSettings() (merging with other instances), never the file's own timer.
+    settingsOptions.millisecondsBeforeSaving = -1;
+    settingsOptions.storageFormat = juce::PropertiesFile::storeAsXML;
+    settingsOptions.processLock = &interProcessLock;
+
+    appProperties.setStorageParameters(settingsOptions);
+    auto* settings = appProperties.getUserSettings();
+    {
+        const juce::ScopedLock sl(settings->getLock());
+        syncedSettings = settings->getAllProperties();
+    }
+    settings->addChangeListener(this);
+
+    const auto special = getProperty(specialPresetsDirectoryKey, specialPresetsDirectoryDefault);
+    if (! special.startsWith("/") && ! special.startsWith("~"))
+    {
+        settings->setValue(specialPresetsDirectoryKey, juce::String(specialPresetsDirectoryHint));
+        saveSettings();
+    }
+
+    const juce::File dir(getDefaultPresetDirectory());
+    const bool hasSubfolder = dir.getFullPathName().isNotEmpty() && dir.isDirectory()
+                              && dir.getNumberOfChildFiles(juce::File::findDirectories) > 0;
+    presetFolderWasEmpty = ! hasSubfolder;
+
+    createFactoryPresets();
+    refreshMidiOutputSetting();
+}
+
+ZarnPropertiesBase::~ZarnPropertiesBase()
+{
+    stopTimer();
+    if (auto* settings = appProperties.getUserSettings())
+    {
+        settings->removeChangeListener(this);
+        saveSettings();
+    }
+    appProperties.closeFiles();
+}
+
+juce::String ZarnPropertiesBase::getDefaultPresetDirectory()
+{
+    const auto sep = juce::File::getSeparatorString();
+
+    if (pluginFolder != juce::File())
+    {
+        const auto besidePlugin = pluginFolder.getChildFile(applicationName).getChildFile("presets");
+        if (besidePlugin.exists())
+            return besidePlugin.getFullPathName() + sep;
+    }
+
+    const auto special = getProperty(specialPresetsDirectoryKey, {});
+    if (special.startsWith("~") || special.startsWith("/"))
+    {
+        const juce::File folder(special);
+        if (folder.isDirectory() && folder.hasWriteAccess())
+            return folder.getFullPathName() + sep;
+    }
+
+    auto* settings = appProperties.getUserSettings();
+    const auto folder = settings->getFile().getParentDirectory().getChildFile(applicationName).getChildFile("presets");
+    folder.createDirectory();
+    return folder.getFullPathName() + sep;
+}
+
+void ZarnPropertiesBase::createFactoryPresets()
+{
+    if (factoryBank == nullptr || factoryBankSize <= 0)
+        return;
+
+    const juce::File dir(getDefaultPresetDirectory());
+    if (! presetFolderWasEmpty)
+        return;
+
+    const auto text = juce::String::createStringFromData(factoryBank, factoryBankSize);
+    auto bank = juce::XmlDocument::parse(text);
+    if (bank == nullptr || ! bank->getTagName().equalsIgnoreCase("programs"))
+        return;
+
+    for (auto* entry : bank->getChildIterator())
+    {
+        const auto rel = sanitiseBankPath(entry->getStringAttribute("path", "Not Saved"));
+        if (rel.isEmpty())
+            continue;
+
+        const auto target = dir.getChildFile(rel);
+        if (! isInside(target, dir))
+            continue;
+
+        target.getParentDirectory().createDirectory();
+        if (passesThroughLink(dir, target) || target.exists())
+            continue;
+
+        // writeTo goes through a temporary file, so a failed write leaves no half-written preset.
+        entry->writeTo(target);
+    }
+}
+
+void ZarnPropertiesBase::setProperty(juce::String key, juce::String value)
+{
+    appProperties.getUserSettings()->setValue(key, value);
+    saveSettings();
+}
+
+juce::String ZarnPropertiesBase::getProperty(juce::String key, juce::String defaultValue)
+{
+    return appProperties.getUserSettings()->getValue(key, defaultValue);
+}
+
+juce::String ZarnPropertiesBase::getDefaultPresetFile()
+{
+    const juce::File dir(getDefaultPresetDirectory());
+    if (! dir.isDirectory())
+        return {};
+
+    const auto fileName = "default." + presetExtension;
+
+    // The top-level default is what "Set as Default Preset" writes, so it always wins.
+    const auto topLevel = dir.getChildFile(fileName);
+    if (topLevel.existsAsFile())
+        return topLevel.getFullPathName();
+
+    auto found = dir.findChildFiles(juce::File::findFiles, true, fileName, juce::File::FollowSymlinks::noCycles);
+    if (found.isEmpty())
+        return {};
+
+    juce::File::NaturalFileComparator comparator(false);
+    found.sort(comparator);
+    return found.getFirst().getFullPathName();
+}
+
+juce::String ZarnPropertiesBase::addPresetSubFolder(juce::String path, const juce::String&)
+{
+    return path + "presets" + juce::File::getSeparatorString();
+}
+
+void ZarnPropertiesBase::setScale(float scale)
+{
+    const auto clamped = juce::jlimit(0.1f, 6.0f, std::isfinite(scale) ? scale : defaultScale);
+    appProperties.getUserSettings()->setValue(scaleKey, static_cast<double>(clamped));
+    saveSettings();
+}
+
+juce::File ZarnPropertiesBase::getUniqueFilename(juce::File file)
+{
+    if (file.getFullPathName().isEmpty() || ! file.exists())
+        return file;
+
+    const auto folder = file.getParentDirectory();
+    const auto stem = file.getFileNameWithoutExtension();
+    const auto extension = file.getFileExtension();
+
+    for (int counter = 0; counter <= 999; ++counter)
+    {
+        const auto candidate = folder.getChildFile(stem + "_" + juce::String(counter).paddedLeft('0', 4) + extension);
+        if (! candidate.exists())
+            return candidate;
+    }
+
+    // All numbered names are taken: a random suffix still never names an existing file.
+    for (;;)
+    {
+        const auto candidate =
+            folder.getChildFile(stem + "_" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()) + extension);
+        if (! candidate.exists())
+            return candidate;
+    }
+}
+
+bool ZarnPropertiesBase::saveSettings()
+{
+    auto* settings = appProperties.getUserSettings();
+    if (settings == nullptr)
+        return false;
+
+    const juce::ScopedLock processWide(settingsSaveLock());
+    const juce::ScopedLock sl(settings->getLock());
+    const juce::InterProcessLock::ScopedLockType otherProcesses(interProcessLock);
+
+    if (! settings->needsToBeSaved())
+        return true;
+
+    // What this instance changed since it last read or wrote the file.
+    const auto mine = settings->getAllProperties();
+    juce::StringPairArray changed(true);
+    juce::StringArray removed;
+    for (auto& key : mine.getAllKeys())
+        if (! syncedSettings.containsKey(key) || syncedSettings[key] != mine[key])
+            changed.set(key, mine[key]);
+    for (auto& key : syncedSettings.getAllKeys())
+        if (! mine.containsKey(key))
+            removed.add(key);
+
+    // Take up what other instances saved, then put this instance's changes on top.
+    settings->getAllProperties().clear();
+    if (settings->reload())
+    {
+        for (auto& key : changed.getAllKeys())
+            settings->getAllProperties().set(key, changed[key]);
+        for (auto& key : removed)
+            settings->getAllProperties().remove(juce::StringRef(key));
+    }
+    else
+    {
+        // An unreadable file is replaced by this instance's view rather than merged.
+        settings->getAllProperties().clear();
+        settings->getAllProperties().addArray(mine);
+    }
+
+    settings->setNeedsToBeSaved(true);
+    const bool saved = settings->save();
+    if (! saved)
+    {
+        // Keep this instance's values in memory; the next save tries again.
+        settings->setNeedsToBeSaved(true);
+    }
+    syncedSettings = settings->getAllProperties();
+    refreshMidiOutputSetting();
+    return saved;
+}
+
+void ZarnPropertiesBase::refreshMidiOutputSetting()
+{
+    auto* settings = appProperties.getUserSettings();
+    if (settings == nullptr)
+        return;
+    midiOutputDisabledSetting.store(settings->getBoolValue("midioutputdisabled", false), std::memory_order_relaxed);
+}
+
+void ZarnPropertiesBase::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+    refreshMidiOutputSetting();
+    if (auto* settings = appProperties.getUserSettings(); settings != nullptr && settings->needsToBeSaved())
+        startTimer(3000);
+}
+
+void ZarnPropertiesBase::timerCallback()
+{
+    stopTimer();
+    saveSettings();
+}

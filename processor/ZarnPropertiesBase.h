@@ -1,0 +1,90 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+
+// The per-user settings file of an instance, the preset folder it decides on, the factory bank it
+// unpacks into that folder on first start, and the default preset found there.
+//
+// Several instances (also in several host processes) share one settings file. Every save is a
+// read-merge-write under a process-wide and an inter-process lock, so that one instance's save
+// never drops keys that another instance stored meanwhile.
+class ZarnPropertiesBase : private juce::ChangeListener, private juce::Timer
+{
+public:
+    // Where the instance looks for things; the default is the running plug-in binary's folder and
+    // the embedded factory bank. Tests point these elsewhere.
+    struct Setup
+    {
+        juce::File pluginFolder;
+        const void* bankData = nullptr;
+        int bankSize = 0;
+
+        static Setup fromRunningPlugin();
+    };
+
+    ZarnPropertiesBase();
+    explicit ZarnPropertiesBase(const Setup& setup);
+    virtual ~ZarnPropertiesBase();
+
+    // The preset folder with a trailing separator; computed anew at every call.
+    virtual juce::String getDefaultPresetDirectory();
+    // Unpacks the factory bank when the preset folder held no subfolder at construction.
+    virtual void createFactoryPresets();
+    // Stores one setting and saves the settings file at once.
+    virtual void setProperty(juce::String key, juce::String value);
+    virtual juce::String getProperty(juce::String key, juce::String defaultValue);
+
+    // Full path of the preset that loads at start, or an empty text.
+    juce::String getDefaultPresetFile();
+    juce::String addPresetSubFolder(juce::String path, const juce::String& name);
+    void setScale(float scale);
+    // A file name next to `file` that does not exist yet (Name_0000.ext, Name_0001.ext, ...).
+    juce::File getUniqueFilename(juce::File file);
+
+    // The user settings, also written directly by the editor and the preset menu.
+    juce::PropertiesFile* getUserSettings() { return appProperties.getUserSettings(); }
+    // Writes unsaved settings, merged with what other instances stored meanwhile.
+    bool saveSettings();
+
+    // The "midioutputdisabled" setting as the audio thread reads it: the same answer as looking the
+    // key up in the settings, without taking the settings lock.
+    bool isMidiOutputDisabledSetting() const noexcept { return midiOutputDisabledSetting.load(std::memory_order_relaxed); }
+
+    const juce::String scaleKey { "scale" };
+    const juce::String specialPresetsDirectoryKey { "specialPresetsDirectory" };
+    const juce::String applicationName { "ZARN-Quendel-7" };
+    const juce::String presetExtension { "quendel" };
+
+private:
+    // Serialises settings saves between host processes; declared before the options that point at it.
+    juce::InterProcessLock interProcessLock { "ZARN-Quendel-7-settings" };
+
+public:
+    juce::PropertiesFile::Options settingsOptions;
+    juce::ApplicationProperties appProperties;
+    const void* factoryBank = nullptr;
+    int factoryBankSize = 0;
+    bool presetFolderWasEmpty = false;
+    const float defaultScale = 1.0f;
+
+    static constexpr const char* specialPresetsDirectoryDefault = "enter presets directory path here!";
+    static constexpr const char* specialPresetsDirectoryHint =
+        "enter presets directory path here (needs write permissions)!";
+
+protected:
+    void refreshMidiOutputSetting();
+
+private:
+    void changeListenerCallback(juce::ChangeBroadcaster*) override;
+    void timerCallback() override;
+
+    juce::File pluginFolder;
+    // The settings as this instance last read or wrote them; a save merges only what changed since.
+    juce::StringPairArray syncedSettings { true };
+    std::atomic<bool> midiOutputDisabledSetting { false };
+
+    JUCE_DECLARE_NON_COPYABLE(ZarnPropertiesBase)
+};

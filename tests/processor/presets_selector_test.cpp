@@ -1,0 +1,136 @@
+// Preset stepping and program change over the naturally sorted preset list.
+
+#include "state_support.h"
+
+#include "processor/PresetSelector.h"
+
+namespace
+{
+class RecordingLoader : public PresetSelectorInterface
+{
+public:
+    explicit RecordingLoader(const juce::File& folder) : folderPath(folder.getFullPathName() + "/") {}
+    explicit RecordingLoader(juce::String path) : folderPath(std::move(path)) {}
+
+    juce::String getDefaultPresetDirectory() override { return folderPath; }
+    juce::String getProgramFullPath() override { return current; }
+    void loadPresetByFile(juce::File file, bool nameFromFile, bool sequencerOnly) override
+    {
+        EXPECT_TRUE(nameFromFile);
+        EXPECT_FALSE(sequencerOnly);
+        loads.add(file);
+        current = file.getFullPathName();
+    }
+    juce::String getCurrentProgramStateInformationAsXml(juce::String) override { return {}; }
+    void loadPreset(juce::String) override {}
+    void savePreset(juce::String) override {}
+    juce::String getProgramNameInternal() override { return {}; }
+    void setProgramFullPath(juce::String path) override { current = path; }
+    void setProgramNameInternal(juce::String) override {}
+
+    juce::String folderPath;
+    juce::String current;
+    juce::Array<juce::File> loads;
+};
+
+class PresetStepping : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::createTempFile("quendel-presets");
+        for (auto name : { "A/Bass 10.quendel", "A/Bass 2.quendel", "A/Bass 1.quendel", "B/Lead.quendel", "B/notes.txt",
+                           "B/Deeper/Arp.quendel", "Top.quendel" })
+        {
+            folder.getChildFile(name).create();
+        }
+    }
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::StringArray relativeNames(const juce::Array<juce::File>& files) const
+    {
+        juce::StringArray names;
+        for (auto& f : files)
+            names.add(f.getRelativePathFrom(folder));
+        return names;
+    }
+
+    juce::File folder;
+};
+} // namespace
+
+TEST_F(PresetStepping, OneFlatListInNaturalOrder)
+{
+    RecordingLoader loader(folder);
+    EXPECT_EQ(relativeNames(PresetSelector::getAllPresets(loader)).joinIntoString("|"),
+              "A/Bass 1.quendel|A/Bass 2.quendel|A/Bass 10.quendel|B/Deeper/Arp.quendel|B/Lead.quendel|Top.quendel");
+}
+
+TEST_F(PresetStepping, StepsWithoutWrapping)
+{
+    RecordingLoader loader(folder);
+    const auto list = PresetSelector::getAllPresets(loader);
+
+    // No current preset: up loads the first, down does nothing.
+    PresetSelector::nextPreset(-1, loader);
+    EXPECT_TRUE(loader.loads.isEmpty());
+    PresetSelector::nextPreset(1, loader);
+    ASSERT_EQ(loader.loads.size(), 1);
+    EXPECT_EQ(loader.loads.getLast(), list.getFirst());
+
+    // The first preset: down does nothing.
+    PresetSelector::nextPreset(-1, loader);
+    EXPECT_EQ(loader.loads.size(), 1);
+
+    // The last of folder A is followed by the first of folder B.
+    loader.current = folder.getChildFile("A/Bass 10.quendel").getFullPathName();
+    PresetSelector::nextPreset(1, loader);
+    EXPECT_EQ(loader.loads.getLast(), folder.getChildFile("B/Deeper/Arp.quendel"));
+
+    // The last preset: up does nothing.
+    loader.current = list.getLast().getFullPathName();
+    const auto loadsBefore = loader.loads.size();
+    PresetSelector::nextPreset(1, loader);
+    EXPECT_EQ(loader.loads.size(), loadsBefore);
+
+    // A path that differs only in letter case still counts as the listed file.
+    loader.current = folder.getChildFile("A/Bass 2.quendel").getFullPathName().toUpperCase();
+    PresetSelector::nextPreset(-1, loader);
+    EXPECT_EQ(loader.loads.getLast(), folder.getChildFile("A/Bass 1.quendel"));
+}
+
+TEST_F(PresetStepping, ProgramNumbers)
+{
+    RecordingLoader loader(folder);
+    const auto list = PresetSelector::getAllPresets(loader);
+    const std::pair<int, int> cases[] = { { 0, 0 }, { 5, 5 }, { 6, -1 }, { 127, -1 }, { -1, -1 } };
+    for (auto [number, expected] : cases)
+    {
+        loader.loads.clear();
+        PresetSelector::selectPresetByNumber(number, loader);
+        if (expected < 0)
+            EXPECT_TRUE(loader.loads.isEmpty()) << number;
+        else
+            EXPECT_EQ(loader.loads.getFirst(), list[expected]) << number;
+    }
+}
+
+TEST_F(PresetStepping, MissingFoldersAndLinkCycles)
+{
+    RecordingLoader missing(folder.getChildFile("nowhere"));
+    PresetSelector::nextPreset(1, missing);
+    PresetSelector::selectPresetByNumber(0, missing);
+    EXPECT_TRUE(missing.loads.isEmpty());
+
+    for (const char* path : { "", "relative/folder/" })
+    {
+        RecordingLoader unusable { juce::String(path) };
+        EXPECT_TRUE(PresetSelector::getAllPresets(unusable).isEmpty()) << path;
+    }
+
+    ASSERT_TRUE(folder.createSymbolicLink(folder.getChildFile("B/Loop"), true));
+    RecordingLoader looping(folder);
+    const auto list = PresetSelector::getAllPresets(looping);
+    EXPECT_GE(list.size(), 6);
+    EXPECT_LE(list.size(), 12) << "the cycle is entered at most once";
+}

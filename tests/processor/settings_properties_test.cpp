@@ -1,0 +1,316 @@
+// The settings file, the preset folder and the factory-bank install, each test in a fresh HOME.
+
+#include "state_support.h"
+
+#include "processor/ZarnProperties.h"
+
+#include "BinaryData.h"
+
+using statetest::ScopedTemporaryHome;
+
+namespace
+{
+struct Bank
+{
+    explicit Bank(juce::String xml) : text(std::move(xml)) {}
+    ZarnPropertiesBase::Setup setup(const juce::File& pluginFolder) const
+    {
+        ZarnPropertiesBase::Setup s;
+        s.pluginFolder = pluginFolder;
+        s.bankData = text.toRawUTF8();
+        s.bankSize = (int) text.getNumBytesAsUTF8();
+        return s;
+    }
+    juce::String text;
+};
+
+ZarnPropertiesBase::Setup embeddedBank(const juce::File& pluginFolder)
+{
+    ZarnPropertiesBase::Setup s;
+    s.pluginFolder = pluginFolder;
+    s.bankData = BinaryData::factory_ZARNQuendel7_quendelAll;
+    s.bankSize = BinaryData::factory_ZARNQuendel7_quendelAllSize;
+    return s;
+}
+
+const Bank smallBank { "<programs>"
+                       "<zarn path=\"default.quendel\" presetName=\"default\" version=\"3.0\"/>"
+                       "<zarn path=\"Basses/One.quendel\" presetName=\"One\" version=\"1.1\"/>"
+                       "<zarn path=\"Leads/Mono/Two.quendel\" presetName=\"Two\" version=\"3.0\"/>"
+                       "</programs>" };
+
+juce::Array<juce::File> presetFiles(const juce::File& folder)
+{
+    auto files = folder.findChildFiles(juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no);
+    files.sort();
+    return files;
+}
+} // namespace
+
+TEST(SettingsFile, FirstStartInstallsTheBankAndSecondStartWritesNothing)
+{
+    ScopedTemporaryHome home;
+    const auto pluginFolder = home.get().getChildFile("plugins");
+    pluginFolder.createDirectory();
+
+    juce::String firstDefault;
+    {
+        ZarnProperties properties(embeddedBank(pluginFolder));
+        EXPECT_TRUE(properties.presetFolderWasEmpty);
+        EXPECT_EQ(properties.getDefaultPresetDirectory(), home.defaultPresetFolder().getFullPathName() + "/");
+        firstDefault = properties.getDefaultPresetFile();
+    }
+
+    // The settings file names the preset-folder key and explains it.
+    auto settings = juce::parseXML(home.settingsFile());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->toString().contains("enter presets directory path here (needs write permissions)!"));
+
+    // Every bank entry became a file at its path, the default at the top.
+    auto bank = juce::parseXML(juce::String::createStringFromData(BinaryData::factory_ZARNQuendel7_quendelAll,
+                                                                   BinaryData::factory_ZARNQuendel7_quendelAllSize));
+    ASSERT_NE(bank, nullptr);
+    ASSERT_GE(bank->getNumChildElements(), 1);
+    for (auto* entry : bank->getChildIterator())
+        EXPECT_TRUE(home.defaultPresetFolder().getChildFile(entry->getStringAttribute("path")).existsAsFile())
+            << entry->getStringAttribute("path");
+    EXPECT_EQ(firstDefault, home.defaultPresetFolder().getChildFile("default.quendel").getFullPathName());
+
+    // Installed files are preset documents in the text layout of preset files, bank attributes kept.
+    const auto defaultText = home.defaultPresetFolder().getChildFile("default.quendel").loadFileAsString();
+    EXPECT_TRUE(defaultText.startsWith("<?xml"));
+    EXPECT_TRUE(defaultText.contains("\r\n"));
+    auto installed = juce::parseXML(defaultText);
+    ASSERT_NE(installed, nullptr);
+    EXPECT_EQ(installed->getTagName(), "zarn");
+    EXPECT_EQ(installed->getStringAttribute("path"), "default.quendel");
+
+    // Second start: a deleted factory preset stays deleted and nothing is written.
+    const auto deleted = home.defaultPresetFolder().getChildFile(bank->getChildElement(bank->getNumChildElements() - 1)->getStringAttribute("path"));
+    ASSERT_TRUE(deleted.deleteFile());
+    const auto before = presetFiles(home.defaultPresetFolder());
+    const auto settingsTime = home.settingsFile().getLastModificationTime();
+    const auto settingsText = home.settingsFile().loadFileAsString();
+    {
+        ZarnProperties properties(embeddedBank(pluginFolder));
+        EXPECT_FALSE(properties.presetFolderWasEmpty);
+    }
+    EXPECT_FALSE(deleted.exists());
+    EXPECT_EQ(presetFiles(home.defaultPresetFolder()), before);
+    EXPECT_EQ(home.settingsFile().loadFileAsString(), settingsText);
+    EXPECT_EQ(home.settingsFile().getLastModificationTime(), settingsTime);
+}
+
+TEST(SettingsFile, FolderWithoutSubfolderGetsOnlyMissingEntries)
+{
+    ScopedTemporaryHome home;
+    const auto folder = home.defaultPresetFolder();
+    folder.createDirectory();
+    folder.getChildFile("default.quendel").replaceWithText("mine");
+
+    ZarnProperties properties(smallBank.setup({}));
+    EXPECT_EQ(folder.getChildFile("default.quendel").loadFileAsString(), "mine") << "an existing file is never overwritten";
+    EXPECT_TRUE(folder.getChildFile("Basses/One.quendel").existsAsFile());
+    EXPECT_TRUE(folder.getChildFile("Leads/Mono/Two.quendel").existsAsFile());
+}
+
+TEST(SettingsFile, BankPathsStayInsideThePresetFolder)
+{
+    ScopedTemporaryHome home;
+    const auto outside = home.get().getChildFile("outside");
+    outside.createDirectory();
+    const auto folder = home.defaultPresetFolder();
+
+    const Bank hostile { "<programs>"
+                         "<zarn path=\"../../../../outside/a.quendel\"/>"
+                         "<zarn path=\"/tmp/quendel-absolute.quendel\"/>"
+                         "<zarn path=\"Basses/../../b.quendel\"/>"
+                         "<zarn path=\"~/c.quendel\"/>"
+                         "<zarn path=\"Good/f.quendel\"/>"
+                         "<zarn/>"
+                         "</programs>" };
+    ZarnProperties properties(hostile.setup({}));
+
+    EXPECT_EQ(outside.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+    EXPECT_FALSE(juce::File("/tmp/quendel-absolute.quendel").exists());
+    EXPECT_FALSE(home.get().getChildFile("c.quendel").exists());
+    EXPECT_FALSE(home.get().getChildFile(".nivomark/ZARN-Quendel-7/b.quendel").exists());
+    EXPECT_TRUE(folder.getChildFile("Good/f.quendel").existsAsFile());
+}
+
+TEST(SettingsFile, BrokenBankInstallsNothing)
+{
+    for (const char* text : { "", "not xml", "<zarn path=\"a.quendel\"/>", "<programs" })
+    {
+        ScopedTemporaryHome home;
+        const Bank bank { text };
+        ZarnProperties properties(bank.setup({}));
+        EXPECT_EQ(presetFiles(home.defaultPresetFolder()).size(), 0) << text;
+    }
+}
+
+TEST(SettingsFile, PresetFolderPrecedence)
+{
+    ScopedTemporaryHome home;
+    const auto pluginFolder = home.get().getChildFile("plugins");
+    pluginFolder.createDirectory();
+    const auto special = home.get().getChildFile("MyPresets");
+    special.createDirectory();
+
+    struct Case
+    {
+        const char* name;
+        juce::String setting;
+        bool besidePlugin;
+        juce::String expected;
+    };
+    const Case cases[] = {
+        { "home-relative setting", "~/MyPresets", false, special.getFullPathName() + "/" },
+        { "absolute setting", special.getFullPathName(), false, special.getFullPathName() + "/" },
+        { "folder beside the plug-in wins", "~/MyPresets", true,
+          pluginFolder.getChildFile("ZARN-Quendel-7/presets").getFullPathName() + "/" },
+        { "missing folder", "~/Missing", false, home.defaultPresetFolder().getFullPathName() + "/" },
+        { "relative path", "MyPresets", false, home.defaultPresetFolder().getFullPathName() + "/" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto beside = pluginFolder.getChildFile("ZARN-Quendel-7/presets");
+        if (c.besidePlugin)
+            beside.createDirectory();
+        else
+            pluginFolder.getChildFile("ZARN-Quendel-7").deleteRecursively();
+
+        {
+            ZarnProperties writer(smallBank.setup(pluginFolder));
+            writer.setProperty("specialPresetsDirectory", c.setting);
+        }
+        ZarnProperties properties(smallBank.setup(pluginFolder));
+        if (c.setting == "MyPresets")
+        {
+            EXPECT_EQ(properties.getProperty("specialPresetsDirectory", {}),
+                      "enter presets directory path here (needs write permissions)!");
+        }
+        EXPECT_EQ(properties.getDefaultPresetDirectory(), c.expected);
+    }
+}
+
+TEST(SettingsFile, DefaultPresetPrefersTheTopLevelThenSortedOrder)
+{
+    ScopedTemporaryHome home;
+    const auto folder = home.defaultPresetFolder();
+    folder.getChildFile("B").createDirectory();
+    folder.getChildFile("A").createDirectory();
+    folder.getChildFile("B/default.quendel").replaceWithText("b");
+    folder.getChildFile("A/default.quendel").replaceWithText("a");
+    // A link cycle must not hang the search.
+    ASSERT_TRUE(folder.createSymbolicLink(folder.getChildFile("A/Loop"), true));
+
+    ZarnProperties properties(smallBank.setup({}));
+    EXPECT_EQ(properties.getDefaultPresetFile(), folder.getChildFile("A/default.quendel").getFullPathName());
+
+    folder.getChildFile("default.quendel").replaceWithText("top");
+    EXPECT_EQ(properties.getDefaultPresetFile(), folder.getChildFile("default.quendel").getFullPathName());
+}
+
+TEST(SettingsFile, ScaleIsClampedAndStoredAsDouble)
+{
+    ScopedTemporaryHome home;
+    // Stored as the 32-bit value widened to double, in the framework's text for doubles.
+    const std::pair<float, double> cases[] = { { 10.0f, 6.0 }, { 0.05f, (double) 0.1f }, { 1.5f, 1.5 }, { NAN, 1.0 } };
+    for (auto [scale, stored] : cases)
+    {
+        ZarnProperties properties(smallBank.setup({}));
+        properties.setScale(scale);
+        ZarnProperties reread(smallBank.setup({}));
+        EXPECT_EQ(reread.getUserSettings()->getValue("scale"), juce::var(stored).toString()) << scale;
+    }
+}
+
+TEST(SettingsFile, UniqueFilenames)
+{
+    ScopedTemporaryHome home;
+    ZarnProperties properties(smallBank.setup({}));
+    const auto folder = home.get().getChildFile("u");
+    folder.createDirectory();
+    const auto bass = folder.getChildFile("Bass.quendel");
+
+    EXPECT_EQ(properties.getUniqueFilename(bass), bass) << "a free name is returned as it is";
+    bass.create();
+    folder.getChildFile("Bass_0000.quendel").create();
+    EXPECT_EQ(properties.getUniqueFilename(bass), folder.getChildFile("Bass_0001.quendel"));
+
+    for (int i = 0; i <= 999; ++i)
+        folder.getChildFile("Bass_" + juce::String(i).paddedLeft('0', 4) + ".quendel").create();
+    const auto last = properties.getUniqueFilename(bass);
+    EXPECT_FALSE(last.exists());
+    EXPECT_EQ(last.getParentDirectory(), folder);
+}
+
+TEST(SettingsFile, MidiSwitchesAndTheAudioThreadMirror)
+{
+    struct Case
+    {
+        const char* key;
+        const char* value;
+        bool programChangeDisabled, outputDisabled;
+    };
+    const Case cases[] = {
+        { "midiprogramchangedisabled", "TRUE", true, false },
+        { "MIDIProgramChangeDisabled", "true", true, false },
+        { "midiprogramchangedisabled", "1", false, false },
+        { "midioutputdisabled", "true", false, false },
+        { "midioutputdisabled", "1", false, true },
+        { "midioutputdisabled", "0", false, false },
+    };
+    for (const auto& c : cases)
+    {
+        ScopedTemporaryHome home;
+        {
+            ZarnProperties writer(smallBank.setup({}));
+            writer.setProperty(c.key, c.value);
+        }
+        ZarnProperties properties(smallBank.setup({}));
+        const auto name = juce::String(c.key) + "=" + c.value;
+        EXPECT_EQ(properties.midiProgramChangeDisabled, c.programChangeDisabled) << name;
+        EXPECT_EQ(properties.midiOutputDisabled, c.outputDisabled) << name;
+        EXPECT_EQ(properties.isMidiOutputDisabledSetting(), c.outputDisabled) << name;
+    }
+
+    // The mirror follows later changes of the key, as a lookup under the settings lock would.
+    ScopedTemporaryHome home;
+    ZarnProperties properties(smallBank.setup({}));
+    properties.setProperty("midioutputdisabled", "1");
+    EXPECT_TRUE(properties.isMidiOutputDisabledSetting());
+    properties.getUserSettings()->setValue("midioutputdisabled", false);
+    properties.saveSettings();
+    EXPECT_FALSE(properties.isMidiOutputDisabledSetting());
+}
+
+TEST(SettingsFile, TwoInstancesKeepEachOthersKeys)
+{
+    ScopedTemporaryHome home;
+    {
+        ZarnProperties first(smallBank.setup({}));
+        ZarnProperties second(smallBank.setup({}));
+        first.setProperty("BrowserScale", "1.5");
+        second.setProperty("tuningDirectory", "/t/");
+        // A direct write by the editor, saved later, must not take back the first instance's key.
+        second.getUserSettings()->setValue("keyboardvisible", true);
+        first.setScale(2.0f);
+    }
+    ZarnProperties reread(smallBank.setup({}));
+    EXPECT_EQ(reread.getProperty("BrowserScale", "99"), "1.5");
+    EXPECT_EQ(reread.getProperty("tuningDirectory", {}), "/t/");
+    EXPECT_TRUE(reread.getUserSettings()->getBoolValue("keyboardvisible"));
+    EXPECT_EQ(reread.getUserSettings()->getDoubleValue("scale"), 2.0);
+    EXPECT_EQ(reread.getProperty("absent", "fallback"), "fallback");
+}
+
+TEST(SettingsFile, AddPresetSubFolderIgnoresTheName)
+{
+    ScopedTemporaryHome home;
+    ZarnProperties properties(smallBank.setup({}));
+    EXPECT_EQ(properties.addPresetSubFolder("/a/", "whatever"), "/a/presets/");
+}

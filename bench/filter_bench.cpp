@@ -8,13 +8,15 @@
 #include <vector>
 
 // Cost of the voice filter per base-rate sample (four ladder runs, two oversampling chains, one
-// cutoff evaluation), fed a saw with a slowly moving cutoff as a voice would.
+// cutoff evaluation), fed a saw; the cutoff either moves every sample, as under an envelope or the
+// LFO, or is held, as on a sustained note without modulation.
 static void filterPerSample(benchmark::State& state)
 {
     // Denormals flushed, as the processor runs the engine.
     _mm_setcsr(_mm_getcsr() | 0x8040);
     const float sampleRate = (float)state.range(0);
     const float resonance = (float)state.range(1) / 100.0f;
+    const bool moving = state.range(2) != 0;
 
     std::vector<float> input(4096);
     for (size_t i = 0; i < input.size(); ++i)
@@ -31,7 +33,7 @@ static void filterPerSample(benchmark::State& state)
     {
         for (size_t i = 0; i < input.size(); ++i)
         {
-            controls.cutoff = 0.6f + 0.2f * (float)(i & 1023) / 1024.0f;
+            controls.cutoff = moving ? 0.6f + 0.2f * (float)(i & 1023) / 1024.0f : 0.7f;
             benchmark::DoNotOptimize(filter.process(input[i], controls));
         }
         samples += input.size();
@@ -41,11 +43,15 @@ static void filterPerSample(benchmark::State& state)
         benchmark::Counter((double)samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(filterPerSample)
-    ->ArgNames({"rate", "resonance%"})
-    ->Args({44100, 0})
-    ->Args({44100, 100})
-    ->Args({96000, 0})
-    ->Args({96000, 100});
+    ->ArgNames({"rate", "resonance%", "moving"})
+    ->Args({44100, 0, 1})
+    ->Args({44100, 100, 1})
+    ->Args({96000, 0, 1})
+    ->Args({96000, 100, 1})
+    ->Args({44100, 0, 0})
+    ->Args({44100, 100, 0})
+    ->Args({96000, 0, 0})
+    ->Args({96000, 100, 0});
 
 // Several voices' filters per base-rate sample, their ladders side by side in vector lanes; the
 // figure is per voice and sample.

@@ -108,6 +108,7 @@ void VoiceFilter::setSampleRate(float sampleRate) noexcept
 
     ladder.setSampleRate(sampleRate);
     keySmoother.setSampleRate(sampleRate);
+    cutoffValid = false;
     upsampler.clear();
     downsampler.clear();
 }
@@ -216,7 +217,13 @@ float VoiceFilter::finish(const float ladderOutputs[4]) noexcept
 float VoiceFilter::process(float input, const Controls& controls) noexcept
 {
     const float r = beginSample(controls);
-    updateCutoff(lastCutoff, r);
+    const CutoffInputs inputs{lastCutoff, fmValue, ladder.keyPitch, ladder.keyAmount, r};
+    if (! cutoffValid || ! (inputs == lastCutoffInputs))
+    {
+        updateCutoff(lastCutoff, r);
+        lastCutoffInputs = inputs;
+        cutoffValid = true;
+    }
     float quad[4];
     upsampleInput(input, controls, r, quad);
     for (auto& x : quad)
@@ -291,6 +298,7 @@ void VoiceFilter::updateCutoffs(VoiceFilter* const* filters, const float* resona
         f.ladder.k = 5.714286f * (resonances[lane] - f.shaping * resonances[lane]);
         f.ladder.cutoffHz = cutoffHz[lane];
         f.ladder.g = g[lane];
+        f.cutoffValid = false; // the one-voice path must not reuse what it computed before
     }
 }
 

@@ -91,4 +91,18 @@ private:
     float lastCutoff = 0.0f;
     float lastPitch = 48.0f;
     float shaping = 0.0f; // resonance-shaping term h of this sample
+
+    // The inputs the cutoff path last ran with: held notes without modulation repeat them sample
+    // after sample, and the same inputs give the same coefficients.
+    struct CutoffInputs
+    {
+        float cutoff, fm, keyPitch, keyAmount, resonance;
+        bool operator==(const CutoffInputs& o) const noexcept
+        {
+            return cutoff == o.cutoff && fm == o.fm && keyPitch == o.keyPitch && keyAmount == o.keyAmount
+                   && resonance == o.resonance;
+        }
+    };
+    CutoffInputs lastCutoffInputs{};
+    bool cutoffValid = false;
 };

@@ -234,7 +234,14 @@ TEST(VoiceFilterRobustness, VoicesFilteredSideBySideMatchSingleVoicesExactly)
                 }
                 inputs[(size_t)v] = n == 3000 && v == 0 ? notANumber : saw(n, 70.0 + 50.0 * v, 48000.0f);
             }
-            VoiceFilter::processVoices(batchedPointers.data(), inputs.data(), controls.data(), outputs.data(), count);
+            // Now and then a voice is filtered on its own, as when voices leave the group.
+            const bool alone = n % 700 >= 690;
+            if (alone)
+                for (int v = 0; v < count; ++v)
+                    outputs[(size_t)v] = batched[(size_t)v]->process(inputs[(size_t)v], controls[(size_t)v]);
+            else
+                VoiceFilter::processVoices(batchedPointers.data(), inputs.data(), controls.data(), outputs.data(),
+                                           count);
             for (int v = 0; v < count; ++v)
             {
                 const float expected = single[(size_t)v]->process(inputs[(size_t)v], controls[(size_t)v]);
@@ -242,4 +249,31 @@ TEST(VoiceFilterRobustness, VoicesFilteredSideBySideMatchSingleVoicesExactly)
             }
         }
     }
+}
+
+TEST(VoiceFilterRobustness, CutoffReturningToAnEarlierValueAfterSideBySideFilteringIsRecomputed)
+{
+    VoiceFilter reference(44100.0f), mixed(44100.0f);
+    VoiceFilter* mixedPointer = &mixed;
+    VoiceFilter::Controls a, b;
+    a.cutoff = 0.4f;
+    b.cutoff = 0.9f;
+    b.resonance = 0.8f;
+
+    auto both = [&](const VoiceFilter::Controls& c, bool sideBySide, int n)
+    {
+        const float x = saw(n, 200.0, 44100.0f);
+        float out;
+        if (sideBySide)
+            VoiceFilter::processVoices(&mixedPointer, &x, &c, &out, 1);
+        else
+            out = mixed.process(x, c);
+        ASSERT_EQ(out, reference.process(x, c)) << "sample " << n;
+    };
+    int n = 0;
+    for (; n < 500; ++n)
+        both(a, false, n);
+    both(b, true, n++);
+    for (; n < 1000; ++n)
+        both(a, false, n);
 }

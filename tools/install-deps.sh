@@ -9,7 +9,7 @@ packages=(
     libasound2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core fonts-liberation fonts-lato
-    xvfb xauth
+    xvfb xauth python3
 )
 
 missing=()

@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core fonts-liberation fonts-lato
     xvfb xauth python3
+    ardour clang libclang-rt-14-dev
 )
 
 missing=()

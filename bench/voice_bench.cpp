@@ -30,7 +30,7 @@ void setBusySound(ParamHelper& p)
     p.noiseVolume = 0.1f;
     p.dcoPwmValue = 0.4f;
     p.dcoPwmMode = 1;
-    p.subOscMode = 2;
+    p.subOscMode = 0; // "-2 Oct/50%PW": two sub pulses
     p.masterFineTune = 0.5f;
     p.filterCutoff = 0.55f;
     p.filterResonance = 0.5f;

@@ -46,11 +46,12 @@ public:
     float subOut = 0.0f;
     float noiseOut = 0.0f;
 
+    // The values of "suboscmode", in the order of its choices.
     enum SubOscMode
     {
-        subMinus2Octaves = 0,
-        subMinus1Octave = 1,
-        subMinus2OctavesThreeLevel = 2,
+        subMinus2OctavesThreeLevel = 0, // "-2 Oct/50%PW"
+        subMinus2Octaves = 1,           // "-2 Octave"
+        subMinus1Octave = 2,            // "-1 Octave"
     };
     enum PwmMode
     {

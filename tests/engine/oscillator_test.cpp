@@ -185,13 +185,14 @@ TEST(Vco, PulseDutyCycleFollowsThePwmSettings)
         float envelope;
         float width;
     };
+    // dcoPwmMode holds the choice index of "dcopwmmode": "Envelope", "Manual", "LFO".
     const Case cases[] = {
-        {"PWM 0, manual", 0.0f, Vco::pwmManual, 0.0f, 0.0f, 0.496f},
-        {"PWM 0, LFO", 0.0f, Vco::pwmLfo, 1.0f, 0.0f, 0.496f},
-        {"PWM 0, envelope", 0.0f, Vco::pwmEnvelope, 0.0f, 1.0f, 0.496f},
-        {"full manual PWM", 1.0f, Vco::pwmManual, 0.0f, 0.0f, 0.962736f},
-        {"full LFO PWM at the LFO top", 1.0f, Vco::pwmLfo, 1.0f, 0.0f, 0.982576f},
-        {"full envelope PWM at envelope 1", 1.0f, Vco::pwmEnvelope, 0.0f, 1.0f, 0.982576f},
+        {"PWM 0, manual", 0.0f, 1, 0.0f, 0.0f, 0.496f},
+        {"PWM 0, LFO", 0.0f, 2, 1.0f, 0.0f, 0.496f},
+        {"PWM 0, envelope", 0.0f, 0, 0.0f, 1.0f, 0.496f},
+        {"full manual PWM", 1.0f, 1, 0.0f, 0.0f, 0.962736f},
+        {"full LFO PWM at the LFO top", 1.0f, 2, 1.0f, 0.0f, 0.982576f},
+        {"full envelope PWM at envelope 1", 1.0f, 0, 0.0f, 1.0f, 0.982576f},
     };
     for (const auto& c : cases)
     {
@@ -214,13 +215,13 @@ TEST(Vco, PulseDutyCycleFollowsThePwmSettings)
 TEST(Vco, SubOscillatorRunsOneOrTwoOctavesDown)
 {
     const double f = 440.0;
+    // subOscMode holds the choice index of "suboscmode": "-2 Oct/50%PW", "-2 Octave", "-1 Octave".
     struct Case
     {
         int mode;
         double divisor;
     };
-    for (const auto& c : {Case{Vco::subMinus1Octave, 2.0}, Case{Vco::subMinus2Octaves, 4.0},
-                          Case{Vco::subMinus2OctavesThreeLevel, 4.0}})
+    for (const auto& c : {Case{0, 4.0}, Case{1, 4.0}, Case{2, 2.0}})
     {
         VcoRig rig;
         rig.params.subOscMode = c.mode;
@@ -234,7 +235,7 @@ TEST(Vco, SubOscillatorRunsOneOrTwoOctavesDown)
 TEST(Vco, ThreeLevelSubOscillatorHasItsThreeLevelsInTheirShares)
 {
     VcoRig rig;
-    rig.params.subOscMode = Vco::subMinus2OctavesThreeLevel;
+    rig.params.subOscMode = 0; // "-2 Oct/50%PW", the first choice
     rig.params.subOscVolume = 1.0f;
     // 110 Hz main: the sub cycle is 1604 samples, so the band-limited edges hardly count.
     const auto x = rig.render(44100 * 2, pitchOf(110.0), [&](float) { return rig.vco.subOut; });

@@ -172,7 +172,7 @@ void SynthVoice::setNoteOn(int newNote, int baseNote, bool newSlide, float newVe
         if (gateOn)
             addNoteEvent(midiOut, 0x80, note, 127);
         // A note-on with velocity 0 means note-off to every receiver, so the quietest note-on is 1.
-        const int velocityByte = std::clamp(static_cast<int>(127.0f * newVelocity), 1, 127);
+        const int velocityByte = std::clamp(static_cast<int>(127.0f * std::min(newVelocity, 1.0f)), 1, 127);
         addNoteEvent(midiOut, 0x90, newNote, velocityByte);
     }
 

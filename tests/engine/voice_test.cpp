@@ -232,6 +232,12 @@ TEST(VoiceMidiOut, ReportsTheNotesItStartsAndStops)
     rig.voice.setNoteOn(130, 130, false, 1.0f, false);
     EXPECT_EQ(describe(drain(rig.midi)), describe({{0x90, 2, 127}}));
 
+    // Velocities beyond 0..1 (a step velocity read from a file) still give a valid byte.
+    rig.voice.releaseNote();
+    drain(rig.midi);
+    rig.voice.setNoteOn(62, 62, false, std::numeric_limits<float>::infinity(), false);
+    EXPECT_EQ(describe(drain(rig.midi)), describe({{0x90, 62, 127}}));
+
     rig.midi.enabled = false;
     rig.voice.setNoteOn(61, 61, false, 1.0f, false);
     rig.voice.releaseNote();

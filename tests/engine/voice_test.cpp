@@ -1,6 +1,7 @@
 #include "voice_rig.h"
 
 #include "engine/MtsClient.h"
+#include "processor/ZarnMpeProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -486,4 +487,46 @@ TEST(VoicePool, RenderingVoicesSideBySideMatchesOneAfterAnother)
         for (int i = 0; i < count; ++i)
             ASSERT_EQ(held1[i], held2[i]) << "voice " << i << " sample " << sample;
     }
+}
+
+TEST(VoiceExpression, PressureDrivesTheGainAndPerNoteBendThePitchWhileMpeIsOn)
+{
+    ZarnMpeProcessor mpe;
+    mpe.setSampleRate(44100.0f);
+    VoiceRig rig;
+    rig.params.mpeProcessor = &mpe;
+    rig.params.mpeEnabled = true;
+    rig.params.velocityVolume = 1.0f; // the gain follows the expression source fully
+    auto& record = mpe.getNoteState(57);
+
+    record.setPressureTarget(1.0f);
+    rig.voice.setNoteOn(57, 57, false, 1.0f, false);
+    const auto full = rig.render(22050);
+    record.setPressureTarget(0.25f);
+    const auto light = rig.render(44100);
+    // Pressure is the gain source (crossfade2 = 0): a quarter of the pressure, a quarter of the level.
+    EXPECT_NEAR(rms(light, 33075, 44100) / rms(full, 11025, 22050), 0.25, 0.02);
+
+    // A per-note bend of two semitones moves the pitch, gliding through the bend smoothers.
+    record.setNoteBendTarget(2.0f);
+    const auto bent = rig.render(44100);
+    EXPECT_NEAR(cents(zeroCrossingFrequency(bent, 44100.0, 22050), equalTempered(59.0)), 0.0, 2.0);
+
+    // The voice's key record, not another one, is followed.
+    EXPECT_EQ(rig.voice.mpeState, &record);
+    rig.params.mpeProcessor = nullptr;
+}
+
+TEST(VoiceLifecycle, SampleRateChangeWhileSoundingKeepsPitchAndFiniteOutput)
+{
+    VoiceRig rig(44100.0f);
+    rig.voice.setNoteOn(69, 69, false, 1.0f, false);
+    rig.render(4410);
+    rig.voice.setSampleRate(96000.0f);
+    rig.params.pitchInstability->setSampleRate(96000.0f);
+    rig.sampleRate = 96000.0f;
+    const auto x = rig.render(96000);
+    ASSERT_TRUE(allFinite(x));
+    EXPECT_NEAR(cents(zeroCrossingFrequency(x, 96000.0, 9600), 440.0), 0.0, 2.0);
+    EXPECT_EQ(rig.voice.tailLength, (int)(96000.0f * 0.22675736961451248f));
 }

@@ -99,6 +99,26 @@ TEST(BlepTable, IsASmoothBandLimitedStepWithTheExpectedShape)
         ASSERT_LT(std::abs(step[i] - step[i - 1]), 0.012f) << "index " << i;
 }
 
+TEST(BlepTable, StepIsBandLimitedToTheBaseRatesNyquistFrequency)
+{
+    // The step's slope (an impulse sampled at 128 points per sample) has its energy below half
+    // the base rate: little is left beyond 0.75 cycles per sample, from where images would fold
+    // back into the lower half of the band.
+    const auto& step = BlepTable::get().step;
+    std::vector<float> slope(8192, 0.0f);
+    for (size_t i = 0; i + 1 < step.size(); ++i)
+        slope[i + 3072] = step[i + 1] - step[i]; // centred under the analysis window
+    const auto spectrum = powerSpectrum(slope, slope.size());
+    double below = 0.0, beyond = 0.0;
+    for (size_t bin = 0; bin < spectrum.size(); ++bin)
+    {
+        const double cyclesPerSample = (double)bin * BlepTable::oversampling / (double)slope.size();
+        (cyclesPerSample < 0.75 ? below : beyond) += spectrum[bin];
+    }
+    std::printf("  energy beyond 0.75 cycles per sample: %.2g of the total\n", beyond / (below + beyond));
+    EXPECT_LT(beyond / (below + beyond), 1.0e-3);
+}
+
 TEST(FastMath, Pow2AndSineStayCloseToTheLibraryFunctions)
 {
     double worstPow = 0.0;

@@ -84,7 +84,8 @@ static void filterVoicesSideBySide(benchmark::State& state)
                 inputs[(size_t)v] = 2.0f * (float)std::fmod(i * (110.0 + 30.0 * v) / sampleRate, 1.0) - 1.0f;
                 controls[(size_t)v].cutoff = 0.6f + 0.2f * (float)(i & 1023) / 1024.0f;
             }
-            VoiceFilter::processVoices(pointers.data(), inputs.data(), controls.data(), outputs.data(), voices);
+            VoiceFilter::processVoices(pointers.data(), inputs.data(), controls.data(), outputs.data(),
+                                       voices);
             benchmark::DoNotOptimize(outputs.data());
         }
         samples += 4096 * (size_t)voices;

@@ -81,9 +81,10 @@ inline __m128 exp2(__m128 x) noexcept
     m = select(_mm_cmpgt_ps(m, high), high, m);
     const __m128 negative = _mm_and_ps(_mm_cmplt_ps(x, _mm_setzero_ps()), _mm_set1_ps(1.0f));
     const __m128 z = _mm_add_ps(_mm_sub_ps(m, truncate(m)), negative);
-    const __m128 fit = _mm_sub_ps(_mm_add_ps(_mm_add_ps(m, _mm_set1_ps(121.274055f)),
-                                             _mm_div_ps(_mm_set1_ps(27.728024f), _mm_sub_ps(_mm_set1_ps(4.8425255f), z))),
-                                  _mm_mul_ps(_mm_set1_ps(1.4901291f), z));
+    const __m128 fit =
+        _mm_sub_ps(_mm_add_ps(_mm_add_ps(m, _mm_set1_ps(121.274055f)),
+                              _mm_div_ps(_mm_set1_ps(27.728024f), _mm_sub_ps(_mm_set1_ps(4.8425255f), z))),
+                   _mm_mul_ps(_mm_set1_ps(1.4901291f), z));
     return _mm_castsi128_ps(_mm_cvttps_epi32(_mm_mul_ps(_mm_set1_ps(8388608.0f), fit)));
 }
 
@@ -93,7 +94,8 @@ inline __m128 log2(__m128 x) noexcept
     const __m128i b = _mm_castps_si128(x);
     const __m128 m = _mm_castsi128_ps(
         _mm_or_si128(_mm_and_si128(b, _mm_set1_epi32(0x007fffff)), _mm_set1_epi32(0x3f000000)));
-    const __m128 e = _mm_sub_ps(_mm_mul_ps(_mm_cvtepi32_ps(b), _mm_set1_ps(1.1920929e-7f)), _mm_set1_ps(124.22552f));
+    const __m128 e =
+        _mm_sub_ps(_mm_mul_ps(_mm_cvtepi32_ps(b), _mm_set1_ps(1.1920929e-7f)), _mm_set1_ps(124.22552f));
     return _mm_sub_ps(_mm_sub_ps(e, _mm_mul_ps(_mm_set1_ps(1.4980303f), m)),
                       _mm_div_ps(_mm_set1_ps(1.72588f), _mm_add_ps(_mm_set1_ps(0.35208872f), m)));
 }
@@ -104,12 +106,13 @@ inline __m128 sineOfReduced(__m128 t) noexcept
     const __m128 p = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(1.2732395f), t),
                                 _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.40528473f), t), absT));
     const __m128 p2 = _mm_mul_ps(p, p);
-    const __m128 tail = _mm_sub_ps(
-        _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.20363937f), p2), _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.015124941f), p2), p2)),
-        _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.00322259f), p2), p2), p2));
+    const __m128 tail = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.20363937f), p2),
+                                              _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.015124941f), p2), p2)),
+                                   _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.00322259f), p2), p2), p2));
     const __m128 zero = _mm_setzero_ps();
     const __m128 signedTail =
-        select(_mm_cmpgt_ps(p, zero), tail, select(_mm_cmplt_ps(p, zero), _mm_xor_ps(tail, _mm_set1_ps(-0.0f)), zero));
+        select(_mm_cmpgt_ps(p, zero), tail,
+               select(_mm_cmplt_ps(p, zero), _mm_xor_ps(tail, _mm_set1_ps(-0.0f)), zero));
     return _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.78444487f), p), signedTail);
 }
 

@@ -60,7 +60,7 @@ double thetaQuotient(int i, int n, double q)
 
 bool HalfbandDesigner::computeCoefsSpecOrderTbw(double* coefs, int order, double transitionBandwidth)
 {
-    if (coefs == nullptr || ! argumentsValid(order, transitionBandwidth))
+    if (coefs == nullptr || !argumentsValid(order, transitionBandwidth))
         return false;
 
     const double k = selectivity(transitionBandwidth);
@@ -79,7 +79,7 @@ bool HalfbandDesigner::computeCoefsSpecOrderTbw(double* coefs, int order, double
 
 double HalfbandDesigner::computeAttenuation(int order, double transitionBandwidth)
 {
-    if (! argumentsValid(order, transitionBandwidth))
+    if (!argumentsValid(order, transitionBandwidth))
         return 0.0;
 
     // A half-band elliptic design is self-dual: its stop-band power gain is k1 / (1 + k1), with the

@@ -9,7 +9,8 @@ namespace
 // Loaded on first use and kept until the plug-in binary is unloaded.
 const MtsMasterLibrary* masterLibrary()
 {
-    static const std::unique_ptr<MtsMasterLibrary> library = MtsMasterLibrary::open(MtsClient::masterLibraryPath);
+    static const std::unique_ptr<MtsMasterLibrary> library =
+        MtsMasterLibrary::open(MtsClient::masterLibraryPath);
     return library.get();
 }
 
@@ -52,8 +53,8 @@ std::unique_ptr<MtsMasterLibrary> MtsMasterLibrary::open(const char* path)
     library->tuningTable = reinterpret_cast<TableFunction>(dlsym(handle, "MTS_GetTuningTable"));
     library->scaleName = reinterpret_cast<NameFunction>(dlsym(handle, "MTS_GetScaleName"));
 
-    if (library->registerClient == nullptr || library->deregisterClient == nullptr
-        || library->hasMaster == nullptr || library->tuningTable == nullptr)
+    if (library->registerClient == nullptr || library->deregisterClient == nullptr ||
+        library->hasMaster == nullptr || library->tuningTable == nullptr)
         return nullptr; // the destructor closes the handle
 
     return library;
@@ -66,9 +67,7 @@ MtsMasterLibrary::~MtsMasterLibrary()
 }
 
 //==============================================================================
-MtsClient::MtsClient() : MtsClient(masterLibrary())
-{
-}
+MtsClient::MtsClient() : MtsClient(masterLibrary()) {}
 
 MtsClient::MtsClient(const MtsMasterLibrary* masterLibraryToUse) : library(masterLibraryToUse)
 {
@@ -108,7 +107,7 @@ double MtsClient::retuningInSemitones(int note) noexcept
         return std::isfinite(value) ? value : 0.0;
     }
 
-    if (! hasMaster() || library->tuningTable == nullptr)
+    if (!hasMaster() || library->tuningTable == nullptr)
         return 0.0;
 
     const double* table = library->tuningTable();
@@ -123,7 +122,7 @@ double MtsClient::retuningInSemitones(int note) noexcept
         cachedRetuning[index] = frequency > 0.0 && std::isfinite(frequency)
                                     ? 12.0 * std::log2(frequency / equalTemperedFrequency((int)index))
                                     : 0.0;
-        if (! std::isfinite(cachedRetuning[index]))
+        if (!std::isfinite(cachedRetuning[index]))
             cachedRetuning[index] = 0.0;
     }
     return cachedRetuning[index];
@@ -135,7 +134,7 @@ const char* MtsClient::getScaleName() const noexcept
     if (test.active.load(std::memory_order_acquire))
         return test.scaleName;
 
-    if (! hasMaster() || library->scaleName == nullptr)
+    if (!hasMaster() || library->scaleName == nullptr)
         return "";
     const char* name = library->scaleName();
     return name != nullptr ? name : "";

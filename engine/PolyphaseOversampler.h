@@ -56,26 +56,27 @@ private:
 
         // Chain 0 takes in0, chain 1 takes in1. The chains are independent, so they are stepped
         // side by side; the common orders are unrolled at compile time.
-        void processChains(float in0, float in1, float& out0, float& out1, const std::array<float, maxOrder>& a,
-                           int order) noexcept
+        void processChains(float in0, float in1, float& out0, float& out1,
+                           const std::array<float, maxOrder>& a, int order) noexcept
         {
             switch (order)
             {
-                case 4:
-                    processUnrolled<4>(in0, in1, out0, out1, a);
-                    break;
-                case 8:
-                    processUnrolled<8>(in0, in1, out0, out1, a);
-                    break;
-                default:
-                    out0 = processChain(0, in0, a, order);
-                    out1 = processChain(1, in1, a, order);
-                    break;
+            case 4:
+                processUnrolled<4>(in0, in1, out0, out1, a);
+                break;
+            case 8:
+                processUnrolled<8>(in0, in1, out0, out1, a);
+                break;
+            default:
+                out0 = processChain(0, in0, a, order);
+                out1 = processChain(1, in1, a, order);
+                break;
             }
         }
 
         template <int order>
-        void processUnrolled(float v0, float v1, float& out0, float& out1, const std::array<float, maxOrder>& a) noexcept
+        void processUnrolled(float v0, float v1, float& out0, float& out1,
+                             const std::array<float, maxOrder>& a) noexcept
         {
             for (int i = 0; i < order; i += 2)
             {

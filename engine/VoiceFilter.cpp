@@ -103,7 +103,7 @@ VoiceFilter::VoiceFilter(float sampleRate)
 
 void VoiceFilter::setSampleRate(float sampleRate) noexcept
 {
-    if (! (sampleRate > 0.0f) || ! FilterMath::isFinite(sampleRate))
+    if (!(sampleRate > 0.0f) || !FilterMath::isFinite(sampleRate))
         return;
 
     ladder.setSampleRate(sampleRate);
@@ -116,7 +116,7 @@ void VoiceFilter::setSampleRate(float sampleRate) noexcept
 float VoiceFilter::fmAmount(float intensity, bool pulseOn, float pulse, bool sawOn, float saw, bool subOn,
                             float sub, bool noiseOn, float noise) noexcept
 {
-    if (! (intensity > 0.0f))
+    if (!(intensity > 0.0f))
         return 0.0f;
 
     float source;
@@ -179,7 +179,8 @@ float VoiceFilter::beginSample(const Controls& controls) noexcept
     return std::clamp(finiteOr(controls.resonance, 0.0f), 0.0f, 1.0f);
 }
 
-void VoiceFilter::upsampleInput(float input, const Controls& controls, float r, float ladderInputs[4]) noexcept
+void VoiceFilter::upsampleInput(float input, const Controls& controls, float r,
+                                float ladderInputs[4]) noexcept
 {
     const float in = std::clamp(finiteOr(input, 0.0f), -maxInput, maxInput);
 
@@ -206,7 +207,7 @@ float VoiceFilter::finish(const float ladderOutputs[4]) noexcept
     const float b = downsampler.downsample(sharpStage, ladderOutputs[2], ladderOutputs[3]);
     const float out = downsampler.downsample(wideStage, a, b);
 
-    if (! FilterMath::isFinite(out) || ! FilterMath::isFinite(ladder.stage[3]))
+    if (!FilterMath::isFinite(out) || !FilterMath::isFinite(ladder.stage[3]))
     {
         resetAfterFault();
         return 0.0f;
@@ -218,7 +219,7 @@ float VoiceFilter::process(float input, const Controls& controls) noexcept
 {
     const float r = beginSample(controls);
     const CutoffInputs inputs{lastCutoff, fmValue, ladder.keyPitch, ladder.keyAmount, r};
-    if (! cutoffValid || ! (inputs == lastCutoffInputs))
+    if (!cutoffValid || !(inputs == lastCutoffInputs))
     {
         updateCutoff(lastCutoff, r);
         lastCutoffInputs = inputs;
@@ -266,9 +267,9 @@ void VoiceFilter::updateCutoffs(VoiceFilter* const* filters, const float* resona
     };
 
     const __m128 y = addInDouble(_mm_load_ps(cutoff), 0.15);
-    const __m128 x = _mm_mul_ps(_mm_mul_ps(FilterMath::exp2(_mm_mul_ps(_mm_set1_ps(12.425205f), y)),
-                                           _mm_set1_ps(0.00014204545f)),
-                                _mm_load_ps(scale));
+    const __m128 x = _mm_mul_ps(
+        _mm_mul_ps(FilterMath::exp2(_mm_mul_ps(_mm_set1_ps(12.425205f), y)), _mm_set1_ps(0.00014204545f)),
+        _mm_load_ps(scale));
     const __m128 l = FilterMath::log2(x);
     __m128 n = _mm_add_ps(
         _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(48.0f), _mm_load_ps(fm)), _mm_set1_ps(48.0f)),
@@ -327,11 +328,13 @@ struct LadderLanes
             const __m128 e = _mm_add_ps(_mm_add_ps(_mm_mul_ps(minus06, drive), state), c014);
             const __m128 e2 = _mm_mul_ps(e, e);
             const __m128 z = _mm_mul_ps(e2, e2);
-            const __m128 numerator = _mm_mul_ps(
-                _mm_add_ps(_mm_add_ps(_mm_mul_ps(z, z), _mm_mul_ps(_mm_set1_ps(105.0f), z)), _mm_set1_ps(200.0f)), g);
-            const __m128 denominator =
-                _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(6.0f), z), z), _mm_mul_ps(_mm_set1_ps(220.0f), z)),
-                           _mm_set1_ps(200.0f));
+            const __m128 numerator =
+                _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(z, z), _mm_mul_ps(_mm_set1_ps(105.0f), z)),
+                                      _mm_set1_ps(200.0f)),
+                           g);
+            const __m128 denominator = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(6.0f), z), z),
+                                                             _mm_mul_ps(_mm_set1_ps(220.0f), z)),
+                                                  _mm_set1_ps(200.0f));
             gi = _mm_div_ps(numerator, denominator);
             hi = _mm_div_ps(denominator, _mm_add_ps(denominator, numerator));
         };
@@ -412,9 +415,9 @@ void VoiceFilter::processVoices(VoiceFilter* const* filters, const float* inputs
             std::memcpy(&twelveDb[lane], &mask, sizeof mask);
         }
 
-        LadderLanes run{_mm_load_ps(state[0]), _mm_load_ps(state[1]), _mm_load_ps(state[2]), _mm_load_ps(state[3]),
-                        _mm_load_ps(state[4]), _mm_load_ps(state[5]), _mm_load_ps(state[6]),
-                        _mm_load_ps(twelveDb)};
+        LadderLanes run{_mm_load_ps(state[0]), _mm_load_ps(state[1]), _mm_load_ps(state[2]),
+                        _mm_load_ps(state[3]), _mm_load_ps(state[4]), _mm_load_ps(state[5]),
+                        _mm_load_ps(state[6]), _mm_load_ps(twelveDb)};
         alignas(16) float y[4][4];
         for (int i = 0; i < 4; ++i)
             _mm_store_ps(y[i], run.run(_mm_load_ps(x[i])));

@@ -36,7 +36,7 @@ public:
         float maxCutoff = 0.0f; // (1.5 x rate + 1000) / 4
         double inverseMaxCutoff = 0.0;
         float radiansPerHz = 0.0f; // pi / rate
-        float cutoffHz = 0.0f;  // this sample's cutoff, clamped, in base-rate units (a quarter of the Hz)
+        float cutoffHz = 0.0f;     // this sample's cutoff, clamped, in base-rate units (a quarter of the Hz)
         float keyPitch = 0.0f;
         float keyAmount = 0.0f;
         float lastInput = 0.0f;
@@ -79,7 +79,8 @@ private:
     float beginSample(const Controls& controls) noexcept;
     void updateCutoff(float cutoff, float resonance) noexcept;
     static void updateCutoffs(VoiceFilter* const* fourFilters, const float* resonances) noexcept;
-    void upsampleInput(float input, const Controls& controls, float resonance, float ladderInputs[4]) noexcept;
+    void upsampleInput(float input, const Controls& controls, float resonance,
+                       float ladderInputs[4]) noexcept;
     float finish(const float ladderOutputs[4]) noexcept;
     void resetAfterFault() noexcept;
 
@@ -99,8 +100,8 @@ private:
         float cutoff, fm, keyPitch, keyAmount, resonance;
         bool operator==(const CutoffInputs& o) const noexcept
         {
-            return cutoff == o.cutoff && fm == o.fm && keyPitch == o.keyPitch && keyAmount == o.keyAmount
-                   && resonance == o.resonance;
+            return cutoff == o.cutoff && fm == o.fm && keyPitch == o.keyPitch && keyAmount == o.keyAmount &&
+                   resonance == o.resonance;
         }
     };
     CutoffInputs lastCutoffInputs{};

@@ -87,8 +87,8 @@ TEST(VoiceFilterResponse, FallsTwentyFourOrTwelveDbPerOctaveAtResonanceZero)
         auto controls = controlsFor(c.fc);
         controls.twelveDb = c.twelveDb;
         const double reference = passbandGain(c.sampleRate, controls, c.fc);
-        const double slope = dbAt(c.sampleRate, controls, 4.0 * c.fc, reference)
-                             - dbAt(c.sampleRate, controls, 8.0 * c.fc, reference);
+        const double slope = dbAt(c.sampleRate, controls, 4.0 * c.fc, reference) -
+                             dbAt(c.sampleRate, controls, 8.0 * c.fc, reference);
         EXPECT_NEAR(slope, c.twelveDb ? 12.0 : 24.0, 1.0)
             << rateName(c.sampleRate) << ", corner " << c.fc << (c.twelveDb ? ", 12 dB output" : "");
     }
@@ -178,8 +178,8 @@ TEST(VoiceFilterResponse, FullResonanceSelfOscillatesAtTheCornerWithBoundedLevel
                     }
                     previous = y;
                 }
-                const std::string name = rateName(sampleRate) + ", corner " + std::to_string((int)fc)
-                                         + (twelveDb ? ", 12 dB output" : "");
+                const std::string name = rateName(sampleRate) + ", corner " + std::to_string((int)fc) +
+                                         (twelveDb ? ", 12 dB output" : "");
                 const double rms = std::sqrt(energy / (length - start));
                 EXPECT_GT(rms, 0.002) << name << ": the oscillation died away";
                 EXPECT_LT(peak, 0.05) << name;
@@ -220,13 +220,15 @@ TEST(VoiceFilterResponse, ImpulseDecaysWithoutResonance)
 
 TEST(VoiceFilterResponse, VolumeCorrectionLiftsMidResonanceOnly)
 {
-    for (const auto& [resonance, expected] : std::vector<std::pair<float, double>>{{0.0f, 1.0}, {0.5f, 1.75}, {1.0f, 1.0}})
+    for (const auto& [resonance, expected] :
+         std::vector<std::pair<float, double>>{{0.0f, 1.0}, {0.5f, 1.75}, {1.0f, 1.0}})
     {
         // A low corner keeps the resonance shaping out of it; the tone sits well below the corner.
         auto plain = controlsFor(2000.0, resonance);
         auto corrected = plain;
         corrected.volumeCorrection = true;
-        const double ratio = gainAt(44100.0f, corrected, 100.0, 0.05f) / gainAt(44100.0f, plain, 100.0, 0.05f);
+        const double ratio =
+            gainAt(44100.0f, corrected, 100.0, 0.05f) / gainAt(44100.0f, plain, 100.0, 0.05f);
         EXPECT_NEAR(ratio, expected, 0.02 * expected) << "resonance " << resonance;
     }
 }

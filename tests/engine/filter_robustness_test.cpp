@@ -141,7 +141,8 @@ TEST(VoiceFilterRobustness, ResonanceIsPulledBackNearTheTopOfTheCutoffRange)
         controls.resonance = c.resonance;
         filter.process(0.0f, controls);
         const auto& ladder = filter.getLadder();
-        const std::string name = "cutoff " + std::to_string(c.cutoff) + ", resonance " + std::to_string(c.resonance);
+        const std::string name =
+            "cutoff " + std::to_string(c.cutoff) + ", resonance " + std::to_string(c.resonance);
 
         float expected = c.expectedFeedback;
         if (expected < 0.0f)
@@ -240,12 +241,13 @@ TEST(VoiceFilterRobustness, VoicesFilteredSideBySideMatchSingleVoicesExactly)
                 for (int v = 0; v < count; ++v)
                     outputs[(size_t)v] = batched[(size_t)v]->process(inputs[(size_t)v], controls[(size_t)v]);
             else
-                VoiceFilter::processVoices(batchedPointers.data(), inputs.data(), controls.data(), outputs.data(),
-                                           count);
+                VoiceFilter::processVoices(batchedPointers.data(), inputs.data(), controls.data(),
+                                           outputs.data(), count);
             for (int v = 0; v < count; ++v)
             {
                 const float expected = single[(size_t)v]->process(inputs[(size_t)v], controls[(size_t)v]);
-                ASSERT_EQ(outputs[(size_t)v], expected) << count << " voices, voice " << v << ", sample " << n;
+                ASSERT_EQ(outputs[(size_t)v], expected)
+                    << count << " voices, voice " << v << ", sample " << n;
             }
         }
     }

@@ -89,12 +89,12 @@ TEST(MtsClient, InjectedRetuningIsAnsweredPerNoteUntilCleared)
         double expected;
     };
     for (const auto& c : {Case{0, -0.5}, Case{60, 0.1}, Case{127, 0.77},
-                          Case{60 + 128, 0.1}, // notes are reduced to seven bits
+                          Case{60 + 128, 0.1},           // notes are reduced to seven bits
                           Case{61, 0.0}, Case{62, 0.0}}) // a non-finite retuning never reaches a voice
         EXPECT_DOUBLE_EQ(MTS_RetuningInSemitones(&client, c.note), c.expected) << "note " << c.note;
 
     MtsTestHook::clear();
-    if (! masterLibraryInstalled())
+    if (!masterLibraryInstalled())
     {
         EXPECT_EQ(client.retuningInSemitones(60), 0.0);
         EXPECT_FALSE(client.hasMaster());
@@ -127,13 +127,13 @@ TEST(MtsClient, ConnectedMasterTableIsReadAsSemitonesAgainstEqualTemperament)
             double frequency;
             double expected;
         };
-        for (const auto& c : {Case{"a quarter tone up", 69, 440.0 * std::exp2(0.5 / 12.0), 0.5},
-                              Case{"an octave down", 60, 261.6255653005986 / 2.0, -12.0},
-                              Case{"changed again (no stale answer)", 60, 261.6255653005986 * std::exp2(0.3 / 12.0), 0.3},
-                              Case{"zero frequency", 64, 0.0, 0.0},
-                              Case{"negative frequency", 65, -100.0, 0.0},
-                              Case{"NaN frequency", 66, std::numeric_limits<double>::quiet_NaN(), 0.0},
-                              Case{"infinite frequency", 67, std::numeric_limits<double>::infinity(), 0.0}})
+        for (const auto& c :
+             {Case{"a quarter tone up", 69, 440.0 * std::exp2(0.5 / 12.0), 0.5},
+              Case{"an octave down", 60, 261.6255653005986 / 2.0, -12.0},
+              Case{"changed again (no stale answer)", 60, 261.6255653005986 * std::exp2(0.3 / 12.0), 0.3},
+              Case{"zero frequency", 64, 0.0, 0.0}, Case{"negative frequency", 65, -100.0, 0.0},
+              Case{"NaN frequency", 66, std::numeric_limits<double>::quiet_NaN(), 0.0},
+              Case{"infinite frequency", 67, std::numeric_limits<double>::infinity(), 0.0}})
         {
             StandInMaster::frequencies[c.note] = c.frequency;
             EXPECT_NEAR(client.retuningInSemitones(c.note), c.expected, 1e-9) << c.name;

@@ -157,7 +157,8 @@ TEST_P(OversamplerStage, DownsamplingKeepsThePassbandAndRejectsAliases)
     PolyphaseOversampler oversampler{{c.order, (double)c.transitionBandwidth}};
     const double attenuation = HalfbandDesigner::computeAttenuation(c.order, (double)c.transitionBandwidth);
 
-    for (const auto& [f, expectedDb] : std::vector<std::pair<double, double>>{{0.05, 0.0}, {0.45, -attenuation}})
+    for (const auto& [f, expectedDb] :
+         std::vector<std::pair<double, double>>{{0.05, 0.0}, {0.45, -attenuation}})
     {
         oversampler.clear();
         std::vector<float> out;
@@ -180,8 +181,9 @@ TEST_P(OversamplerStage, DownsamplingKeepsThePassbandAndRejectsAliases)
 INSTANTIATE_TEST_SUITE_P(StagesInUse, OversamplerStage, ::testing::ValuesIn(designCases),
                          [](const ::testing::TestParamInfo<DesignCase>& info)
                          {
-                             return "order" + std::to_string(info.param.order) + "_tbw"
-                                    + std::to_string((int)std::lround(info.param.transitionBandwidth * 1000.0f));
+                             return "order" + std::to_string(info.param.order) + "_tbw" +
+                                    std::to_string(
+                                        (int)std::lround(info.param.transitionBandwidth * 1000.0f));
                          });
 
 TEST(PolyphaseOversampler, EightTimesRoundTripAsTheDistortionUsesItIsTransparentAndClears)

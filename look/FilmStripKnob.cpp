@@ -26,13 +26,13 @@ int FilmStripKnob::positionIndex(double value, int steps)
 {
     if (steps < 2)
         return 0;
-    return (int) std::floor(value * (double) (steps - 1) + 0.5);
+    return (int)std::floor(value * (double)(steps - 1) + 0.5);
 }
 
 float FilmStripKnob::pointerAngle(double value, int steps)
 {
     const int index = positionIndex(value, steps);
-    const float frac = steps > 0 ? (float) index / (float) steps : 0.0f;
+    const float frac = steps > 0 ? (float)index / (float)steps : 0.0f;
     if (steps == 4)
         return frac * 2.6166668f - 1.0466666f;
     return frac * 4.71f - 2.355f;
@@ -40,23 +40,23 @@ float FilmStripKnob::pointerAngle(double value, int steps)
 
 juce::Line<float> FilmStripKnob::pointerLine(int width, float angle)
 {
-    const auto c = (float) (width / 2);
-    const float length = 0.3655f * (float) width;
+    const auto c = (float)(width / 2);
+    const float length = 0.3655f * (float)width;
     const float px = length * std::sin(angle);
     const float py = std::sqrt(juce::jmax(0.0f, length * length - px * px));
 
     if (-1.57f < angle && angle < 1.57f)
-        return { c + 0.3f * px, c - 0.3f * py, c + px, c - py };
-    return { c + 0.3f * px, c + 0.3f * py, c + px, c + py };
+        return {c + 0.3f * px, c - 0.3f * py, c + px, c - py};
+    return {c + 0.3f * px, c + 0.3f * py, c + px, c + py};
 }
 
 void FilmStripKnob::paint(juce::Graphics& g)
 {
     const int w = getWidth();
-    const auto fw = (float) w;
+    const auto fw = (float)w;
     const float angle = pointerAngle(getValue(), stepCount);
 
-    const auto c = (float) (w / 2);
+    const auto c = (float)(w / 2);
     const float x0 = c - 0.43f * fw;
     const float d = 0.86f * fw;
 

@@ -28,7 +28,7 @@ public:
     // pointer length away from the centre (w / 2, w / 2).
     static juce::Line<float> pointerLine(int width, float angle);
 
-    int stepCount = 0;                             // 1000 or 4, set by the creator
+    int stepCount = 0;                              // 1000 or 4, set by the creator
     ZarnShowOnDisplayCallback* onDisplay = nullptr; // not owned
 
 private:

@@ -23,7 +23,7 @@ float FilmStripKnobHorizontal::thumbX(double value, int steps, int width, int he
     if (steps < 2)
         return 0.0f;
     const int index = FilmStripKnob::positionIndex(value, steps);
-    return (float) (width - height) * (float) index / (float) (steps - 1);
+    return (float)(width - height) * (float)index / (float)(steps - 1);
 }
 
 void FilmStripKnobHorizontal::paint(juce::Graphics& g)
@@ -33,8 +33,8 @@ void FilmStripKnobHorizontal::paint(juce::Graphics& g)
     if (w <= 0 || h <= 0)
         return;
 
-    const auto fw = (float) w;
-    const auto fh = (float) h;
+    const auto fw = (float)w;
+    const auto fh = (float)h;
     const float x = thumbX(getValue(), stepCount, w, h);
 
     g.setColour(juce::Colour(0xff454545));
@@ -45,7 +45,8 @@ void FilmStripKnobHorizontal::paint(juce::Graphics& g)
     g.setColour(juce::Colour(0xffaaaaaa));
     g.fillEllipse(x + 1.0f, 1.0f, fh - 2.0f, fh - 2.0f);
 
-    juce::ColourGradient gradient(juce::Colour(0xff898989), x, 0.0f, juce::Colour(0xff898989), x + fw, fw, false);
+    juce::ColourGradient gradient(juce::Colour(0xff898989), x, 0.0f, juce::Colour(0xff898989), x + fw, fw,
+                                  false);
     gradient.addColour(0.5, juce::Colour(0xffaaaaaf));
     g.setGradientFill(gradient);
     g.fillEllipse(x + 2.0f, 2.0f, fh - 4.0f, fh - 4.0f);

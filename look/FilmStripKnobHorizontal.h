@@ -20,7 +20,7 @@ public:
     // positions touch the track's ends. Fewer than two steps keep the thumb at the left end.
     static float thumbX(double value, int steps, int width, int height);
 
-    int stepCount = 0;                             // 3, set by the creator
+    int stepCount = 0;                              // 3, set by the creator
     ZarnShowOnDisplayCallback* onDisplay = nullptr; // not owned
 
 private:

@@ -19,13 +19,14 @@ juce::Path rectanglePath(float x, float y, float w, float h)
 juce::Colour scaledDown(juce::Colour c, float divisor)
 {
     const float factor = 1.0f / divisor;
-    return juce::Colour((juce::uint8) ((float) c.getRed() * factor), (juce::uint8) ((float) c.getGreen() * factor),
-                        (juce::uint8) ((float) c.getBlue() * factor), c.getAlpha());
+    return juce::Colour((juce::uint8)((float)c.getRed() * factor),
+                        (juce::uint8)((float)c.getGreen() * factor),
+                        (juce::uint8)((float)c.getBlue() * factor), c.getAlpha());
 }
 } // namespace
 
 ImageSlider::ImageSlider()
-    : juce::Slider(juce::String()), capShadow { { juce::Colour(0x77000000), 8, { 4, 4 }, 0, false } }
+    : juce::Slider(juce::String()), capShadow{{juce::Colour(0x77000000), 8, {4, 4}, 0, false}}
 {
     setBufferedToImage(true);
 }
@@ -46,7 +47,7 @@ void ImageSlider::setOnDisplay(ZarnShowOnDisplayCallback* callback)
 void ImageSlider::mouseDown(const juce::MouseEvent& e)
 {
     juce::Slider::mouseDown(e);
-    downValue = (float) getValue();
+    downValue = (float)getValue();
     dragMode = undecided;
 }
 
@@ -71,36 +72,36 @@ void ImageSlider::mouseDrag(const juce::MouseEvent& e)
 
             if (e.mods.isShiftDown() && snapSteps > 0)
             {
-                const int k = juce::roundToInt(getValue() * (double) snapSteps);
-                setValue((double) k / (double) snapSteps, juce::sendNotificationSync);
+                const int k = juce::roundToInt(getValue() * (double)snapSteps);
+                setValue((double)k / (double)snapSteps, juce::sendNotificationSync);
             }
             return;
         }
     }
 
     // Fine mode: the value at the press, rounded to the fine grid, plus 0.001 per pixel sideways.
-    const float s = snapSteps > 0 ? (float) snapSteps : 1.0f;
-    const auto a = (float) juce::roundToInt(downValue * 100.0f * s);
-    const double value = (double) (a / (100.0f * s)) + (double) dx * 0.001 / (double) s;
+    const float s = snapSteps > 0 ? (float)snapSteps : 1.0f;
+    const auto a = (float)juce::roundToInt(downValue * 100.0f * s);
+    const double value = (double)(a / (100.0f * s)) + (double)dx * 0.001 / (double)s;
     setValue(juce::jlimit(getMinimum(), getMaximum(), value), juce::sendNotificationSync);
 }
 
 float ImageSlider::capTop(double value, double minimum, double maximum, int positions, int travel)
 {
-    const auto t = (float) travel;
+    const auto t = (float)travel;
 
     if (positions <= 0)
     {
-        if (! (maximum > minimum))
+        if (!(maximum > minimum))
             return t + 5.0f;
-        return (float) ((int) (t * (float) ((minimum - value) / (maximum - minimum) + 1.0)) + 5);
+        return (float)((int)(t * (float)((minimum - value) / (maximum - minimum) + 1.0)) + 5);
     }
 
-    const auto index = (int) std::floor(value * (double) (positions - 1) + 0.5);
-    const float frac = (float) index / (float) positions;
+    const auto index = (int)std::floor(value * (double)(positions - 1) + 0.5);
+    const float frac = (float)index / (float)positions;
     if (positions == 3)
-        return (float) (int) (0.5f * t * (1.0f - frac)) + 0.25f * t;
-    return (float) (int) (0.6f * t * (1.0f - frac)) + 0.125f * t;
+        return (float)(int)(0.5f * t * (1.0f - frac)) + 0.25f * t;
+    return (float)(int)(0.6f * t * (1.0f - frac)) + 0.125f * t;
 }
 
 juce::Colour ImageSlider::indicatorColourFor(int index)
@@ -118,7 +119,7 @@ juce::Colour ImageSlider::indicatorColourFor(int index)
 
 void ImageSlider::paint(juce::Graphics& g)
 {
-    const auto t = (float) travel;
+    const auto t = (float)travel;
     const float y = capTop(getValue(), getMinimum(), getMaximum(), positionCount, travel);
 
     g.setColour(juce::Colour(0x55000000));
@@ -126,7 +127,7 @@ void ImageSlider::paint(juce::Graphics& g)
     g.setColour(scaledDown(findColour(ZarnLookAndFeel::panelColourId), 1.2f));
     g.fillRect(5.0f, 5.0f, 13.0f, t + 36.0f);
 
-    StackShadow(juce::Colour(0x88000000), { 2, 2 }, 1, 0)
+    StackShadow(juce::Colour(0x88000000), {2, 2}, 1, 0)
         .drawInnerShadowForPath(g, rectanglePath(4.0f, 4.0f, 15.0f, t + 38.0f));
 
     g.setColour(juce::Colour(0xaa000000));
@@ -143,11 +144,11 @@ void ImageSlider::paint(juce::Graphics& g)
     g.setColour(juce::Colour(0xff343434));
     g.fillRect(6.0f, y + 1.0f, 11.0f, 34.0f);
 
-    g.setGradientFill(
-        juce::ColourGradient(juce::Colour(0xff111111), 5.0f, y, juce::Colour(0xff666666), 5.0f, y + 18.0f, false));
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff111111), 5.0f, y, juce::Colour(0xff666666), 5.0f,
+                                           y + 18.0f, false));
     g.fillRect(7.0f, y + 2.0f, 9.0f, 12.0f);
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff111111), 5.0f, y + 22.0f, juce::Colour(0xff333333), 5.0f,
-                                           y + 36.0f, false));
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff111111), 5.0f, y + 22.0f,
+                                           juce::Colour(0xff333333), 5.0f, y + 36.0f, false));
     g.fillRect(7.0f, y + 22.0f, 9.0f, 12.0f);
 
     g.setColour(indicatorColourFor(indicatorColour));

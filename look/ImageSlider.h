@@ -38,8 +38,8 @@ public:
 
     ZarnShowOnDisplayCallback* onDisplay = nullptr; // not owned
     MelatoninShadow capShadow;
-    int snapSteps = 0;       // 0: no grid; otherwise shift-drags and fine drags use 1 / snapSteps
-    float downValue = 0.0f;  // the value at the last press
+    int snapSteps = 0;      // 0: no grid; otherwise shift-drags and fine drags use 1 / snapSteps
+    float downValue = 0.0f; // the value at the last press
     int dragMode = undecided;
     int positionCount = 0;   // 0 continuous, otherwise 2 or 3
     int travel = 0;          // the cap's travel in pixels

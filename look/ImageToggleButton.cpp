@@ -53,10 +53,10 @@ void ImageToggleButton::createSharedImages()
         int width, height;
         bool on, ledOnlyLook;
     };
-    const Look looks[] = { { largeOnKey, &largeOnImage, 50, 45, true, false },
-                           { largeOffKey, &largeOffImage, 50, 45, false, false },
-                           { smallOnKey, &smallOnImage, 30, 26, true, true },
-                           { smallOffKey, &smallOffImage, 30, 26, false, true } };
+    const Look looks[] = {{largeOnKey, &largeOnImage, 50, 45, true, false},
+                          {largeOffKey, &largeOffImage, 50, 45, false, false},
+                          {smallOnKey, &smallOnImage, 30, 26, true, true},
+                          {smallOffKey, &smallOffImage, 30, 26, false, true}};
 
     for (const auto& look : looks)
     {
@@ -67,17 +67,17 @@ void ImageToggleButton::createSharedImages()
     // The framework's cache appends rather than replaces, and finds the oldest entry of a key
     // first: a fresh image is only added under a key that has none, so no unreachable copies pile up.
     for (const auto& look : looks)
-        if (! isCached(look.key))
+        if (!isCached(look.key))
             juce::ImageCache::addImageToCache(**look.member, look.key);
 }
 
 void ImageToggleButton::paintButton(juce::Graphics& g, bool, bool)
 {
-    if (! isCached(smallOnKey) || ! isCached(smallOffKey) || ! isCached(largeOnKey) || ! isCached(largeOffKey))
+    if (!isCached(smallOnKey) || !isCached(smallOffKey) || !isCached(largeOnKey) || !isCached(largeOffKey))
         createSharedImages();
 
     const auto image = juce::ImageCache::getFromHashCode(currentImageKey());
-    if (! image.isValid() || g.isClipEmpty())
+    if (!image.isValid() || g.isClipEmpty())
         return;
     g.drawImageAt(image, 0, 0);
 }
@@ -93,7 +93,7 @@ void ImageToggleButton::makeButtonImage(juce::Graphics& g, bool on, bool ledOnly
 
     if (on)
     {
-        StackShadow(juce::Colour(0xffaa0000), { 0, 0 }, 7, 0).drawOuterShadowForPath(g, led);
+        StackShadow(juce::Colour(0xffaa0000), {0, 0}, 7, 0).drawOuterShadowForPath(g, led);
         g.setColour(juce::Colour(0xffaa0000));
     }
     else
@@ -101,7 +101,7 @@ void ImageToggleButton::makeButtonImage(juce::Graphics& g, bool on, bool ledOnly
         g.setColour(juce::Colour(0xff450000));
         if (greenWhenOff)
         {
-            StackShadow(juce::Colour(0xaa00aa00), { 0, 0 }, 7, 0).drawOuterShadowForPath(g, led);
+            StackShadow(juce::Colour(0xaa00aa00), {0, 0}, 7, 0).drawOuterShadowForPath(g, led);
             g.setColour(juce::Colour(0xaa00aa00));
         }
     }
@@ -113,9 +113,9 @@ void ImageToggleButton::makeButtonImage(juce::Graphics& g, bool on, bool ledOnly
     // Pressed (close, soft shadow) when on, raised (offset shadow) when off.
     const auto body = rectanglePath(3.0f, 18.0f, 34.0f, 14.0f);
     if (on)
-        StackShadow(juce::Colour(0x66000000), { 0, 0 }, 10, 0).drawOuterShadowForPath(g, body);
+        StackShadow(juce::Colour(0x66000000), {0, 0}, 10, 0).drawOuterShadowForPath(g, body);
     else
-        StackShadow(juce::Colour(0x66000000), { 3, 3 }, 6, 0).drawOuterShadowForPath(g, body);
+        StackShadow(juce::Colour(0x66000000), {3, 3}, 6, 0).drawOuterShadowForPath(g, body);
 
     g.setColour(juce::Colour(0xbb000000));
     g.fillRoundedRectangle(3.0f, 18.0f, 34.0f, 14.0f, 2.0f);
@@ -124,7 +124,7 @@ void ImageToggleButton::makeButtonImage(juce::Graphics& g, bool on, bool ledOnly
     g.setColour(juce::Colour(0xff565656));
     g.fillRoundedRectangle(5.0f, 20.0f, 31.0f, 11.0f, 2.0f);
 
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff97999b), 3.0f, 18.0f, juce::Colour(0xff808283), 37.0f,
-                                           32.0f, false));
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0xff97999b), 3.0f, 18.0f, juce::Colour(0xff808283),
+                                           37.0f, 32.0f, false));
     g.fillRect(5.0f, 20.0f, 30.0f, 10.0f);
 }

@@ -10,7 +10,7 @@ class LfoTempoLedSource : public ZarnTempoLedSource
 public:
     explicit LfoTempoLedSource(const LfoHandler& lfoToRead) : lfo(lfoToRead) {}
 
-    double getTriangleValue() const noexcept override { return (double) lfo.getTriangleValue(); }
+    double getTriangleValue() const noexcept override { return (double)lfo.getTriangleValue(); }
     double getRateHz() const noexcept override { return lfo.getRateHz(); }
 
 private:

@@ -32,7 +32,7 @@ void LogoPanel::mouseDown(const juce::MouseEvent&)
 
 void LogoPanel::paint(juce::Graphics& g)
 {
-    if (! splashImage.isValid() || ! g.clipRegionIntersects(splashImage.getBounds()))
+    if (!splashImage.isValid() || !g.clipRegionIntersects(splashImage.getBounds()))
         return;
     g.drawImageAt(splashImage, 0, 0);
 }

@@ -8,7 +8,7 @@ ZarnArrowButton::~ZarnArrowButton() = default;
 
 void ZarnArrowButton::initialize(int newDirection, bool isMomentary, bool)
 {
-    direction = (juce::uint8) newDirection;
+    direction = (juce::uint8)newDirection;
     momentary = isMomentary;
     isDown = false;
     setClickingTogglesState(true);
@@ -21,7 +21,7 @@ void ZarnArrowButton::mouseDown(const juce::MouseEvent& e)
         return;
     isDown = true;
 
-    if (! momentary)
+    if (!momentary)
     {
         juce::Button::mouseDown(e);
         return;
@@ -34,7 +34,7 @@ void ZarnArrowButton::mouseUp(const juce::MouseEvent& e)
 {
     isDown = false;
 
-    if (! momentary)
+    if (!momentary)
     {
         juce::Button::mouseUp(e);
         return;
@@ -62,8 +62,8 @@ void ZarnArrowButton::paintButton(juce::Graphics& g, bool, bool)
 {
     const auto panel = findColour(ZarnLookAndFeel::panelColourId);
     const auto foreground = findColour(ZarnLookAndFeel::foregroundColourId);
-    const auto w = (float) getWidth();
-    const auto h = (float) getHeight();
+    const auto w = (float)getWidth();
+    const auto h = (float)getHeight();
 
     // The tab runs 5 pixels past the edge it meets its neighbour on, so only the pointing side is
     // rounded once the overhang is clipped.

@@ -20,7 +20,7 @@ void ZarnButton::setBackgroundColour(juce::Colour colour)
 
 void ZarnButton::mouseDown(const juce::MouseEvent& e)
 {
-    if (! momentary)
+    if (!momentary)
     {
         juce::Button::mouseDown(e);
         return;
@@ -31,7 +31,7 @@ void ZarnButton::mouseDown(const juce::MouseEvent& e)
 
 void ZarnButton::mouseUp(const juce::MouseEvent& e)
 {
-    if (! momentary)
+    if (!momentary)
     {
         juce::Button::mouseUp(e);
         return;
@@ -48,6 +48,7 @@ void ZarnButton::paintButton(juce::Graphics& g, bool, bool)
     g.fillRect(getLocalBounds());
 
     g.setColour(on ? backgroundColour : textColour);
-    g.setFont(ZarnLookAndFeelBase::getFont(fontHeight, juce::Font::plain, ZarnLookAndFeelBase::ZarnDefaultFontName));
+    g.setFont(ZarnLookAndFeelBase::getFont(fontHeight, juce::Font::plain,
+                                           ZarnLookAndFeelBase::ZarnDefaultFontName));
     g.drawFittedText(caption, getLocalBounds(), juce::Justification::centred, 2);
 }

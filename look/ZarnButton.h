@@ -21,8 +21,8 @@ public:
     bool momentary = false;
     juce::String caption;
     float fontHeight = 13.0f;
-    juce::Colour backgroundColour { 0xff1c1c1e };
-    juce::Colour textColour { 0xffa0a0a0 };
+    juce::Colour backgroundColour{0xff1c1c1e};
+    juce::Colour textColour{0xffa0a0a0};
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZarnButton)

@@ -19,7 +19,7 @@ void ZarnButtonComponent::initialize(const juce::String& text, int isMomentary, 
 
 void ZarnButtonComponent::mouseDown(const juce::MouseEvent& e)
 {
-    if (! momentary)
+    if (!momentary)
     {
         juce::Button::mouseDown(e);
         return;
@@ -30,7 +30,7 @@ void ZarnButtonComponent::mouseDown(const juce::MouseEvent& e)
 
 void ZarnButtonComponent::mouseUp(const juce::MouseEvent& e)
 {
-    if (! momentary)
+    if (!momentary)
     {
         juce::Button::mouseUp(e);
         return;
@@ -50,7 +50,7 @@ void ZarnButtonComponent::paintButton(juce::Graphics& g, bool, bool)
         fill = fill.interpolatedWith(foreground, 0.6f);
 
     g.setColour(fill);
-    g.fillRoundedRectangle(0.0f, 0.0f, (float) getWidth(), (float) getHeight(), 4.0f);
+    g.fillRoundedRectangle(0.0f, 0.0f, (float)getWidth(), (float)getHeight(), 4.0f);
 
     g.setColour(on ? panel : foreground);
     g.setFont(juce::Font("Verdana", 12.0f, juce::Font::bold).withHorizontalScale(0.8f));

@@ -10,7 +10,7 @@ ZarnComboBox::~ZarnComboBox() = default;
 
 juce::Rectangle<float> ZarnComboBox::textArea(float width, float height)
 {
-    return { 4.0f, 0.0f, (float) (int) (width - 0.6666667f * height), height };
+    return {4.0f, 0.0f, (float)(int)(width - 0.6666667f * height), height};
 }
 
 juce::Path ZarnComboBox::arrowPath(float width, float height)
@@ -24,8 +24,8 @@ juce::Path ZarnComboBox::arrowPath(float width, float height)
 
 void ZarnComboBox::paint(juce::Graphics& g)
 {
-    const auto w = (float) getWidth();
-    const auto h = (float) getHeight();
+    const auto w = (float)getWidth();
+    const auto h = (float)getHeight();
     const auto panel = findColour(ZarnLookAndFeel::panelColourId);
     const auto foreground = findColour(ZarnLookAndFeel::foregroundColourId);
 

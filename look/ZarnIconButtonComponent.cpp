@@ -20,7 +20,7 @@ ZarnIconButtonComponent::ZarnIconButtonComponent(const juce::String& svgText, ju
     onImage = drawableFrom(svg.get());
     hoverImage = drawableFrom(svg.get());
 
-    for (auto* image : { offImage.get(), onImage.get(), hoverImage.get() })
+    for (auto* image : {offImage.get(), onImage.get(), hoverImage.get()})
         if (image != nullptr)
             addAndMakeVisible(image);
 
@@ -67,13 +67,13 @@ void ZarnIconButtonComponent::replaceColour(juce::Colour newColour)
 
 void ZarnIconButtonComponent::updateVisibility()
 {
-    for (auto* image : { offImage.get(), onImage.get(), hoverImage.get() })
+    for (auto* image : {offImage.get(), onImage.get(), hoverImage.get()})
         if (image != nullptr)
             image->setVisible(false);
 
     const bool on = getToggleState();
 
-    if (hoverImage != nullptr && mouseOver && isEnabled() && ! on)
+    if (hoverImage != nullptr && mouseOver && isEnabled() && !on)
         hoverImage->setVisible(true);
 
     if (auto* shown = on ? onImage.get() : offImage.get())
@@ -120,14 +120,14 @@ void ZarnIconButtonComponent::resized()
     const int h = getHeight();
     const juce::RectanglePlacement centred(juce::RectanglePlacement::centred);
 
-    for (auto* image : { offImage.get(), onImage.get(), hoverImage.get() })
+    for (auto* image : {offImage.get(), onImage.get(), hoverImage.get()})
     {
         if (image == nullptr)
             continue;
         image->setBounds(0, 0, w, h);
         if (w > 0 && h > 0)
-            image->setTransform(
-                centred.getTransformToFit(image->getDrawableBounds(), juce::Rectangle<float>(0.0f, 0.0f, (float) w, (float) h)));
+            image->setTransform(centred.getTransformToFit(
+                image->getDrawableBounds(), juce::Rectangle<float>(0.0f, 0.0f, (float)w, (float)h)));
     }
 }
 

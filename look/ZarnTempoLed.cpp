@@ -21,9 +21,9 @@ void ZarnTempoLed::paint(juce::Graphics& g)
 {
     const auto panel = findColour(ZarnLookAndFeel::panelColourId);
     const float factor = 1.0f / 1.1f;
-    g.setColour(juce::Colour((juce::uint8) ((float) panel.getRed() * factor),
-                             (juce::uint8) ((float) panel.getGreen() * factor),
-                             (juce::uint8) ((float) panel.getBlue() * factor), panel.getAlpha()));
+    g.setColour(juce::Colour((juce::uint8)((float)panel.getRed() * factor),
+                             (juce::uint8)((float)panel.getGreen() * factor),
+                             (juce::uint8)((float)panel.getBlue() * factor), panel.getAlpha()));
     g.fillRect(-1, -1, getWidth() + 2, getHeight() + 2);
 }
 

@@ -20,7 +20,8 @@ const juce::Colour foregroundColour(0xff333232);
 
 // Installs the editor look (fonts resolve to the embedded faces) with a fixed panel and
 // foreground colour, as the editor's colour theme would.
-inline ZarnLookAndFeel& installTheme(juce::Colour panel = panelColour, juce::Colour foreground = foregroundColour)
+inline ZarnLookAndFeel& installTheme(juce::Colour panel = panelColour,
+                                     juce::Colour foreground = foregroundColour)
 {
     auto* look = ZarnLookAndFeel::singletonHolder.get();
     if (&juce::LookAndFeel::getDefaultLookAndFeel() != look)
@@ -32,8 +33,7 @@ inline ZarnLookAndFeel& installTheme(juce::Colour panel = panelColour, juce::Col
 
 // The editor's configuration of its three slider kinds (no text box, style, size, drag
 // distance), with a 0..1 range and the given value.
-template <typename SliderType>
-void setUpLike(SliderType& slider, double value)
+template <typename SliderType> void setUpLike(SliderType& slider, double value)
 {
     slider.setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
     slider.setWantsKeyboardFocus(false);
@@ -61,15 +61,14 @@ void setUpLike(SliderType& slider, double value)
 }
 
 // A mouse event on `component` at `position` for a press that started at `downPosition`.
-inline juce::MouseEvent mouseAt(juce::Component& component, juce::Point<float> position,
-                                juce::Point<float> downPosition,
-                                juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
-                                int clicks = 1)
+inline juce::MouseEvent
+mouseAt(juce::Component& component, juce::Point<float> position, juce::Point<float> downPosition,
+        juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier), int clicks = 1)
 {
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-                            juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
-                            now, downPosition, now, clicks, position != downPosition);
+                            juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component,
+                            &component, now, downPosition, now, clicks, position != downPosition);
 }
 
 inline juce::MouseEvent mouseAt(juce::Component& component, juce::Point<float> position)
@@ -93,7 +92,9 @@ struct ClickRecorder : juce::Button::Listener
 
 inline bool near(juce::Colour a, juce::Colour b, int tolerance = 2)
 {
-    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs(a.getBlue() - b.getBlue()) <= tolerance && std::abs(a.getAlpha() - b.getAlpha()) <= tolerance;
+    return std::abs(a.getRed() - b.getRed()) <= tolerance &&
+           std::abs(a.getGreen() - b.getGreen()) <= tolerance &&
+           std::abs(a.getBlue() - b.getBlue()) <= tolerance &&
+           std::abs(a.getAlpha() - b.getAlpha()) <= tolerance;
 }
 } // namespace ControlsTest

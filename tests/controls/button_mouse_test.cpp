@@ -21,11 +21,11 @@ juce::String embeddedText(const char* resourceName)
 
 // The framework keeps a button's mouse handlers protected; the events reach them through the
 // component, as the framework's own dispatch does.
-void down(juce::Component& c, juce::Point<float> p = { 5.0f, 5.0f })
+void down(juce::Component& c, juce::Point<float> p = {5.0f, 5.0f})
 {
     c.mouseDown(mouseAt(c, p));
 }
-void up(juce::Component& c, juce::Point<float> p = { 5.0f, 5.0f })
+void up(juce::Component& c, juce::Point<float> p = {5.0f, 5.0f})
 {
     c.mouseUp(mouseAt(c, p));
 }
@@ -33,11 +33,11 @@ void up(juce::Component& c, juce::Point<float> p = { 5.0f, 5.0f })
 // Press, drag off the button, release: what a momentary button must survive.
 void pressDragOffAndRelease(juce::Component& button)
 {
-    const juce::Point<float> press { 5.0f, 5.0f };
+    const juce::Point<float> press{5.0f, 5.0f};
     button.mouseDown(mouseAt(button, press));
-    button.mouseDrag(mouseAt(button, { 200.0f, 90.0f }, press));
-    button.mouseExit(mouseAt(button, { 200.0f, 90.0f }, press));
-    button.mouseUp(mouseAt(button, { 200.0f, 90.0f }, press));
+    button.mouseDrag(mouseAt(button, {200.0f, 90.0f}, press));
+    button.mouseExit(mouseAt(button, {200.0f, 90.0f}, press));
+    button.mouseUp(mouseAt(button, {200.0f, 90.0f}, press));
 }
 } // namespace
 
@@ -57,10 +57,10 @@ TEST(MomentaryButtons, EveryKindNotifiesExactlyTwicePerPressOnThenOff)
         const char* name;
         juce::Button* button;
     };
-    const Case cases[] = { { "text button", &textButton },
-                           { "dialog button", &dialogButton },
-                           { "icon button", &iconButton },
-                           { "arrow button", &arrow } };
+    const Case cases[] = {{"text button", &textButton},
+                          {"dialog button", &dialogButton},
+                          {"icon button", &iconButton},
+                          {"arrow button", &arrow}};
 
     for (const auto& c : cases)
     {
@@ -72,7 +72,7 @@ TEST(MomentaryButtons, EveryKindNotifiesExactlyTwicePerPressOnThenOff)
         for (int press = 0; press < 2; ++press)
             pressDragOffAndRelease(*c.button);
 
-        EXPECT_EQ(recorder.states, (std::vector<bool> { true, false, true, false }));
+        EXPECT_EQ(recorder.states, (std::vector<bool>{true, false, true, false}));
         EXPECT_FALSE(c.button->getToggleState());
         c.button->removeListener(&recorder);
     }
@@ -92,7 +92,7 @@ TEST(MomentaryButtons, ArrowIgnoresASecondPressBeforeTheRelease)
     up(arrow);
     EXPECT_FALSE(arrow.isDown);
 
-    EXPECT_EQ(recorder.states, (std::vector<bool> { true, false }));
+    EXPECT_EQ(recorder.states, (std::vector<bool>{true, false}));
     arrow.removeListener(&recorder);
 }
 
@@ -102,8 +102,8 @@ TEST(MomentaryButtons, ArrowIgnoresEveryKey)
     arrow.initialize(0, true, false);
     ClickRecorder recorder;
     arrow.addListener(&recorder);
-    for (const auto& key : { juce::KeyPress(juce::KeyPress::returnKey), juce::KeyPress(juce::KeyPress::spaceKey),
-                             juce::KeyPress('a') })
+    for (const auto& key : {juce::KeyPress(juce::KeyPress::returnKey),
+                            juce::KeyPress(juce::KeyPress::spaceKey), juce::KeyPress('a')})
         EXPECT_FALSE(arrow.keyPressed(key));
     EXPECT_TRUE(recorder.states.empty());
     arrow.removeListener(&recorder);
@@ -124,10 +124,10 @@ TEST(ToggleButtons, NonMomentaryButtonsFlipTheirStateOnEachClick)
         const char* name;
         juce::Button* button;
     };
-    const Case cases[] = { { "text button", &textButton },
-                           { "dialog button", &dialogButton },
-                           { "arrow button", &arrow },
-                           { "LED toggle", &toggle } };
+    const Case cases[] = {{"text button", &textButton},
+                          {"dialog button", &dialogButton},
+                          {"arrow button", &arrow},
+                          {"LED toggle", &toggle}};
 
     for (const auto& c : cases)
     {
@@ -142,7 +142,7 @@ TEST(ToggleButtons, NonMomentaryButtonsFlipTheirStateOnEachClick)
             down(*c.button);
             up(*c.button);
         }
-        EXPECT_EQ(recorder.states, (std::vector<bool> { true, false, true }));
+        EXPECT_EQ(recorder.states, (std::vector<bool>{true, false, true}));
         EXPECT_FALSE(c.button->getWantsKeyboardFocus() && c.button != &toggle);
         c.button->removeListener(&recorder);
     }
@@ -184,7 +184,7 @@ TEST_F(MomentaryToggleFixture, SwitchesItselfOffWithoutTellingAnybody)
     toggle.timerCallback(); // what the timer does 200 ms after the click
     EXPECT_FALSE(toggle.getToggleState());
     EXPECT_FALSE(toggle.isTimerRunning());
-    EXPECT_EQ(recorder.states, (std::vector<bool> { true }));
+    EXPECT_EQ(recorder.states, (std::vector<bool>{true}));
     EXPECT_EQ(recorder.stateChanges, stateChangesAfterClick);
 }
 
@@ -194,7 +194,7 @@ TEST_F(MomentaryToggleFixture, SecondClickWithinTheDelayTurnsOffAtOnceAndRestart
     click();
     EXPECT_FALSE(toggle.getToggleState());
     EXPECT_TRUE(toggle.isTimerRunning());
-    EXPECT_EQ(recorder.states, (std::vector<bool> { true, false }));
+    EXPECT_EQ(recorder.states, (std::vector<bool>{true, false}));
 
     toggle.timerCallback();
     EXPECT_FALSE(toggle.getToggleState());

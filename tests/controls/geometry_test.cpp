@@ -22,9 +22,9 @@ TEST(KnobGeometry, PointerAnglesOfFourAndThousandStepKnobs)
         float angle;
     };
     const Case cases[] = {
-        { 4, 0.0, 0, -1.0466666f },   { 4, 0.5, 2, 0.26166677f },   { 4, 1.0, 3, 0.9158335f },
-        { 4, 0.16, 0, -1.0466666f },  { 4, 0.17, 1, -0.39250004f }, { 1000, 0.0, 0, -2.355f },
-        { 1000, 0.5, 500, 0.0f },     { 1000, 1.0, 999, 2.35029f }, { 1000, 0.25, 250, -1.1775f },
+        {4, 0.0, 0, -1.0466666f},  {4, 0.5, 2, 0.26166677f},   {4, 1.0, 3, 0.9158335f},
+        {4, 0.16, 0, -1.0466666f}, {4, 0.17, 1, -0.39250004f}, {1000, 0.0, 0, -2.355f},
+        {1000, 0.5, 500, 0.0f},    {1000, 1.0, 999, 2.35029f}, {1000, 0.25, 250, -1.1775f},
     };
     for (const auto& c : cases)
     {
@@ -36,7 +36,7 @@ TEST(KnobGeometry, PointerAnglesOfFourAndThousandStepKnobs)
 
 TEST(KnobGeometry, FewerThanTwoStepsDrawTheStartPositionWithoutDividingByZero)
 {
-    for (int steps : { -3, 0, 1 })
+    for (int steps : {-3, 0, 1})
     {
         SCOPED_TRACE(steps);
         EXPECT_EQ(FilmStripKnob::positionIndex(0.8, steps), 0);
@@ -92,7 +92,8 @@ TEST(SwitchGeometry, ThumbPositionsOfTheThreePositionSwitch)
         double value;
         float x;
     };
-    const Case cases[] = { { 0.0, 0.0f }, { 0.24, 0.0f }, { 0.26, 15.0f }, { 0.5, 15.0f }, { 0.76, 30.0f }, { 1.0, 30.0f } };
+    const Case cases[] = {{0.0, 0.0f},  {0.24, 0.0f},  {0.26, 15.0f},
+                          {0.5, 15.0f}, {0.76, 30.0f}, {1.0, 30.0f}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.value);
@@ -104,8 +105,8 @@ TEST(SwitchGeometry, ThumbPositionsOfTheThreePositionSwitch)
         const auto image = paintComponent(selector);
         // The thumb's light rim sits at the middle height, one pixel inside its left edge.
         const auto isThumb = [](juce::Colour col) { return col.getBrightness() > 0.45f; };
-        EXPECT_TRUE(isThumb(pixelAt(image, (int) c.x + 7, 7)));
-        EXPECT_EQ(ImageHarness::countPixels(image, isThumb, { (int) c.x + 1, 0, 12, 14 }),
+        EXPECT_TRUE(isThumb(pixelAt(image, (int)c.x + 7, 7)));
+        EXPECT_EQ(ImageHarness::countPixels(image, isThumb, {(int)c.x + 1, 0, 12, 14}),
                   ImageHarness::countPixels(image, isThumb));
     }
 }
@@ -129,11 +130,11 @@ TEST(FaderGeometry, CapPositions)
         float top;
     };
     const Case cases[] = {
-        { "continuous at 0", 0, 0.0, 82.0f },        { "continuous at 0.5", 0, 0.5, 43.0f },
-        { "continuous at 1", 0, 1.0, 5.0f },         { "three at 0", 3, 0.0, 57.25f },
-        { "three at 0.5", 3, 0.5, 44.25f },          { "three at 1", 3, 1.0, 31.25f },
-        { "two at 0", 2, 0.0, 55.625f },             { "two at 1", 2, 1.0, 32.625f },
-        { "one position", 1, 0.7, 55.625f },
+        {"continuous at 0", 0, 0.0, 82.0f}, {"continuous at 0.5", 0, 0.5, 43.0f},
+        {"continuous at 1", 0, 1.0, 5.0f},  {"three at 0", 3, 0.0, 57.25f},
+        {"three at 0.5", 3, 0.5, 44.25f},   {"three at 1", 3, 1.0, 31.25f},
+        {"two at 0", 2, 0.0, 55.625f},      {"two at 1", 2, 1.0, 32.625f},
+        {"one position", 1, 0.7, 55.625f},
     };
     for (const auto& c : cases)
     {
@@ -147,14 +148,14 @@ TEST(FaderGeometry, CapPositions)
 
 TEST(FaderGeometry, PaintedCapFollowsTheValue)
 {
-    for (double value : { 0.0, 0.5, 1.0 })
+    for (double value : {0.0, 0.5, 1.0})
     {
         SCOPED_TRACE(value);
         ControlsTest::installTheme();
         ImageSlider fader;
         setUpLike(fader, value);
         const auto image = paintComponent(fader);
-        const int top = (int) ImageSlider::capTop(value, 0.0, 1.0, 0, 77);
+        const int top = (int)ImageSlider::capTop(value, 0.0, 1.0, 0, 77);
 
         // The cap's black frame starts at its top, its grey body one pixel further in, and the
         // orange line crosses it 17 pixels below its top.
@@ -176,13 +177,13 @@ TEST(FaderGeometry, PaintedCapFollowsTheValue)
 TEST(ScaleGeometry, KnobScaleTicks)
 {
     // A 40-pixel knob: 13 ticks between radius 6.6 and 22, ticks 0, 6 and 12 twice as thick.
-    const auto ticks = GraphicHelper::knobScaleTicks({ 100, 50, 40, 40 }, 12);
+    const auto ticks = GraphicHelper::knobScaleTicks({100, 50, 40, 40}, 12);
     ASSERT_EQ(ticks.size(), 13);
     const juce::Point<float> centre(120.0f, 70.0f);
     for (const auto& t : ticks)
     {
         SCOPED_TRACE(t.number);
-        EXPECT_NEAR(t.angle, -2.355f + 0.3925f * (float) t.number, 1e-5);
+        EXPECT_NEAR(t.angle, -2.355f + 0.3925f * (float)t.number, 1e-5);
         EXPECT_NEAR(t.line.getStart().getDistanceFrom(centre), 6.6f, 1e-3);
         EXPECT_NEAR(t.line.getEnd().getDistanceFrom(centre), 22.0f, 1e-3);
         EXPECT_FLOAT_EQ(t.thickness, t.number % 6 == 0 ? 2.0f : 1.0f);
@@ -196,16 +197,16 @@ TEST(ScaleGeometry, KnobScaleTicks)
     EXPECT_GT(ticks[0].line.getEndY(), centre.y);
     EXPECT_NEAR(ticks[6].line.getEndY(), centre.y - 22.0f, 1e-3);
 
-    const auto four = GraphicHelper::knobScaleTicks({ 0, 0, 44, 44 }, 4);
+    const auto four = GraphicHelper::knobScaleTicks({0, 0, 44, 44}, 4);
     ASSERT_EQ(four.size(), 4);
-    const float expected[] = { -1.009f, -0.336f, 0.336f, 1.009f };
+    const float expected[] = {-1.009f, -0.336f, 0.336f, 1.009f};
     for (int i = 0; i < 4; ++i)
     {
         EXPECT_NEAR(four[i].angle, expected[i], 1e-3);
         EXPECT_FLOAT_EQ(four[i].thickness, 1.0f);
     }
 
-    const auto two = GraphicHelper::knobScaleTicks({ 0, 0, 44, 44 }, 2);
+    const auto two = GraphicHelper::knobScaleTicks({0, 0, 44, 44}, 2);
     ASSERT_EQ(two.size(), 2);
     EXPECT_EQ(two[0].number, 0);
     EXPECT_EQ(two[1].number, 12);
@@ -214,7 +215,7 @@ TEST(ScaleGeometry, KnobScaleTicks)
 
 TEST(ScaleGeometry, FaderScaleLinesOnATwoHundredPixelFader)
 {
-    const juce::Array<int> expected { 21, 36, 51, 66, 81, 96, 111, 126, 141, 156, 172 };
+    const juce::Array<int> expected{21, 36, 51, 66, 81, 96, 111, 126, 141, 156, 172};
     EXPECT_EQ(GraphicHelper::faderScaleLineOffsets(200), expected);
 
     // Painted: exactly those rows carry a line across the span, label rows in the label colour.
@@ -222,9 +223,9 @@ TEST(ScaleGeometry, FaderScaleLinesOnATwoHundredPixelFader)
     fader.setBounds(20, 10, 40, 200);
     juce::Colour tick(0xff00ff00), label(0xffff0000);
     ControlsTest::installTheme();
-    const auto image = ImageHarness::paintWith(100, 240, [&](juce::Graphics& g) {
-        GraphicHelper::drawScale(g, tick, label, fader, fader, "10", "5", "0");
-    });
+    const auto image = ImageHarness::paintWith(
+        100, 240,
+        [&](juce::Graphics& g) { GraphicHelper::drawScale(g, tick, label, fader, fader, "10", "5", "0"); });
 
     for (int y = 0; y < 240; ++y)
     {

@@ -24,7 +24,8 @@ const juce::Colour iconOn(0xff797979), iconOff(0xffaaaaaa);
 // Number of pixels of an image close to a colour.
 int pixelsOf(const juce::Image& image, juce::Colour colour)
 {
-    return ImageHarness::countPixels(image, [colour](juce::Colour c) { return ControlsTest::near(c, colour, 1); });
+    return ImageHarness::countPixels(image,
+                                     [colour](juce::Colour c) { return ControlsTest::near(c, colour, 1); });
 }
 
 struct IconFixture : ::testing::Test
@@ -32,7 +33,8 @@ struct IconFixture : ::testing::Test
     std::unique_ptr<ZarnIconButtonComponent> button;
     void SetUp() override
     {
-        button = std::make_unique<ZarnIconButtonComponent>(embeddedText("undo24px_svg"), iconOn, iconOff, true);
+        button =
+            std::make_unique<ZarnIconButtonComponent>(embeddedText("undo24px_svg"), iconOn, iconOff, true);
         button->setBounds(0, 0, 24, 24);
     }
     bool showing(const std::unique_ptr<juce::Drawable>& d) const { return d != nullptr && d->isVisible(); }
@@ -41,9 +43,9 @@ struct IconFixture : ::testing::Test
 
 TEST(Icons, EveryEmbeddedIconParsesAndTakesTheButtonColour)
 {
-    const char* icons[] = { "insert_drive_file24px_svg", "save24px_svg",        "undo24px_svg",
-                            "redo24px_svg",              "star_filled_24dp_svg", "search24px_svg",
-                            "file_copy_24dp__svg",       "delete_24dp__svg" };
+    const char* icons[] = {
+        "insert_drive_file24px_svg", "save24px_svg",   "undo24px_svg",        "redo24px_svg",
+        "star_filled_24dp_svg",      "search24px_svg", "file_copy_24dp__svg", "delete_24dp__svg"};
     for (const char* name : icons)
     {
         SCOPED_TRACE(name);
@@ -61,7 +63,7 @@ TEST(Icons, EveryEmbeddedIconParsesAndTakesTheButtonColour)
 
 TEST(Icons, LogosParseAndAreDrawnInTheRedTheThemesRecolour)
 {
-    for (const char* name : { "zarn_svg", "quendel_svg" })
+    for (const char* name : {"zarn_svg", "quendel_svg"})
     {
         SCOPED_TRACE(name);
         const auto xml = juce::XmlDocument::parse(embeddedText(name));
@@ -75,7 +77,8 @@ TEST(Icons, LogosParseAndAreDrawnInTheRedTheThemesRecolour)
 
 TEST(Icons, TextThatIsNoSvgDocumentGivesAnEmptyButtonThatStillWorks)
 {
-    for (const char* text : { "", "not xml at all", "<html><body/></html>", "<?xml version=\"1.0\"?><notsvg/>" })
+    for (const char* text :
+         {"", "not xml at all", "<html><body/></html>", "<?xml version=\"1.0\"?><notsvg/>"})
     {
         SCOPED_TRACE(text);
         ZarnIconButtonComponent button(juce::String(text), iconOn, iconOff, true);
@@ -86,10 +89,10 @@ TEST(Icons, TextThatIsNoSvgDocumentGivesAnEmptyButtonThatStillWorks)
         ControlsTest::ClickRecorder recorder;
         button.addListener(&recorder);
         juce::Component& asComponent = button;
-        asComponent.mouseEnter(mouseAt(button, { 3.0f, 3.0f }));
-        asComponent.mouseDown(mouseAt(button, { 3.0f, 3.0f }));
-        asComponent.mouseUp(mouseAt(button, { 3.0f, 3.0f }));
-        EXPECT_EQ(recorder.states, (std::vector<bool> { true, false }));
+        asComponent.mouseEnter(mouseAt(button, {3.0f, 3.0f}));
+        asComponent.mouseDown(mouseAt(button, {3.0f, 3.0f}));
+        asComponent.mouseUp(mouseAt(button, {3.0f, 3.0f}));
+        EXPECT_EQ(recorder.states, (std::vector<bool>{true, false}));
         EXPECT_TRUE(ImageHarness::alphaBounds(paintComponent(button)).isEmpty());
         button.removeListener(&recorder);
     }
@@ -130,25 +133,25 @@ TEST_F(IconFixture, VisibilityFollowsHoverToggleAndEnablement)
     EXPECT_TRUE(showing(button->offImage));
     EXPECT_FALSE(showing(button->hoverImage));
 
-    c.mouseEnter(mouseAt(c, { 3.0f, 3.0f }));
+    c.mouseEnter(mouseAt(c, {3.0f, 3.0f}));
     EXPECT_TRUE(button->mouseOver);
     EXPECT_TRUE(showing(button->offImage));
     EXPECT_TRUE(showing(button->hoverImage));
     EXPECT_FALSE(showing(button->onImage));
 
-    c.mouseDown(mouseAt(c, { 3.0f, 3.0f })); // press: hover cleared, on shown
+    c.mouseDown(mouseAt(c, {3.0f, 3.0f})); // press: hover cleared, on shown
     EXPECT_FALSE(button->mouseOver);
     EXPECT_TRUE(showing(button->onImage));
     EXPECT_FALSE(showing(button->offImage));
     EXPECT_FALSE(showing(button->hoverImage));
 
-    c.mouseUp(mouseAt(c, { 3.0f, 3.0f }));
+    c.mouseUp(mouseAt(c, {3.0f, 3.0f}));
     EXPECT_TRUE(showing(button->offImage));
     EXPECT_FALSE(showing(button->hoverImage)); // until the pointer enters again
 
     // On: only the on image, also while hovered.
     button->setToggleState(true, juce::dontSendNotification);
-    c.mouseEnter(mouseAt(c, { 3.0f, 3.0f }));
+    c.mouseEnter(mouseAt(c, {3.0f, 3.0f}));
     EXPECT_TRUE(showing(button->onImage));
     EXPECT_FALSE(showing(button->hoverImage));
     EXPECT_FALSE(showing(button->offImage));
@@ -156,7 +159,7 @@ TEST_F(IconFixture, VisibilityFollowsHoverToggleAndEnablement)
     // Disabled: never the hover image.
     button->setToggleState(false, juce::dontSendNotification);
     button->setEnabled(false);
-    c.mouseEnter(mouseAt(c, { 3.0f, 3.0f }));
+    c.mouseEnter(mouseAt(c, {3.0f, 3.0f}));
     EXPECT_FALSE(showing(button->hoverImage));
     EXPECT_TRUE(showing(button->offImage));
 }
@@ -215,15 +218,17 @@ TEST(ComboBoxFace, EmptySelectionShowsFaceAndArrowWithoutText)
     const auto face = panel.interpolatedWith(foreground, 0.25f);
     const auto empty = paintComponent(box);
     EXPECT_EQ(pixelAt(empty, 40, 2), face);
-    EXPECT_EQ(pixelsOf(empty, foreground), ImageHarness::countPixels(empty, [&](juce::Colour c) {
-                  return ControlsTest::near(c, foreground, 1);
-              }, { 66, 6, 12, 12 })); // the arrow and nothing else
+    EXPECT_EQ(pixelsOf(empty, foreground),
+              ImageHarness::countPixels(empty,
+                                        [&](juce::Colour c) { return ControlsTest::near(c, foreground, 1); },
+                                        {66, 6, 12, 12})); // the arrow and nothing else
     EXPECT_TRUE(ControlsTest::near(pixelAt(empty, 72, 10), foreground, 1));
 
     box.setSelectedId(2, juce::dontSendNotification);
     const auto selected = paintComponent(box);
-    EXPECT_GT(ImageHarness::countPixels(selected, [&](juce::Colour c) { return ControlsTest::near(c, foreground, 1); },
-                                        { 4, 0, 62, 24 }),
+    EXPECT_GT(ImageHarness::countPixels(selected,
+                                        [&](juce::Colour c) { return ControlsTest::near(c, foreground, 1); },
+                                        {4, 0, 62, 24}),
               10);
 }
 
@@ -245,7 +250,7 @@ TEST(AboutPanel, EmbeddedSplashIsCentredOnThePanelAndAClickDetachesIt)
     {
         panel.addAndMakeVisible(about); // what the about button does
         EXPECT_EQ(panel.getChildComponent(panel.getNumChildComponents() - 1), &about);
-        about.mouseDown(mouseAt(about, { 200.0f, 300.0f }));
+        about.mouseDown(mouseAt(about, {200.0f, 300.0f}));
         EXPECT_EQ(about.getParentComponent(), nullptr);
         EXPECT_EQ(panel.getIndexOfChildComponent(&other), 0);
     }
@@ -264,7 +269,7 @@ TEST(AboutPanel, MissingImageGivesAnEmptyPanelThatDrawsNothing)
     EXPECT_TRUE(ImageHarness::alphaBounds(image).isEmpty());
 
     // A click while detached, or without a panel, is harmless.
-    about.mouseDown(mouseAt(about, { 0.0f, 0.0f }));
+    about.mouseDown(mouseAt(about, {0.0f, 0.0f}));
     LogoPanel orphan;
-    orphan.mouseDown(mouseAt(orphan, { 0.0f, 0.0f }));
+    orphan.mouseDown(mouseAt(orphan, {0.0f, 0.0f}));
 }

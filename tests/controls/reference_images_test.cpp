@@ -27,18 +27,24 @@ namespace
 const juce::Colour background(0xff919090);
 
 // Paints each component in turn into one strip, 4 pixels apart, on the panel colour.
-juce::Image strip(const std::vector<std::function<void(juce::Graphics&, int& x)>>& states, int width, int height)
+juce::Image strip(const std::vector<std::function<void(juce::Graphics&, int& x)>>& states, int width,
+                  int height)
 {
-    return ImageHarness::paintWith(width, height, [&](juce::Graphics& g) {
-        int x = 4;
-        for (const auto& paintState : states)
-            paintState(g, x);
-    }, background);
+    return ImageHarness::paintWith(
+        width, height,
+        [&](juce::Graphics& g)
+        {
+            int x = 4;
+            for (const auto& paintState : states)
+                paintState(g, x);
+        },
+        background);
 }
 
 std::function<void(juce::Graphics&, int&)> paintAt(juce::Component& c, std::function<void()> prepare = {})
 {
-    return [&c, prepare](juce::Graphics& g, int& x) {
+    return [&c, prepare](juce::Graphics& g, int& x)
+    {
         if (prepare)
             prepare();
         juce::Graphics::ScopedSaveState save(g);
@@ -65,12 +71,14 @@ TEST_F(ReferenceImages, Knobs)
 {
     FilmStripKnob knob;
     std::vector<std::function<void(juce::Graphics&, int&)>> states;
-    for (int steps : { 1000, 4 })
-        for (double v : { 0.0, 0.33, 0.5, 1.0 })
-            states.push_back(paintAt(knob, [&knob, steps, v] {
-                knob.stepCount = steps;
-                setUpLike(knob, v);
-            }));
+    for (int steps : {1000, 4})
+        for (double v : {0.0, 0.33, 0.5, 1.0})
+            states.push_back(paintAt(knob,
+                                     [&knob, steps, v]
+                                     {
+                                         knob.stepCount = steps;
+                                         setUpLike(knob, v);
+                                     }));
     EXPECT_TRUE(matchesReference(strip(states, 8 * 48 + 4, 52), "controls-knobs"));
 }
 
@@ -79,7 +87,7 @@ TEST_F(ReferenceImages, ThreePositionSwitch)
     FilmStripKnobHorizontal selector;
     selector.stepCount = 3;
     std::vector<std::function<void(juce::Graphics&, int&)>> states;
-    for (double v : { 0.0, 0.5, 1.0 })
+    for (double v : {0.0, 0.5, 1.0})
         states.push_back(paintAt(selector, [&selector, v] { setUpLike(selector, v); }));
     EXPECT_TRUE(matchesReference(strip(states, 3 * 48 + 4, 22), "controls-switch"));
 }
@@ -92,15 +100,17 @@ TEST_F(ReferenceImages, Faders)
         int positions, colour;
         double value;
     };
-    const State faderStates[] = { { 0, 0, 0.0 }, { 0, 0, 0.5 }, { 0, 1, 1.0 }, { 3, 2, 0.0 },
-                                  { 3, 2, 0.5 }, { 3, 0, 1.0 }, { 2, 1, 0.0 }, { 2, 1, 1.0 } };
+    const State faderStates[] = {{0, 0, 0.0}, {0, 0, 0.5}, {0, 1, 1.0}, {3, 2, 0.0},
+                                 {3, 2, 0.5}, {3, 0, 1.0}, {2, 1, 0.0}, {2, 1, 1.0}};
     std::vector<std::function<void(juce::Graphics&, int&)>> states;
     for (const auto& s : faderStates)
-        states.push_back(paintAt(fader, [&fader, s] {
-            fader.positionCount = s.positions;
-            fader.indicatorColour = s.colour;
-            setUpLike(fader, s.value);
-        }));
+        states.push_back(paintAt(fader,
+                                 [&fader, s]
+                                 {
+                                     fader.positionCount = s.positions;
+                                     fader.indicatorColour = s.colour;
+                                     setUpLike(fader, s.value);
+                                 }));
     EXPECT_TRUE(matchesReference(strip(states, 8 * 44 + 4, 135), "controls-faders"));
 }
 
@@ -109,13 +119,15 @@ TEST_F(ReferenceImages, ToggleButtons)
     juce::ImageCache::releaseUnusedImages();
     ImageToggleButton toggle;
     std::vector<std::function<void(juce::Graphics&, int&)>> states;
-    for (bool ledOnly : { false, true })
-        for (bool on : { true, false })
-            states.push_back(paintAt(toggle, [&toggle, ledOnly, on] {
-                toggle.ledOnly = ledOnly;
-                toggle.setSize(ledOnly ? 30 : 50, ledOnly ? 26 : 45);
-                toggle.setToggleState(on, juce::dontSendNotification);
-            }));
+    for (bool ledOnly : {false, true})
+        for (bool on : {true, false})
+            states.push_back(paintAt(toggle,
+                                     [&toggle, ledOnly, on]
+                                     {
+                                         toggle.ledOnly = ledOnly;
+                                         toggle.setSize(ledOnly ? 30 : 50, ledOnly ? 26 : 45);
+                                         toggle.setToggleState(on, juce::dontSendNotification);
+                                     }));
     EXPECT_TRUE(matchesReference(strip(states, 2 * 54 + 2 * 34 + 4, 53), "controls-toggles"));
 
     // The green glow when off is drawn by a button that creates the looks with that flag set.
@@ -146,7 +158,7 @@ TEST_F(ReferenceImages, ComboBoxAndTempoLed)
     led.ledButton.setBounds(0, 0, 18, 11);
     led.addAndMakeVisible(led.ledButton);
 
-    const std::vector<std::function<void(juce::Graphics&, int&)>> states {
+    const std::vector<std::function<void(juce::Graphics&, int&)>> states{
         paintAt(box, [&box] { box.setSelectedId(0, juce::dontSendNotification); }),
         paintAt(box, [&box] { box.setSelectedId(2, juce::dontSendNotification); }),
         paintAt(led, [&led] { led.ledButton.setToggleState(true, juce::dontSendNotification); }),
@@ -168,7 +180,7 @@ TEST_F(ReferenceImages, TextAndArrowButtons)
     right.setSize(20, 24);
     left.setSize(20, 24);
 
-    const std::vector<std::function<void(juce::Graphics&, int&)>> states {
+    const std::vector<std::function<void(juce::Graphics&, int&)>> states{
         paintAt(text, [&] { text.setToggleState(false, juce::dontSendNotification); }),
         paintAt(text, [&] { text.setToggleState(true, juce::dontSendNotification); }),
         paintAt(dialog, [&] { dialog.setToggleState(false, juce::dontSendNotification); }),
@@ -178,34 +190,39 @@ TEST_F(ReferenceImages, TextAndArrowButtons)
         paintAt(left, [&] { left.setToggleState(true, juce::dontSendNotification); }),
         paintAt(right, [&] { right.setToggleState(true, juce::dontSendNotification); }),
     };
-    EXPECT_TRUE(matchesReference(strip(states, 2 * 74 + 2 * 94 + 4 * 24 + 4, 38), "controls-text-and-arrow-buttons"));
+    EXPECT_TRUE(
+        matchesReference(strip(states, 2 * 74 + 2 * 94 + 4 * 24 + 4, 38), "controls-text-and-arrow-buttons"));
 }
 
 TEST_F(ReferenceImages, IconButtons)
 {
-    const char* icons[] = { "insert_drive_file24px_svg", "save24px_svg",        "undo24px_svg",
-                            "redo24px_svg",              "star_filled_24dp_svg", "search24px_svg",
-                            "file_copy_24dp__svg",       "delete_24dp__svg" };
+    const char* icons[] = {
+        "insert_drive_file24px_svg", "save24px_svg",   "undo24px_svg",        "redo24px_svg",
+        "star_filled_24dp_svg",      "search24px_svg", "file_copy_24dp__svg", "delete_24dp__svg"};
     std::vector<std::unique_ptr<ZarnIconButtonComponent>> buttons;
     std::vector<std::function<void(juce::Graphics&, int&)>> states;
     for (const char* name : icons)
     {
-        buttons.push_back(std::make_unique<ZarnIconButtonComponent>(embeddedText(name), juce::Colour(0xff797979),
-                                                                    juce::Colour(0xffaaaaaa), true));
+        buttons.push_back(std::make_unique<ZarnIconButtonComponent>(
+            embeddedText(name), juce::Colour(0xff797979), juce::Colour(0xffaaaaaa), true));
         buttons.back()->setSize(24, 24);
         states.push_back(paintAt(*buttons.back()));
     }
     // The save icon after a theme recolour, hovered, and on.
     auto& save = *buttons[1];
     states.push_back(paintAt(save, [&save] { save.replaceColour(juce::Colour(0xff333232)); }));
-    states.push_back(paintAt(save, [&save] {
-        save.mouseOver = true;
-        save.updateVisibility();
-    }));
-    states.push_back(paintAt(save, [&save] {
-        save.mouseOver = false;
-        save.setToggleState(true, juce::dontSendNotification);
-    }));
+    states.push_back(paintAt(save,
+                             [&save]
+                             {
+                                 save.mouseOver = true;
+                                 save.updateVisibility();
+                             }));
+    states.push_back(paintAt(save,
+                             [&save]
+                             {
+                                 save.mouseOver = false;
+                                 save.setToggleState(true, juce::dontSendNotification);
+                             }));
     EXPECT_TRUE(matchesReference(strip(states, 11 * 28 + 4, 32), "controls-icon-buttons"));
 }
 
@@ -215,7 +232,7 @@ TEST_F(ReferenceImages, PanelArtwork)
     FilmStripKnob knob12, knob4, knob2;
     ImageSlider fader;
     FilmStripKnobHorizontal selector;
-    for (auto* k : { &knob12, &knob4, &knob2 })
+    for (auto* k : {&knob12, &knob4, &knob2})
         parent.addChildComponent(k);
     parent.addChildComponent(fader);
     parent.addChildComponent(selector);
@@ -226,26 +243,31 @@ TEST_F(ReferenceImages, PanelArtwork)
     selector.setBounds(30, 140, 44, 14);
 
     auto tick = juce::Colour(0xff333232), label = juce::Colour(0xff111111);
-    const auto image = ImageHarness::paintWith(320, 200, [&](juce::Graphics& g) {
-        GraphicHelper::drawBorder(g, juce::Colour(0xff555555), juce::Colour(0xffeeeeee), juce::Colour(0xff555555),
-                                  "OSCILLATORS", 8.0f, 4.0f, 300.0f, 192.0f, true, false, false, true, 4.0f);
-        GraphicHelper::drawShadow(g, &knob12);
-        GraphicHelper::drawShadow(g, &knob4);
-        GraphicHelper::drawShadow(g, &fader);
-        GraphicHelper::drawShadow(g, &selector);
-        GraphicHelper::drawScale(g, &knob12, tick, 12);
-        GraphicHelper::drawScale(g, &knob4, tick, 4);
-        GraphicHelper::drawScale(g, &knob2, tick, 2);
-        GraphicHelper::drawScale(g, tick, label, fader, fader, "10", "5", "0");
-        g.setColour(tick);
-        GraphicHelper::drawTri(g, 100.0f, 120.0f, 6.0f);
-        GraphicHelper::drawRect(g, 120.0f, 120.0f, 6.0f);
-        GraphicHelper::drawPulse(g, 140.0f, 120.0f, false);
-        GraphicHelper::drawPulse(g, 160.0f, 120.0f, true);
-        GraphicHelper::drawEnv(g, 180.0f, 128.0f);
-        GraphicHelper::drawOption3(g, 220.0f, 150.0f, false);
-        GraphicHelper::drawOption3(g, 300.0f, 150.0f, true);
-    }, background);
+    const auto image = ImageHarness::paintWith(
+        320, 200,
+        [&](juce::Graphics& g)
+        {
+            GraphicHelper::drawBorder(g, juce::Colour(0xff555555), juce::Colour(0xffeeeeee),
+                                      juce::Colour(0xff555555), "OSCILLATORS", 8.0f, 4.0f, 300.0f, 192.0f,
+                                      true, false, false, true, 4.0f);
+            GraphicHelper::drawShadow(g, &knob12);
+            GraphicHelper::drawShadow(g, &knob4);
+            GraphicHelper::drawShadow(g, &fader);
+            GraphicHelper::drawShadow(g, &selector);
+            GraphicHelper::drawScale(g, &knob12, tick, 12);
+            GraphicHelper::drawScale(g, &knob4, tick, 4);
+            GraphicHelper::drawScale(g, &knob2, tick, 2);
+            GraphicHelper::drawScale(g, tick, label, fader, fader, "10", "5", "0");
+            g.setColour(tick);
+            GraphicHelper::drawTri(g, 100.0f, 120.0f, 6.0f);
+            GraphicHelper::drawRect(g, 120.0f, 120.0f, 6.0f);
+            GraphicHelper::drawPulse(g, 140.0f, 120.0f, false);
+            GraphicHelper::drawPulse(g, 160.0f, 120.0f, true);
+            GraphicHelper::drawEnv(g, 180.0f, 128.0f);
+            GraphicHelper::drawOption3(g, 220.0f, 150.0f, false);
+            GraphicHelper::drawOption3(g, 300.0f, 150.0f, true);
+        },
+        background);
     EXPECT_TRUE(matchesReference(image, "controls-panel-artwork"));
 }
 

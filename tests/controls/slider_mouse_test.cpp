@@ -13,7 +13,7 @@ namespace
 struct FaderFixture : ::testing::Test
 {
     ImageSlider fader;
-    const juce::Point<float> press { 20.0f, 60.0f };
+    const juce::Point<float> press{20.0f, 60.0f};
 
     void SetUp() override
     {
@@ -32,7 +32,8 @@ struct FaderFixture : ::testing::Test
         fader.mouseDown(mouseAt(fader, press));
     }
 
-    void dragBy(float dx, float dy, juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier))
+    void dragBy(float dx, float dy,
+                juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier))
     {
         fader.mouseDrag(mouseAt(fader, press + juce::Point<float>(dx, dy), press, mods));
     }
@@ -137,9 +138,9 @@ TEST_F(FaderFixture, ShiftDragSnapsToTheGridOnlyWithShiftAndAGrid)
         bool shift;
         bool expectOnGrid;
     };
-    const Case cases[] = { { "grid 12 with shift", 12, true, true },
-                           { "grid 12 without shift", 12, false, false },
-                           { "no grid with shift", 0, true, false } };
+    const Case cases[] = {{"grid 12 with shift", 12, true, true},
+                          {"grid 12 without shift", 12, false, false},
+                          {"no grid with shift", 0, true, false}};
 
     for (const auto& c : cases)
     {
@@ -147,7 +148,9 @@ TEST_F(FaderFixture, ShiftDragSnapsToTheGridOnlyWithShiftAndAGrid)
         fader.snapSteps = c.snapSteps;
         pressAt(0.3);
         // 0.3 + 14 / 90 = 0.4556: between the grid lines 5/12 and 6/12.
-        dragBy(0.0f, -14.0f, c.shift ? ControlsTest::shiftDrag() : juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier));
+        dragBy(0.0f, -14.0f,
+               c.shift ? ControlsTest::shiftDrag()
+                       : juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier));
         const double scaled = fader.getValue() * 12.0;
         if (c.expectOnGrid)
             EXPECT_NEAR(fader.getValue(), 5.0 / 12.0, 1e-9);
@@ -166,12 +169,12 @@ TEST(SliderMouse, DoubleClickReturnsToTheDefaultValue)
     FilmStripKnobHorizontal selector;
     selector.setSliderStyle(juce::Slider::LinearHorizontal);
 
-    for (juce::Slider* slider : std::initializer_list<juce::Slider*> { &knob, &fader, &selector })
+    for (juce::Slider* slider : std::initializer_list<juce::Slider*>{&knob, &fader, &selector})
     {
         slider->setRange(0.0, 1.0);
         slider->setDoubleClickReturnValue(true, 0.25);
         slider->setValue(0.9, juce::dontSendNotification);
-        slider->mouseDoubleClick(mouseAt(*slider, { 5.0f, 5.0f }, { 5.0f, 5.0f }, {}, 2));
+        slider->mouseDoubleClick(mouseAt(*slider, {5.0f, 5.0f}, {5.0f, 5.0f}, {}, 2));
         EXPECT_DOUBLE_EQ(slider->getValue(), 0.25);
     }
 }
@@ -187,7 +190,7 @@ TEST(SliderMouse, KnobDragsVerticallyOverTheConfiguredDistance)
     knob.setBounds(0, 0, 44, 44);
     knob.setValue(0.0, juce::dontSendNotification);
 
-    const juce::Point<float> press { 22.0f, 22.0f };
+    const juce::Point<float> press{22.0f, 22.0f};
     knob.mouseDown(mouseAt(knob, press));
     knob.mouseDrag(mouseAt(knob, press + juce::Point<float>(0.0f, -50.0f), press));
     EXPECT_NEAR(knob.getValue(), 0.5, 1e-6);
@@ -214,29 +217,30 @@ TEST(DisplayProtocol, EnteringAControlReportsItOnlyWhileACallbackIsSet)
         juce::Slider* slider;
         ZarnSetOnDisplay* display;
     };
-    const Case cases[] = { { "knob", &knob, &knob }, { "switch", &selector, &selector }, { "fader", &fader, &fader } };
+    const Case cases[] = {
+        {"knob", &knob, &knob}, {"switch", &selector, &selector}, {"fader", &fader, &fader}};
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         RecordingCallback first, second;
 
-        c.slider->mouseEnter(mouseAt(*c.slider, { 1.0f, 1.0f })); // no callback: nothing happens
+        c.slider->mouseEnter(mouseAt(*c.slider, {1.0f, 1.0f})); // no callback: nothing happens
 
         c.display->setOnDisplay(&first);
-        c.slider->mouseEnter(mouseAt(*c.slider, { 1.0f, 1.0f }));
-        c.slider->mouseMove(mouseAt(*c.slider, { 2.0f, 2.0f }));
-        c.slider->mouseExit(mouseAt(*c.slider, { 2.0f, 2.0f }));
+        c.slider->mouseEnter(mouseAt(*c.slider, {1.0f, 1.0f}));
+        c.slider->mouseMove(mouseAt(*c.slider, {2.0f, 2.0f}));
+        c.slider->mouseExit(mouseAt(*c.slider, {2.0f, 2.0f}));
         ASSERT_EQ(first.shown.size(), 1u);
         EXPECT_EQ(first.shown[0], c.slider);
 
         c.display->setOnDisplay(&second); // replaces the earlier one
-        c.slider->mouseEnter(mouseAt(*c.slider, { 1.0f, 1.0f }));
+        c.slider->mouseEnter(mouseAt(*c.slider, {1.0f, 1.0f}));
         EXPECT_EQ(first.shown.size(), 1u);
         EXPECT_EQ(second.shown.size(), 1u);
 
         c.display->setOnDisplay(nullptr);
-        c.slider->mouseEnter(mouseAt(*c.slider, { 1.0f, 1.0f }));
+        c.slider->mouseEnter(mouseAt(*c.slider, {1.0f, 1.0f}));
         EXPECT_EQ(second.shown.size(), 1u);
     }
 }

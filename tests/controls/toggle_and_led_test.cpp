@@ -9,8 +9,8 @@ using ImageHarness::pixelAt;
 
 namespace
 {
-const juce::int64 allKeys[] = { ImageToggleButton::largeOnKey, ImageToggleButton::largeOffKey,
-                                ImageToggleButton::smallOnKey, ImageToggleButton::smallOffKey };
+const juce::int64 allKeys[] = {ImageToggleButton::largeOnKey, ImageToggleButton::largeOffKey,
+                               ImageToggleButton::smallOnKey, ImageToggleButton::smallOffKey};
 
 bool cached(juce::int64 key)
 {
@@ -55,10 +55,10 @@ TEST_F(ToggleCacheFixture, FirstPaintCreatesTheFourLooksOnceAndOthersShareThem)
         juce::Image* member;
         int w, h;
     };
-    const Expected expected[] = { { ImageToggleButton::largeOnKey, first.largeOnImage.get(), 50, 45 },
-                                  { ImageToggleButton::largeOffKey, first.largeOffImage.get(), 50, 45 },
-                                  { ImageToggleButton::smallOnKey, first.smallOnImage.get(), 30, 26 },
-                                  { ImageToggleButton::smallOffKey, first.smallOffImage.get(), 30, 26 } };
+    const Expected expected[] = {{ImageToggleButton::largeOnKey, first.largeOnImage.get(), 50, 45},
+                                 {ImageToggleButton::largeOffKey, first.largeOffImage.get(), 50, 45},
+                                 {ImageToggleButton::smallOnKey, first.smallOnImage.get(), 30, 26},
+                                 {ImageToggleButton::smallOffKey, first.smallOffImage.get(), 30, 26}};
     for (const auto& e : expected)
     {
         SCOPED_TRACE(e.key);
@@ -83,7 +83,8 @@ TEST_F(ToggleCacheFixture, OneDroppedLookMakesTheNextPaintDrawAllFourAgain)
 
     // Keep three looks alive elsewhere; when the creator goes, only the fourth can be dropped.
     juce::Array<juce::Image> kept;
-    for (auto key : { ImageToggleButton::largeOnKey, ImageToggleButton::largeOffKey, ImageToggleButton::smallOnKey })
+    for (auto key :
+         {ImageToggleButton::largeOnKey, ImageToggleButton::largeOffKey, ImageToggleButton::smallOnKey})
         kept.add(juce::ImageCache::getFromHashCode(key));
     creator.reset();
     juce::ImageCache::releaseUnusedImages();
@@ -106,10 +107,10 @@ TEST_F(ToggleCacheFixture, EachStateShowsItsCachedLookAndHoverOrPressChangeNothi
         bool ledOnly, on;
         juce::int64 key;
     };
-    const Case cases[] = { { true, true, ImageToggleButton::smallOnKey },
-                           { true, false, ImageToggleButton::smallOffKey },
-                           { false, true, ImageToggleButton::largeOnKey },
-                           { false, false, ImageToggleButton::largeOffKey } };
+    const Case cases[] = {{true, true, ImageToggleButton::smallOnKey},
+                          {true, false, ImageToggleButton::smallOffKey},
+                          {false, true, ImageToggleButton::largeOnKey},
+                          {false, false, ImageToggleButton::largeOffKey}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.key);
@@ -120,11 +121,11 @@ TEST_F(ToggleCacheFixture, EachStateShowsItsCachedLookAndHoverOrPressChangeNothi
         const auto look = juce::ImageCache::getFromHashCode(c.key);
         EXPECT_EQ(ImageHarness::compare(painted, look, 0).pixelsOverTolerance, 0);
 
-        for (const bool over : { false, true })
-            for (const bool down : { false, true })
+        for (const bool over : {false, true})
+            for (const bool down : {false, true})
             {
-                const auto flagged = ImageHarness::paintWith(b.getWidth(), b.getHeight(),
-                                                             [&](juce::Graphics& g) { b.paintButton(g, over, down); });
+                const auto flagged = ImageHarness::paintWith(
+                    b.getWidth(), b.getHeight(), [&](juce::Graphics& g) { b.paintButton(g, over, down); });
                 EXPECT_EQ(ImageHarness::compare(flagged, painted, 0).pixelsOverTolerance, 0);
             }
     }
@@ -151,7 +152,8 @@ TEST_F(ToggleCacheFixture, LedLooksAndTheSmallLampInsideTheTempoLed)
     setUpButton(lamp, true, true);
     lamp.setSize(18, 11);
     const auto lampImage = paintComponent(lamp);
-    EXPECT_EQ(ImageHarness::compare(lampImage, onImage.getClippedImage({ 0, 0, 18, 11 }), 0).pixelsOverTolerance, 0);
+    EXPECT_EQ(
+        ImageHarness::compare(lampImage, onImage.getClippedImage({0, 0, 18, 11}), 0).pixelsOverTolerance, 0);
 }
 
 namespace
@@ -159,7 +161,7 @@ namespace
 // An LFO whose readings the test sets, published through atomics like the engine's.
 struct FakeLfo : ZarnTempoLedSource
 {
-    std::atomic<double> triangle { 0.0 }, rate { 1.0 };
+    std::atomic<double> triangle{0.0}, rate{1.0};
     double getTriangleValue() const noexcept override { return triangle.load(); }
     double getRateHz() const noexcept override { return rate.load(); }
 };
@@ -172,10 +174,11 @@ TEST(TempoLed, LampStateForTriangleAndRate)
         double triangle, rate;
         bool on;
     };
-    const Case cases[] = { { 0.5, 2.0, true },   { -0.5, 2.0, false }, { 0.0, 2.0, false }, { 1e-9, 2.0, true },
-                           { -0.9, 8.0, false }, { 0.3, 8.0, true },   { -0.9, 8.01, true }, { 0.0, 30.0, true } };
+    const Case cases[] = {{0.5, 2.0, true},   {-0.5, 2.0, false}, {0.0, 2.0, false},  {1e-9, 2.0, true},
+                          {-0.9, 8.0, false}, {0.3, 8.0, true},   {-0.9, 8.01, true}, {0.0, 30.0, true}};
     for (const auto& c : cases)
-        EXPECT_EQ(ZarnTempoLed::wantsLight(c.triangle, c.rate), c.on) << c.triangle << " at " << c.rate << " Hz";
+        EXPECT_EQ(ZarnTempoLed::wantsLight(c.triangle, c.rate), c.on)
+            << c.triangle << " at " << c.rate << " Hz";
 }
 
 TEST(TempoLed, PollSwitchesTheLampSilentlyOnlyWhenTheWantedStateChanges)
@@ -193,7 +196,7 @@ TEST(TempoLed, PollSwitchesTheLampSilentlyOnlyWhenTheWantedStateChanges)
         double triangle;
         bool lit;
     };
-    const Step steps[] = { { -0.4, false }, { 0.2, true }, { 0.9, true }, { 0.0, false }, { -1.0, false }, { 0.1, true } };
+    const Step steps[] = {{-0.4, false}, {0.2, true}, {0.9, true}, {0.0, false}, {-1.0, false}, {0.1, true}};
     for (const auto& s : steps)
     {
         lfo->triangle = s.triangle;

@@ -79,6 +79,18 @@ public:
             applyPendingChange();
     }
 
+    // Audio thread: hands one incoming MIDI event to the instrument, after any pending mode change
+    // (so an event that follows a switch is already read in the new mode). With MPE off the
+    // instrument has nothing to do for the synthesizer (every callback returns at once), so the
+    // event is not handed to it: the framework's instrument takes its lock and resizes its note
+    // list for every note, which the audio thread is spared whenever MPE is off.
+    void processNextMidiEvent(const juce::MidiMessage& message)
+    {
+        processPendingChanges();
+        if (!mpeInstrument.isLegacyModeEnabled())
+            mpeInstrument.processNextMidiEvent(message);
+    }
+
     // Audio thread: whether the instrument is in legacy mode right now (MPE off for the dispatch).
     bool isLegacyMode() const noexcept { return mpeInstrument.isLegacyModeEnabled(); }
 

@@ -678,3 +678,24 @@ TEST_F(MpeProcessorTest, SettingsBlockCopiesAsAValue)
     EXPECT_TRUE(defaults.isBipolarTimbre());
     EXPECT_EQ(defaults.getPressureScale(), 1.0f);
 }
+
+TEST_F(MpeProcessorTest, EventsReachTheInstrumentOnlyWithMpeOnAndAfterAPendingSwitch)
+{
+    // MPE off: the instrument is left alone (no lock, no note list on the audio thread).
+    mpe.processNextMidiEvent(noteOn(1, 60));
+    EXPECT_EQ(mpe.mpeInstrument.getNumPlayingNotes(), 0);
+    EXPECT_TRUE(target.noteOns.empty());
+
+    // A switch requested just before an event is carried out before the event is read.
+    mpe.setZone(2);
+    mpe.processNextMidiEvent(noteOn(2, 62));
+    EXPECT_EQ(mpe.mpeInstrument.getNumPlayingNotes(), 1);
+    ASSERT_EQ(target.noteOns.size(), 1u);
+    EXPECT_EQ(target.noteOns[0].note, 62);
+
+    mpe.setLegacyMode();
+    mpe.processNextMidiEvent(noteOn(2, 64));
+    EXPECT_EQ(mpe.mpeInstrument.getNumPlayingNotes(), 0);
+    EXPECT_EQ(target.noteOns.size(), 1u);
+    EXPECT_EQ(target.noteOffs.back(), 127) << "the switch ended every note first";
+}

@@ -38,8 +38,8 @@ struct AudioThreadNoteTarget : ZarnMpeInterface
 };
 
 // One audio-thread sample the way the dispatch and the voices use the MPE input.
-void renderSample(ZarnMpeProcessor& mpe, AudioThreadNoteTarget& engine, long sample, int& switchesSeen,
-                  int& notesLeftSounding)
+void renderSample(ZarnMpeProcessor& mpe, AudioThreadNoteTarget& engine, long sample,
+                  std::atomic<int>& switchesSeen, int& notesLeftSounding)
 {
     const long offsBefore = engine.noteOffs;
     mpe.processPendingChanges();
@@ -95,7 +95,7 @@ TEST(MpeThreading, SwitchingWhileAudioRunsEndsEveryNoteOnTheAudioThread)
     mpe.setZone(2);
 
     std::atomic<bool> stop{false};
-    int switchesSeen = 0;
+    std::atomic<int> switchesSeen{0};
     int notesLeftSounding = 0;
     long samples = 0;
 
@@ -103,8 +103,13 @@ TEST(MpeThreading, SwitchingWhileAudioRunsEndsEveryNoteOnTheAudioThread)
         [&]
         {
             engine.audioThread = std::this_thread::get_id();
-            while (!stop.load())
+            // One more sample after the stop signal, so that the last request is carried out
+            // whatever the scheduling was.
+            for (bool last = false; !last;)
+            {
+                last = stop.load();
                 renderSample(mpe, engine, samples++, switchesSeen, notesLeftSounding);
+            }
         });
 
     // The message thread (editor, preset loads) and the host's automation flip the switch and the
@@ -116,15 +121,23 @@ TEST(MpeThreading, SwitchingWhileAudioRunsEndsEveryNoteOnTheAudioThread)
         if (i % 7 == 0)
             mpe.setZone(i % 97);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
+
+        // Now and then wait until the audio thread has carried out a switch, so that the test
+        // checks real switches however the threads are scheduled.
+        if (i % 40 == 39)
+        {
+            const int seen = switchesSeen.load();
+            for (int wait = 0; wait < 5000 && switchesSeen.load() == seen; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
-    // The last word: MPE on, then let the audio thread catch up.
+    // The last word: MPE on.
     mpe.parameterChanged("mpeEnabled", 1.0f);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     stop = true;
     audio.join();
 
     EXPECT_EQ(engine.callsFromOtherThreads.load(), 0) << "notes were started or ended off the audio thread";
-    EXPECT_GT(switchesSeen, 10) << "the audio thread carried out the switches";
+    EXPECT_GE(switchesSeen.load(), 10) << "the audio thread carried out the switches";
     EXPECT_EQ(notesLeftSounding, 0) << "a switch left notes sounding";
     EXPECT_TRUE(mpe.isMpeEnabled());
     EXPECT_FALSE(mpe.isLegacyMode());

@@ -1,5 +1,6 @@
 #include "look/ZarnTempoLed.h"
 
+#include "look/LfoTempoLedSource.h"
 #include "look/ZarnLookAndFeel.h"
 
 ZarnTempoLed::ZarnTempoLed()
@@ -15,6 +16,11 @@ ZarnTempoLed::~ZarnTempoLed()
 void ZarnTempoLed::setSource(std::unique_ptr<ZarnTempoLedSource> newSource)
 {
     source = std::move(newSource);
+}
+
+void ZarnTempoLed::setLfo(const LfoHandler& lfo)
+{
+    setSource(std::make_unique<LfoTempoLedSource>(lfo));
 }
 
 void ZarnTempoLed::paint(juce::Graphics& g)

@@ -1,5 +1,6 @@
 #include "LookTestSupport.h"
 #include "look/ZarnLookAndFeelBase.h"
+#include "support/ImageHarness.h"
 
 #include "BinaryData.h"
 
@@ -115,16 +116,30 @@ TEST(TypefaceMapping, EachRequestedNameAndStyleGetsItsEmbeddedFace)
 
 TEST(TypefaceMapping, FontsDrawnAnywhereResolveThroughTheDefaultLookEvenIfResolvedBefore)
 {
-    // Resolve the names under the framework's own look first, so the framework's typeface cache
-    // holds its answers; installing the editor look must not leave those in use.
+    // Resolve a few names under the framework's own look first, so the framework's typeface cache
+    // (keyed by name and style, a handful of entries) holds its answers; installing the editor look
+    // must not leave those in use.
+    const MappingCase resolvedBefore[] = {{"Verdana", juce::Font::bold, Face::sansBold},
+                                          {"arial", juce::Font::plain, Face::narrow},
+                                          {"arialbolt", juce::Font::bold, Face::heavy},
+                                          {"default", juce::Font::plain, Face::sans}};
+
     juce::LookAndFeel_V4 frameworkLook;
     juce::LookAndFeel::setDefaultLookAndFeel(&frameworkLook);
     juce::Typeface::clearTypefaceCache();
-    for (const auto& c : mappingCases)
+    for (const auto& c : resolvedBefore)
         juce::Font(c.name, 14.0f, c.style).getTypefacePtr();
 
     installEditorLook();
 
+    for (const auto& c : resolvedBefore)
+    {
+        const juce::Font font(c.name, 14.0f, c.style);
+        EXPECT_EQ(identityOf(font.getTypefacePtr()), identityOf(c.face))
+            << "\"" << c.name << "\" style " << c.style << " should give " << nameOf(c.face);
+    }
+
+    // And every other name once the look is in force.
     for (const auto& c : mappingCases)
     {
         const juce::Font font(c.name, 14.0f, c.style);
@@ -169,4 +184,39 @@ TEST(FontFactory, GetFontIsAlwaysPlainAtTheRequestedPointHeight)
     }
     EXPECT_EQ(ZarnDefaultFontName, "default");
     EXPECT_EQ(ZarnLookAndFeelBase::getFont(10.0f, juce::Font::plain, "Verdana").getTypefaceName(), "Verdana");
+}
+
+TEST(TypefaceMapping, DrawnTextShowsTheMappedFaces)
+{
+    installEditorLook();
+
+    struct Ink
+    {
+        int width = 0;
+        int amount = 0;
+    };
+    const auto inkOf = [](const juce::String& name, int style) {
+        const auto image = ImageHarness::paintWith(400, 40, [&](juce::Graphics& g) {
+            g.setColour(juce::Colours::white);
+            g.setFont(juce::Font(name, 24.0f, style));
+            g.drawSingleLineText("HAMBURGEFONTS", 4, 30);
+        });
+        Ink ink;
+        ink.width = ImageHarness::alphaBounds(image, 64).getWidth();
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                ink.amount += image.getPixelAt(x, y).getAlpha();
+        return ink;
+    };
+
+    const auto narrow = inkOf("arial", juce::Font::plain);
+    const auto heavy = inkOf("arialbolt", juce::Font::bold);
+    const auto sans = inkOf("default", juce::Font::bold);
+    const auto sansBold = inkOf("Verdana", juce::Font::plain);
+    const auto capitalArial = inkOf("Arial", juce::Font::plain);
+
+    EXPECT_LT(narrow.width, sans.width * 9 / 10) << "the narrow face is narrower";
+    EXPECT_EQ(capitalArial.width, sans.width) << "\"Arial\" is not the narrow face";
+    EXPECT_GT(sansBold.amount, sans.amount * 6 / 5) << "\"Verdana\" is drawn bold";
+    EXPECT_GT(heavy.amount, narrow.amount * 3 / 2) << "the heavy face carries more ink";
 }

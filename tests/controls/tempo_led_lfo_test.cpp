@@ -22,14 +22,14 @@ struct LfoLed
     void setSyncedRate(double value)
     {
         params.lfoSync = true;
-        params.lfoRate = (float) value;
+        params.lfoRate = (float)value;
         lfo.setRate();
     }
 
     void setFreeRate(double value)
     {
         params.lfoSync = false;
-        params.lfoRate = (float) value;
+        params.lfoRate = (float)value;
         lfo.setRate();
     }
 

@@ -74,7 +74,11 @@ ZarnPropertiesBase::ZarnPropertiesBase(const Setup& setup)
         const juce::ScopedLock sl(settings->getLock());
         syncedSettings = settings->getAllProperties();
     }
-    settings->addChangeListener(this);
+    // Change messages arrive on the message thread; an instance created elsewhere (some hosts build
+    // plug-ins on a worker thread) refreshes its mirror on its own saves only.
+    listeningForChanges = juce::MessageManager::existsAndIsCurrentThread();
+    if (listeningForChanges)
+        settings->addChangeListener(this);
 
     const auto special = getProperty(specialPresetsDirectoryKey, specialPresetsDirectoryDefault);
     if (! special.startsWith("/") && ! special.startsWith("~"))
@@ -97,7 +101,8 @@ ZarnPropertiesBase::~ZarnPropertiesBase()
     stopTimer();
     if (auto* settings = appProperties.getUserSettings())
     {
-        settings->removeChangeListener(this);
+        if (listeningForChanges)
+            settings->removeChangeListener(this);
         saveSettings();
     }
     appProperties.closeFiles();

@@ -85,6 +85,7 @@ private:
     // The settings as this instance last read or wrote them; a save merges only what changed since.
     juce::StringPairArray syncedSettings { true };
     std::atomic<bool> midiOutputDisabledSetting { false };
+    bool listeningForChanges = false;
 
     JUCE_DECLARE_NON_COPYABLE(ZarnPropertiesBase)
 };

@@ -114,11 +114,12 @@ constexpr double renderRate = 44100.0;
 constexpr int blockSize = 256;
 
 // A short phrase that every kind of preset answers: a held chord (pads, chords, arpeggios), a
-// held low note (sequences, basses) and a few single notes (leads, drums), then release.
+// held low note (sequences, basses) and a few single notes (leads, drums), then release. It starts
+// after a short pause, as notes follow a preset load in a session.
 juce::MidiBuffer phraseEvents(int& totalSamples)
 {
     juce::MidiBuffer events;
-    const auto at = [](double seconds) { return (int) (seconds * renderRate); };
+    const auto at = [](double seconds) { return (int) ((seconds + 0.2) * renderRate); };
     for (int note : { 48, 52, 55 })
         events.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8) 100), at(0.0));
     for (int note : { 48, 52, 55 })

@@ -2,6 +2,8 @@
 
 #include "support/HostProcess.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -154,4 +156,41 @@ TEST(Deliverables, MissingOrBrokenPluginFilesGiveAClearErrorNotACrash)
     garbage.deleteFile();
     emptyBundle.deleteRecursively();
     noEntry.deleteFile();
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+// Both deliverables expose the processor's 75 host parameters in its order, with its names,
+// defaults and value texts; "presetup" and "presetdown" are not automatable. The VST3 one adds
+// JUCE's bypass and MIDI controller parameters after them.
+TEST(Deliverables, ExposeTheHostParameters)
+{
+    std::unique_ptr<juce::AudioProcessor> reference(createPluginFilter());
+    const auto& expected = reference->getParameters();
+    ASSERT_EQ(expected.size(), 75);
+
+    for (const auto& d : deliverables())
+    {
+        SCOPED_TRACE(d.label);
+        const auto r = hostprocess::run({ "info", d.file.getFullPathName() });
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        const auto lines = r.linesStartingWith("param ");
+        ASSERT_GE(lines.size(), 75);
+        for (int i = 0; i < 75; ++i)
+        {
+            const auto* p = expected[i];
+            const auto line = lines[i];
+            EXPECT_TRUE(line.startsWith("param " + juce::String(i) + " \"" + p->getName(128) + "\"")) << line;
+            EXPECT_TRUE(line.contains("default " + juce::String(p->getDefaultValue(), 6))) << line;
+            EXPECT_TRUE(line.contains("text \"" + p->getText(p->getDefaultValue(), 128) + "\"")) << line;
+            EXPECT_TRUE(line.endsWith(p->isAutomatable() ? "automatable 1" : "automatable 0")) << line;
+        }
+        if (juce::String(d.format) == "VST3")
+        {
+            EXPECT_TRUE(r.output.contains("\"Bypass\""));
+            EXPECT_TRUE(r.output.contains("\"MIDI CC 0|1\""));
+        }
+        else
+            EXPECT_EQ(r.value("parameters"), "75");
+    }
 }

@@ -178,7 +178,14 @@ TEST(Vco, IncrementIsClampedAtBothEnds)
     rig.render(1, 200.0f);
     EXPECT_NEAR(std::fmod(rig.vco.phaseMain - before + 2.0f, 1.0f), 0.5f, 1.0e-6f);
 
-    // Far below audibility: 1e-7 of a cycle per sample, and every output stays finite.
+    // Far below audibility: 1e-7 of a cycle per sample...
+    {
+        VcoRig low;
+        low.vco.phaseMain = 0.25f;
+        low.render(1, -2000.0f);
+        EXPECT_EQ(low.vco.phaseMain, 0.25f + 1.0e-7f);
+    }
+    // ...and every output stays finite, also when a cycle ends.
     for (float pitch : {-2000.0f, -1.0e9f})
     {
         VcoRig low;

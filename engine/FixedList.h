@@ -6,8 +6,7 @@
 
 // A small ordered list with fixed capacity for the audio thread: it never allocates. The front is
 // index 0. Inserting at the front of a full list drops the entry at the back (the oldest).
-template <typename T, int Capacity>
-class FixedList
+template <typename T, int Capacity> class FixedList
 {
 public:
     static constexpr int capacity = Capacity;
@@ -20,7 +19,7 @@ public:
     const T& operator[](int i) const noexcept
     {
         assert(i >= 0 && i < count);
-        return items[(std::size_t) i];
+        return items[(std::size_t)i];
     }
     const T& front() const noexcept { return (*this)[0]; }
     const T& back() const noexcept { return (*this)[count - 1]; }
@@ -29,7 +28,7 @@ public:
     {
         const int last = full() ? Capacity - 1 : count;
         for (int i = last; i > 0; --i)
-            items[(std::size_t) i] = items[(std::size_t) (i - 1)];
+            items[(std::size_t)i] = items[(std::size_t)(i - 1)];
         items[0] = value;
         if (count < Capacity)
             ++count;
@@ -40,14 +39,14 @@ public:
         if (index < 0 || index >= count)
             return;
         for (int i = index; i < count - 1; ++i)
-            items[(std::size_t) i] = items[(std::size_t) (i + 1)];
+            items[(std::size_t)i] = items[(std::size_t)(i + 1)];
         --count;
     }
 
     int indexOf(const T& value) const noexcept
     {
         for (int i = 0; i < count; ++i)
-            if (items[(std::size_t) i] == value)
+            if (items[(std::size_t)i] == value)
                 return i;
         return -1;
     }
@@ -60,17 +59,16 @@ public:
         return index >= 0;
     }
 
-    template <typename Predicate>
-    void removeIf(Predicate predicate)
+    template <typename Predicate> void removeIf(Predicate predicate)
     {
         int kept = 0;
         for (int i = 0; i < count; ++i)
-            if (! predicate(items[(std::size_t) i]))
-                items[(std::size_t) kept++] = items[(std::size_t) i];
+            if (!predicate(items[(std::size_t)i]))
+                items[(std::size_t)kept++] = items[(std::size_t)i];
         count = kept;
     }
 
 private:
-    std::array<T, (std::size_t) Capacity> items {};
+    std::array<T, (std::size_t)Capacity> items{};
     int count = 0;
 };

@@ -43,10 +43,10 @@ public:
     // One engine sample of the manual side: LFO envelope mode, reset request, all 12 voices.
     void process(float* left, float* right);
 
-    SynthVoice& getVoice(int index) { return *voices[(size_t) index]; }
+    SynthVoice& getVoice(int index) { return *voices[(size_t)index]; }
 
     std::array<std::unique_ptr<SynthVoice>, numVoices> voices;
-    std::atomic<int> activeVoiceCount { numVoices };
+    std::atomic<int> activeVoiceCount{numVoices};
     // Poly voices started and not yet found idle, most recently started first.
     FixedList<SynthVoice*, numVoices> voiceOrder;
     // Keys held in mono mode, most recent first.
@@ -55,7 +55,7 @@ public:
     ParamHelper* paramHelper = nullptr;
     bool lfoRetriggered = true;
     bool lfoHigh = false;
-    std::atomic<bool> resetVoices { false };
+    std::atomic<bool> resetVoices{false};
 
 private:
     void monoNoteOn(int note, float velocity);

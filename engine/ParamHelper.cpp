@@ -4,16 +4,13 @@
 #include "engine/VcoPitchInstability.h"
 
 ParamHelper::ParamHelper(float sampleRate)
-    : volumeSmoother(1000.0f, sampleRate),
-      attackSmoother(500.0f, sampleRate),
-      decaySmoother(500.0f, sampleRate),
-      sustainSmoother(500.0f, sampleRate),
-      fmIntensitySmoother(500.0f, sampleRate),
-      filterKeyboardSmoother(500.0f, sampleRate),
+    : volumeSmoother(1000.0f, sampleRate), attackSmoother(500.0f, sampleRate),
+      decaySmoother(500.0f, sampleRate), sustainSmoother(500.0f, sampleRate),
+      fmIntensitySmoother(500.0f, sampleRate), filterKeyboardSmoother(500.0f, sampleRate),
       pitchInstability(std::make_unique<VcoPitchInstability>(sampleRate))
 {
     for (int note = 0; note < 128; ++note)
-        noteToPitch[note] = (float) note;
+        noteToPitch[note] = (float)note;
     mtsClient = MTS_RegisterClient();
 }
 

@@ -32,7 +32,7 @@ public:
     ParamSmoother filterKeyboardSmoother;
 
     // Tempo for the synced LFO and arpeggiator/sequencer rates (BPM), written by the processor.
-    SharedValue<float> tempoBpm { 120.0f };
+    SharedValue<float> tempoBpm{120.0f};
     // Engine-wide analogue pitch drift; its output is instabilityValue (semitones).
     std::unique_ptr<VcoPitchInstability> pitchInstability;
 
@@ -41,12 +41,12 @@ public:
     float lfoTriangle = 0.0f;
     float lfoSine = 0.0f;
 
-    SharedValue<float> pitchWheel { 0.0f };      // -1..1
-    SharedValue<float> octaveTranspose { 0.0f }; // -12, 0, +12 semitones
-    SharedValue<float> adsrAttack { 0.0f };
-    SharedValue<float> adsrDecay { 0.0f };
-    SharedValue<float> adsrSustain { 0.0f };
-    SharedValue<float> adsrRelease { 0.0f };
+    SharedValue<float> pitchWheel{0.0f};      // -1..1
+    SharedValue<float> octaveTranspose{0.0f}; // -12, 0, +12 semitones
+    SharedValue<float> adsrAttack{0.0f};
+    SharedValue<float> adsrDecay{0.0f};
+    SharedValue<float> adsrSustain{0.0f};
+    SharedValue<float> adsrRelease{0.0f};
     // Smoother outputs, written per sample (audio thread).
     float adsrAttackSmoothed = 0.0f;
     float adsrDecaySmoothed = 0.0f;
@@ -54,71 +54,71 @@ public:
     float filterKeyboardSmoothed = 0.0f;
     float fmIntensitySmoothed = 0.0f;
 
-    SharedValue<float> filterResonance { 0.0f };
-    SharedValue<int> subOscMode { 0 };
-    SharedValue<float> dcoRange { 0.0f }; // semitones: -24, -12, 0, +12
-    SharedValue<bool> filterVolumeCorrection { false };
-    SharedValue<bool> filter12dB { false };
-    SharedValue<float> filterEnvelopeValue { 0.0f };
-    SharedValue<float> modulationWheel { 0.0f };
-    SharedValue<float> dcoLfoValue { 0.0f }; // LFO-to-pitch depth, 0..24 semitones
-    SharedValue<bool> arpSeqSyncEnabled { false };
-    SharedValue<bool> arpEnabled { false };
-    SharedValue<bool> seqEnabled { false };
-    SharedValue<float> lfoRate { 0.0f };
-    SharedValue<bool> lfoTrigger { false };
-    SharedValue<bool> lfoSync { false };
-    SharedValue<float> arpSeqShuffle { 0.0f };
-    SharedValue<bool> midiLearn { false };
-    SharedValue<bool> midiLock { false };
-    SharedValue<int> portamentoMode { 0 }; // 0 "Auto", 1 "Off", 2 "On"
-    SharedValue<bool> arpSeqHold { false };
-    SharedValue<int> mainSyncMode { 0 }; // 0 trigger, 1 host, 2 MIDI clock, 3 channel-16 notes
-    SharedValue<bool> arpSeqLock { false };
-    SharedValue<float> arpSeqTempo { 0.0f }; // last value given to setArpRate
-    SharedValue<bool> polyMode { false };
-    SharedValue<bool> seqRecord { false };
-    SharedValue<bool> seqPauseRecord { false };
-    SharedValue<bool> adsrDeclick { false };
-    SharedValue<bool> vcaMode { false };
-    SharedValue<float> portamentoIntensity { 0.0f };
-    SharedValue<bool> portamentoLinear { false };
-    SharedValue<float> velocityVolume { 0.0f };
-    SharedValue<int> adsrMode { 0 }; // 0 "LFO", 1 "Gate", 2 "Gate + Trigger"
-    SharedValue<bool> fmPulse { false };
-    SharedValue<bool> fmSaw { false };
-    SharedValue<bool> fmSubOsc { false };
-    SharedValue<bool> fmNoise { false };
-    SharedValue<bool> dcoLfoValueSnap { false };
-    SharedValue<float> volume { 0.0f };
-    SharedValue<float> filterCutoff { 0.0f };
-    SharedValue<float> fmIntensity { 0.0f };
-    SharedValue<float> filterKeyboard { 0.0f };
-    SharedValue<float> dcoPwmValue { 0.0f };
-    SharedValue<bool> filterEnvelopeFullRange { false };
-    SharedValue<float> filterModulation { 0.0f };
-    SharedValue<float> benderFilter { 0.0f };
-    SharedValue<float> benderDco { 0.0f };
-    SharedValue<float> benderModulation { 0.0f };
-    SharedValue<float> masterFineTune { 0.0f };
-    SharedValue<int> dcoPwmMode { 0 }; // 0 "Envelope", 1 "Manual", 2 "LFO"
-    SharedValue<bool> whiteNoiseEnabled { false };
-    SharedValue<float> pulseVolume { 0.0f };
-    SharedValue<float> sawVolume { 0.0f };
-    SharedValue<float> noiseVolume { 0.0f };
-    SharedValue<float> distortionAmount { 0.0f };
-    SharedValue<float> subOscVolume { 0.0f };
-    SharedValue<bool> noiseFloor { false };
-    SharedValue<float> velocityEnvelope { 0.0f };
-    SharedValue<bool> engineOff { false };
-    SharedValue<bool> mpeEnabled { false };
+    SharedValue<float> filterResonance{0.0f};
+    SharedValue<int> subOscMode{0};
+    SharedValue<float> dcoRange{0.0f}; // semitones: -24, -12, 0, +12
+    SharedValue<bool> filterVolumeCorrection{false};
+    SharedValue<bool> filter12dB{false};
+    SharedValue<float> filterEnvelopeValue{0.0f};
+    SharedValue<float> modulationWheel{0.0f};
+    SharedValue<float> dcoLfoValue{0.0f}; // LFO-to-pitch depth, 0..24 semitones
+    SharedValue<bool> arpSeqSyncEnabled{false};
+    SharedValue<bool> arpEnabled{false};
+    SharedValue<bool> seqEnabled{false};
+    SharedValue<float> lfoRate{0.0f};
+    SharedValue<bool> lfoTrigger{false};
+    SharedValue<bool> lfoSync{false};
+    SharedValue<float> arpSeqShuffle{0.0f};
+    SharedValue<bool> midiLearn{false};
+    SharedValue<bool> midiLock{false};
+    SharedValue<int> portamentoMode{0}; // 0 "Auto", 1 "Off", 2 "On"
+    SharedValue<bool> arpSeqHold{false};
+    SharedValue<int> mainSyncMode{0}; // 0 trigger, 1 host, 2 MIDI clock, 3 channel-16 notes
+    SharedValue<bool> arpSeqLock{false};
+    SharedValue<float> arpSeqTempo{0.0f}; // last value given to setArpRate
+    SharedValue<bool> polyMode{false};
+    SharedValue<bool> seqRecord{false};
+    SharedValue<bool> seqPauseRecord{false};
+    SharedValue<bool> adsrDeclick{false};
+    SharedValue<bool> vcaMode{false};
+    SharedValue<float> portamentoIntensity{0.0f};
+    SharedValue<bool> portamentoLinear{false};
+    SharedValue<float> velocityVolume{0.0f};
+    SharedValue<int> adsrMode{0}; // 0 "LFO", 1 "Gate", 2 "Gate + Trigger"
+    SharedValue<bool> fmPulse{false};
+    SharedValue<bool> fmSaw{false};
+    SharedValue<bool> fmSubOsc{false};
+    SharedValue<bool> fmNoise{false};
+    SharedValue<bool> dcoLfoValueSnap{false};
+    SharedValue<float> volume{0.0f};
+    SharedValue<float> filterCutoff{0.0f};
+    SharedValue<float> fmIntensity{0.0f};
+    SharedValue<float> filterKeyboard{0.0f};
+    SharedValue<float> dcoPwmValue{0.0f};
+    SharedValue<bool> filterEnvelopeFullRange{false};
+    SharedValue<float> filterModulation{0.0f};
+    SharedValue<float> benderFilter{0.0f};
+    SharedValue<float> benderDco{0.0f};
+    SharedValue<float> benderModulation{0.0f};
+    SharedValue<float> masterFineTune{0.0f};
+    SharedValue<int> dcoPwmMode{0}; // 0 "Envelope", 1 "Manual", 2 "LFO"
+    SharedValue<bool> whiteNoiseEnabled{false};
+    SharedValue<float> pulseVolume{0.0f};
+    SharedValue<float> sawVolume{0.0f};
+    SharedValue<float> noiseVolume{0.0f};
+    SharedValue<float> distortionAmount{0.0f};
+    SharedValue<float> subOscVolume{0.0f};
+    SharedValue<bool> noiseFloor{false};
+    SharedValue<float> velocityEnvelope{0.0f};
+    SharedValue<bool> engineOff{false};
+    SharedValue<bool> mpeEnabled{false};
 
     // Tuning: pitch in semitones per MIDI note (identity at construction). Written by the state
     // reader and the tuning menu; tuningName is read and written on the message thread only.
     SharedValue<float> noteToPitch[128];
-    SharedValue<bool> mtsActive { false };
+    SharedValue<bool> mtsActive{false};
     juce::String tuningName;
-    SharedValue<bool> tuningLocked { false };
+    SharedValue<bool> tuningLocked{false};
     // Registered at construction, deregistered when the block is deleted.
     MtsClient* mtsClient = nullptr;
     // Set by the processor once the MPE input exists; null before.

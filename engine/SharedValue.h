@@ -7,11 +7,10 @@
 // but every access is a relaxed atomic load or store, so a reader never sees a torn or undefined
 // value and the compiler cannot cache it across samples. On x86 this costs nothing over a plain
 // field. Compound assignments are load-modify-store and are meant for a single writer.
-template <typename T>
-class SharedValue
+template <typename T> class SharedValue
 {
 public:
-    constexpr SharedValue() noexcept : value(T {}) {}
+    constexpr SharedValue() noexcept : value(T{}) {}
     constexpr SharedValue(T initial) noexcept : value(initial) {}
     SharedValue(const SharedValue& other) noexcept : value(other.get()) {}
 

@@ -1,8 +1,83 @@
 #pragma once
 
-// Placeholder for the sound engine; replaced by its full implementation.
-class SynthEngine
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "engine/ZarnDistortion.h"
+
+#include <atomic>
+#include <memory>
+
+class Params;
+class ParamHelper;
+class VoiceController;
+class LfoHandler;
+class PresetSelectorInterface;
+struct MidiOutputProcessor;
+
+// The synthesizer. It listens to every parameter and converts each change into its parameter
+// block, renders one mono sample per call of process (manual voices or arpeggiator/sequencer
+// voices, distortion, LFO, master volume), and steps to the neighbouring preset 20 ms after
+// "presetup" or "presetdown" is set to 1.
+//
+// parameterChanged runs on whichever thread changed a parameter. Plain values go straight into the
+// parameter block (atomic fields); everything that would touch the voices, key lists, arpeggio
+// order or step position from another thread becomes a request that the audio thread carries out
+// at its next sample.
+class SynthEngine : public juce::AudioProcessorValueTreeState::Listener, public juce::Timer
 {
 public:
-    virtual ~SynthEngine() = default;
+    // Builds the whole engine graph at the given rate (<= 0 counts as 44100). The voices report
+    // their notes into midiOut. Listener registration is separate (attachToParameters).
+    SynthEngine(float sampleRate, Params& params, PresetSelectorInterface& presetSelector,
+                MidiOutputProcessor& midiOut);
+    ~SynthEngine() override;
+
+    void parameterChanged(const juce::String& id, float value) override;
+    void timerCallback() override;
+
+    // Renders one sample; left and right arrive as 0 and leave holding the same value.
+    void process(float* left, float* right);
+    // Applies a new rate (a rate <= 0 counts as 44100). Audio thread or construction.
+    void setSampleRate(float sampleRate);
+    // The arpeggiator and sequencer rate from the normalised "arpseqtempo" value; publishes the
+    // rate text. Any thread.
+    void setArpRate(float value);
+    // Restarts the LFO for a note-on while "lfotrigger" is on (audio thread).
+    void retriggerLfo();
+
+    // Registers the engine on the tree that holds each parameter (the wheels on the no-host tree)
+    // and replays every current value into parameterChanged, in the registry's id-map order.
+    void attachToParameters();
+
+    // The MIDI-learn target: the creation index of the parameter changed last, -1 before any change
+    // or after a change of an id that names no parameter. Written at the end of every
+    // parameterChanged, read by the MIDI dispatch; an int, so no text crosses threads.
+    int getLastChangedParameterIndex() const noexcept
+    {
+        return lastChangedParameterIndex.load(std::memory_order_acquire);
+    }
+    // The id of that parameter, or "" when there is none (not for the audio thread).
+    juce::String getLastChangedParameterId() const;
+
+    ZarnDistortion distortion;
+    std::unique_ptr<ParamHelper> paramHelper;
+    std::unique_ptr<VoiceController> voiceController;
+    std::unique_ptr<LfoHandler> lfoHandler;
+    bool presetStepBusy = false;
+    bool pauseRecordLatch = false;
+    std::atomic<int> presetStepDirection{-1};
+    Params* params = nullptr;
+    PresetSelectorInterface* presetSelector = nullptr;
+
+private:
+    void updateFilterEnvelopeValue(float envelopeValue, bool fullRange);
+    void updateDcoLfoValue(float value);
+    void updateLfoRate();
+    void requestResets();
+    void consumeIdlePlayerResets();
+
+    std::atomic<int> lastChangedParameterIndex{-1};
+    bool attached = false;
+
+    JUCE_DECLARE_NON_COPYABLE(SynthEngine)
 };

@@ -48,6 +48,6 @@ private:
     void applyNoteOff(int note);
     bool isAudioThread() const;
 
-    std::atomic<std::thread::id> audioThread {};
-    std::atomic<uint64_t> pendingNoteOffs[2] {};
+    std::atomic<std::thread::id> audioThread{};
+    std::atomic<uint64_t> pendingNoteOffs[2]{};
 };

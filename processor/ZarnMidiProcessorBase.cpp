@@ -1,6 +1,7 @@
 #include "processor/ZarnMidiProcessorBase.h"
 
-ZarnMidiProcessorBase::ZarnMidiProcessorBase(ITreeStateWrapper& parameterSource) : parameters(&parameterSource)
+ZarnMidiProcessorBase::ZarnMidiProcessorBase(ITreeStateWrapper& parameterSource)
+    : parameters(&parameterSource)
 {
     startTimer(20);
 }
@@ -25,7 +26,7 @@ void ZarnMidiProcessorBase::notifyHostAboutParameterChange(const juce::String& p
     if (parameter == nullptr)
         return;
 
-    if (! async)
+    if (!async)
     {
         apply(*parameter, value);
         return;
@@ -34,18 +35,18 @@ void ZarnMidiProcessorBase::notifyHostAboutParameterChange(const juce::String& p
     // A parameter whose newest value waits in the overflow table stays there until the timer has
     // applied it; a later change in the ring would otherwise be overtaken by the older value.
     const auto w = written.load(std::memory_order_relaxed);
-    if (w - read.load(std::memory_order_acquire) >= (uint32_t) queueCapacity || hasOverflowFor(*parameter))
+    if (w - read.load(std::memory_order_acquire) >= (uint32_t)queueCapacity || hasOverflowFor(*parameter))
     {
         keepOverflow(*parameter, value, w);
         return;
     }
-    ring[w % queueCapacity] = { parameter, value };
+    ring[w % queueCapacity] = {parameter, value};
     written.store(w + 1, std::memory_order_release);
 }
 
 bool ZarnMidiProcessorBase::hasOverflowFor(const juce::RangedAudioParameter& parameter) const noexcept
 {
-    if (! overflowUsed.load(std::memory_order_relaxed))
+    if (!overflowUsed.load(std::memory_order_relaxed))
         return false;
     for (const auto& slot : overflow)
     {
@@ -74,7 +75,7 @@ void ZarnMidiProcessorBase::keepOverflow(juce::RangedAudioParameter& parameter, 
         if (owner == &parameter)
         {
             // A value that still waits keeps its place behind the ring entries queued before it.
-            if (! slot.pending.load(std::memory_order_acquire))
+            if (!slot.pending.load(std::memory_order_acquire))
                 slot.position.store(position, std::memory_order_relaxed);
             slot.value.store(value, std::memory_order_relaxed);
             slot.pending.store(true, std::memory_order_release);
@@ -102,8 +103,8 @@ void ZarnMidiProcessorBase::timerCallback()
         auto* parameter = slot.parameter.load(std::memory_order_acquire);
         if (parameter == nullptr)
             break;
-        if (! slot.pending.load(std::memory_order_acquire)
-            || (int32_t) (r - slot.position.load(std::memory_order_relaxed)) < 0)
+        if (!slot.pending.load(std::memory_order_acquire) ||
+            (int32_t)(r - slot.position.load(std::memory_order_relaxed)) < 0)
             continue;
         if (slot.pending.exchange(false, std::memory_order_acq_rel))
             apply(*parameter, slot.value.load(std::memory_order_relaxed));
@@ -112,7 +113,7 @@ void ZarnMidiProcessorBase::timerCallback()
 
 int ZarnMidiProcessorBase::getNumPendingChanges() const noexcept
 {
-    return (int) (written.load(std::memory_order_acquire) - read.load(std::memory_order_acquire));
+    return (int)(written.load(std::memory_order_acquire) - read.load(std::memory_order_acquire));
 }
 
 //==============================================================================
@@ -126,7 +127,7 @@ void ZarnMidiProcessorBase::startBlock(const juce::MidiBuffer& buffer)
 bool ZarnMidiProcessorBase::fetchNextEvent()
 {
     hasPendingEvent = blockIterator != blockEnd;
-    if (! hasPendingEvent)
+    if (!hasPendingEvent)
         return false;
     const auto metadata = *blockIterator;
     pendingEvent = metadata.getMessage();

@@ -69,11 +69,11 @@ private:
 
     struct OverflowSlot
     {
-        std::atomic<juce::RangedAudioParameter*> parameter { nullptr };
-        std::atomic<float> value { 0.0f };
+        std::atomic<juce::RangedAudioParameter*> parameter{nullptr};
+        std::atomic<float> value{0.0f};
         // The ring position the value follows: it is applied once the ring is drained that far.
-        std::atomic<uint32_t> position { 0 };
-        std::atomic<bool> pending { false };
+        std::atomic<uint32_t> position{0};
+        std::atomic<bool> pending{false};
     };
 
     static void apply(juce::RangedAudioParameter& parameter, float value);
@@ -82,10 +82,10 @@ private:
 
     std::array<Change, queueCapacity> ring;
     // Monotonic counters: the producer writes `written`, the consumer `read`.
-    std::atomic<uint32_t> written { 0 };
-    std::atomic<uint32_t> read { 0 };
+    std::atomic<uint32_t> written{0};
+    std::atomic<uint32_t> read{0};
     std::array<OverflowSlot, overflowSlots> overflow;
-    std::atomic<bool> overflowUsed { false };
+    std::atomic<bool> overflowUsed{false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZarnMidiProcessorBase)
 };

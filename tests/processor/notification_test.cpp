@@ -17,7 +17,7 @@ public:
     {
         for (auto* id : ids)
             parameters.push_back(
-                std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { id, 1 }, id, 0.0f, 1.0f, 0.0f));
+                std::make_unique<juce::AudioParameterFloat>(juce::ParameterID{id, 1}, id, 0.0f, 1.0f, 0.0f));
     }
 
     juce::RangedAudioParameter* getParameter(const juce::String& id) override
@@ -49,10 +49,10 @@ struct Recorder : juce::AudioProcessorParameter::Listener
 class NotificationTest : public ::testing::Test
 {
 protected:
-    Registry registry { "pitchwheel", "modulationwheel", "filtercutoff" };
-    ZarnMidiProcessorBase base { registry };
-    Recorder pitch { *registry.getParameter("pitchwheel") };
-    Recorder modulation { *registry.getParameter("modulationwheel") };
+    Registry registry{"pitchwheel", "modulationwheel", "filtercutoff"};
+    ZarnMidiProcessorBase base{registry};
+    Recorder pitch{*registry.getParameter("pitchwheel")};
+    Recorder modulation{*registry.getParameter("modulationwheel")};
 };
 } // namespace
 
@@ -70,8 +70,8 @@ TEST_F(NotificationTest, QueuedChangesWaitForTheTimerAndKeepTheirOrder)
 
     base.timerCallback();
 
-    EXPECT_EQ(pitch.values, (std::vector<float> { 0.2f, 0.4f, 0.6f }));
-    EXPECT_EQ(modulation.values, (std::vector<float> { 0.7f }));
+    EXPECT_EQ(pitch.values, (std::vector<float>{0.2f, 0.4f, 0.6f}));
+    EXPECT_EQ(modulation.values, (std::vector<float>{0.7f}));
     EXPECT_FLOAT_EQ(registry.value("pitchwheel"), 0.6f);
     EXPECT_EQ(pitch.gestures, 0) << "MIDI-driven changes carry no change gesture";
     EXPECT_EQ(base.getNumPendingChanges(), 0);
@@ -85,7 +85,7 @@ TEST_F(NotificationTest, OfflineChangeReachesTheListenersBeforeTheCallReturns)
     base.stopTimer();
     base.notifyHostAboutParameterChange("modulationwheel", 0.25f, false);
 
-    EXPECT_EQ(modulation.values, (std::vector<float> { 0.25f }));
+    EXPECT_EQ(modulation.values, (std::vector<float>{0.25f}));
     EXPECT_FLOAT_EQ(registry.value("modulationwheel"), 0.25f);
     EXPECT_EQ(base.getNumPendingChanges(), 0);
 }
@@ -116,7 +116,7 @@ TEST_F(NotificationTest, FullQueueCoalescesFurtherChangesAndKeepsTheNewestValue)
 {
     base.stopTimer();
     const int capacity = ZarnMidiProcessorBase::queueCapacity;
-    const auto valueOf = [](int i) { return (float) i / 100000.0f; };
+    const auto valueOf = [](int i) { return (float)i / 100000.0f; };
     for (int i = 0; i < capacity; ++i)
         base.notifyHostAboutParameterChange("pitchwheel", valueOf(i), true);
     EXPECT_EQ(base.getNumPendingChanges(), capacity);
@@ -128,11 +128,11 @@ TEST_F(NotificationTest, FullQueueCoalescesFurtherChangesAndKeepsTheNewestValue)
 
     base.timerCallback();
 
-    ASSERT_EQ((int) pitch.values.size(), capacity + 1);
+    ASSERT_EQ((int)pitch.values.size(), capacity + 1);
     for (size_t i = 1; i < pitch.values.size(); ++i)
         ASSERT_LT(pitch.values[i - 1], pitch.values[i]) << "order broken at " << i;
     EXPECT_FLOAT_EQ(pitch.values.back(), valueOf(capacity + 9));
-    EXPECT_EQ(modulation.values, (std::vector<float> { 0.5f }));
+    EXPECT_EQ(modulation.values, (std::vector<float>{0.5f}));
 
     // A change made while an older value still waited in the overflow must not be overtaken by it.
     for (int i = 0; i < capacity; ++i)
@@ -150,26 +150,30 @@ TEST_F(NotificationTest, ProducerThreadAndTimerThreadHandOverEveryChangeInOrder)
 {
     base.stopTimer();
     constexpr int changes = 200000;
-    std::atomic<bool> producing { true };
+    std::atomic<bool> producing{true};
 
-    std::thread consumer([&] {
-        while (producing.load() || base.getNumPendingChanges() > 0)
+    std::thread consumer(
+        [&]
         {
+            while (producing.load() || base.getNumPendingChanges() > 0)
+            {
+                base.timerCallback();
+                std::this_thread::yield();
+            }
             base.timerCallback();
-            std::this_thread::yield();
-        }
-        base.timerCallback();
-    });
+        });
 
-    std::thread producer([&] {
-        for (int i = 1; i <= changes; ++i)
+    std::thread producer(
+        [&]
         {
-            base.notifyHostAboutParameterChange("pitchwheel", (float) i / changes, true);
-            if (i % 2 == 0)
-                base.notifyHostAboutParameterChange("modulationwheel", (float) i / changes, true);
-        }
-        producing = false;
-    });
+            for (int i = 1; i <= changes; ++i)
+            {
+                base.notifyHostAboutParameterChange("pitchwheel", (float)i / changes, true);
+                if (i % 2 == 0)
+                    base.notifyHostAboutParameterChange("modulationwheel", (float)i / changes, true);
+            }
+            producing = false;
+        });
 
     producer.join();
     consumer.join();

@@ -1,0 +1,201 @@
+#include "engine/ManualVoiceController.h"
+
+#include "engine/ParamHelper.h"
+#include "engine/SynthVoice.h"
+
+namespace
+{
+constexpr int envelopeIdle = 4;
+constexpr int adsrModeLfo = 0;
+constexpr int adsrModeGate = 1;
+
+bool isIdle(const SynthVoice& voice)
+{
+    return voice.ampEnvelope.state == envelopeIdle;
+}
+} // namespace
+
+ManualVoiceController::ManualVoiceController(float sampleRate, ParamHelper& params,
+                                             MidiOutputProcessor& midiOut)
+    : paramHelper(&params)
+{
+    for (int i = 0; i < numVoices; ++i)
+        voices[(size_t)i] = std::make_unique<SynthVoice>(sampleRate, params, i, midiOut);
+    setSampleRate(sampleRate);
+}
+
+ManualVoiceController::~ManualVoiceController()
+{
+    for (auto& voice : voices)
+        voice.reset();
+}
+
+void ManualVoiceController::setSampleRate(float sampleRate)
+{
+    for (auto& voice : voices)
+        voice->setSampleRate(sampleRate);
+}
+
+void ManualVoiceController::setActiveVoiceCount(int count)
+{
+    if (activeVoiceCount.exchange(count, std::memory_order_relaxed) != count)
+        resetVoices.store(true, std::memory_order_release);
+}
+
+void ManualVoiceController::setSustain(bool pressed)
+{
+    if (sustainHeld == pressed)
+        return;
+    sustainHeld = pressed;
+    for (auto& voice : voices)
+        voice->sustainHeld = pressed;
+}
+
+int ManualVoiceController::getRecordingCount() const
+{
+    return activeVoiceCount.load(std::memory_order_relaxed) < 2 ? heldNotes.size() : voiceOrder.size();
+}
+
+void ManualVoiceController::setNoteOn(int note, float velocity)
+{
+    if (activeVoiceCount.load(std::memory_order_relaxed) < 2)
+        monoNoteOn(note, velocity);
+    else
+        polyNoteOn(note, velocity);
+}
+
+void ManualVoiceController::setNoteOff(int note)
+{
+    if (activeVoiceCount.load(std::memory_order_relaxed) < 2)
+        monoNoteOff(note);
+    else
+        polyNoteOff(note);
+}
+
+void ManualVoiceController::monoNoteOn(int note, float velocity)
+{
+    const bool legato = paramHelper->adsrMode == adsrModeGate && !heldNotes.empty();
+    heldNotes.insertFront(note);
+    voices[0]->setNoteOn(note, note, false, velocity, legato);
+}
+
+void ManualVoiceController::monoNoteOff(int note)
+{
+    heldNotes.removeFirst(note);
+    auto& voice = *voices[0];
+    if (heldNotes.empty())
+    {
+        voice.releaseNote();
+        return;
+    }
+    const int mostRecent = heldNotes.front();
+    if (voice.note != mostRecent)
+        voice.setNoteOn(mostRecent, mostRecent, true, 0.0f, paramHelper->adsrMode == adsrModeGate);
+}
+
+void ManualVoiceController::polyNoteOn(int note, float velocity)
+{
+    voiceOrder.removeIf([](SynthVoice* voice) { return isIdle(*voice); });
+    const bool legato = paramHelper->adsrMode == adsrModeGate && !voiceOrder.empty();
+
+    SynthVoice* chosen = nullptr;
+    if (voiceOrder.empty())
+    {
+        chosen = voices[0].get();
+        voiceOrder.insertFront(chosen);
+    }
+
+    if (chosen == nullptr)
+        for (int i = 0; i < voiceOrder.size(); ++i)
+            if (voiceOrder[i]->note == note)
+            {
+                chosen = voiceOrder[i];
+                break;
+            }
+
+    if (chosen == nullptr)
+    {
+        const int count = juce::jlimit(1, numVoices, activeVoiceCount.load(std::memory_order_relaxed));
+        for (int i = 0; i < count; ++i)
+            if (isIdle(*voices[(size_t)i]))
+            {
+                chosen = voices[(size_t)i].get();
+                // An idle voice can still be listed when it went idle after the sweep above.
+                voiceOrder.removeFirst(chosen);
+                voiceOrder.insertFront(chosen);
+                break;
+            }
+    }
+
+    if (chosen == nullptr)
+    {
+        int stealIndex = voiceOrder.size() - 1;
+        for (int i = voiceOrder.size() - 1; i >= 0; --i)
+            if (!voiceOrder[i]->gateOn)
+            {
+                stealIndex = i;
+                break;
+            }
+        chosen = voiceOrder[stealIndex];
+        voiceOrder.removeAt(stealIndex);
+        voiceOrder.insertFront(chosen);
+    }
+
+    chosen->setNoteOn(note, note, false, velocity, legato);
+}
+
+void ManualVoiceController::polyNoteOff(int note)
+{
+    for (auto& voice : voices)
+        if (voice->note == note)
+            voice->releaseNote();
+}
+
+void ManualVoiceController::performReset()
+{
+    const int first = isMono() ? 1 : 0;
+    for (int i = first; i < numVoices; ++i)
+        voices[(size_t)i]->releaseNote();
+    heldNotes.clear();
+}
+
+void ManualVoiceController::process(float* left, float* right)
+{
+    const bool lfoMode = paramHelper->adsrMode == adsrModeLfo;
+    const float sine = paramHelper->lfoSine;
+    if (lfoMode)
+    {
+        if (sine > 0.0f)
+        {
+            if (!lfoHigh)
+            {
+                lfoRetriggered = false;
+                lfoHigh = true;
+            }
+            else
+            {
+                lfoRetriggered = true;
+            }
+        }
+        else
+        {
+            lfoHigh = false;
+        }
+    }
+
+    if (resetVoices.exchange(false, std::memory_order_acq_rel))
+        performReset();
+
+    for (auto& voicePtr : voices)
+    {
+        auto& voice = *voicePtr;
+        if (lfoMode && (voice.gateOn || voice.sustainHeld))
+        {
+            if (sine > 0.0f && !lfoRetriggered)
+                voice.setNoteOn(voice.note, voice.note, false, voice.velocity, false);
+            else if (sine <= 0.0f)
+                voice.lfoGateClosed = true;
+        }
+        voice.process(left, right);
+    }
+}

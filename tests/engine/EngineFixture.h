@@ -1,0 +1,137 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "engine/ManualVoiceController.h"
+#include "engine/ParamHelper.h"
+#include "engine/SynthEngine.h"
+#include "engine/SynthVoice.h"
+#include "engine/VoiceController.h"
+#include "processor/MidiOutputProcessor.h"
+#include "processor/Params.h"
+#include "processor/PresetSelectorInterface.h"
+#include "processor/ZarnConstants.h"
+
+#include <vector>
+
+namespace enginetest
+{
+// The smallest processor that can carry the host parameters.
+class HostProcessor : public juce::AudioProcessor
+{
+public:
+    HostProcessor()
+        : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo()))
+    {
+    }
+    const juce::String getName() const override { return "test"; }
+    void prepareToPlay(double, int) override {}
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+    void getStateInformation(juce::MemoryBlock&) override {}
+    void setStateInformation(const void*, int) override {}
+};
+
+// Records preset loads; the preset folder is whatever the test points it at.
+class RecordingPresetSelector : public PresetSelectorInterface
+{
+public:
+    void loadPreset(juce::String) override {}
+    void savePreset(juce::String) override {}
+    juce::String getProgramFullPath() override { return programPath; }
+    juce::String getProgramNameInternal() override { return {}; }
+    void setProgramFullPath(juce::String path) override { programPath = path; }
+    void setProgramNameInternal(juce::String) override {}
+    juce::String getDefaultPresetDirectory() override { return presetDirectory; }
+    void loadPresetByFile(juce::File file, bool, bool) override
+    {
+        loaded.push_back(file);
+        programPath = file.getFullPathName();
+    }
+    juce::String getCurrentProgramStateInformationAsXml(juce::String) override { return {}; }
+
+    juce::String presetDirectory;
+    juce::String programPath;
+    std::vector<juce::File> loaded;
+};
+
+// One engine on a parameter registry, with every parameter at its default as after start-up.
+class EngineTest : public ::testing::Test
+{
+protected:
+    EngineTest() { engine.attachToParameters(); }
+
+    // Sets a parameter the way the editor or the host does (listeners run on this thread).
+    void set(const juce::String& id, float plainValue)
+    {
+        auto* parameter = params.getParameter(id);
+        ASSERT_NE(parameter, nullptr) << id;
+        parameter->setValueNotifyingHost(parameter->convertTo0to1(plainValue));
+    }
+
+    ParamHelper& helper() { return *engine.paramHelper; }
+    ManualVoiceController& manual() { return *engine.voiceController->manualController; }
+    VoiceController& notes() { return *engine.voiceController; }
+    SynthVoice& voice(int index) { return manual().getVoice(index); }
+
+    float render(int samples)
+    {
+        float last = 0.0f;
+        for (int i = 0; i < samples; ++i)
+        {
+            float left = 0.0f, right = 0.0f;
+            engine.process(&left, &right);
+            last = left;
+            ++midiOut.samplePosition;
+        }
+        return last;
+    }
+
+    // The note events the voices reported since the last call, as (status & 0xF0, note, velocity).
+    struct NoteEvent
+    {
+        int type;
+        int note;
+        int velocity;
+        bool operator==(const NoteEvent& o) const
+        {
+            return type == o.type && note == o.note && velocity == o.velocity;
+        }
+    };
+    std::vector<NoteEvent> takeNoteEvents()
+    {
+        std::vector<NoteEvent> events;
+        for (const auto metadata : midiOut.buffer)
+        {
+            const auto m = metadata.getMessage();
+            events.push_back({m.getRawData()[0] & 0xF0, m.getNoteNumber(), m.getRawData()[2]});
+        }
+        midiOut.buffer.clear();
+        midiOut.samplePosition = 0;
+        return events;
+    }
+
+    HostProcessor processor;
+    Params params{processor};
+    RecordingPresetSelector selector;
+    MidiOutputProcessor midiOut;
+    SynthEngine engine{44100.0f, params, selector, midiOut};
+};
+
+inline std::ostream& operator<<(std::ostream& os, const std::vector<int>& v)
+{
+    for (auto x : v)
+        os << x << ' ';
+    return os;
+}
+} // namespace enginetest

@@ -1,0 +1,85 @@
+#include "EngineFixture.h"
+
+#include <cmath>
+
+using namespace enginetest;
+
+namespace
+{
+// Two engines with the same sound; the second one's settings can be changed to compare outputs.
+class ProcessTest : public ::testing::Test
+{
+protected:
+    struct Rig : EngineTest
+    {
+        void TestBody() override {}
+        using EngineTest::engine;
+        using EngineTest::render;
+        using EngineTest::set;
+    };
+
+    static std::vector<float> play(Rig& rig, int samples)
+    {
+        rig.engine.voiceController->setNoteOn(1, 57, 1.0f);
+        std::vector<float> out;
+        for (int i = 0; i < samples; ++i)
+        {
+            float left = 0.0f, right = 0.0f;
+            rig.engine.process(&left, &right);
+            EXPECT_EQ(left, right);
+            out.push_back(left);
+        }
+        return out;
+    }
+
+    Rig a, b;
+};
+} // namespace
+
+TEST_F(ProcessTest, OutputIsTheVoiceSumTimesTheSmoothedVolume)
+{
+    b.set(paramVolume, 1.0f);
+    const auto quiet = play(a, 20000);
+    const auto loud = play(b, 20000);
+    const float ratio = 24.99938f / 136.8f;
+    double energy = 0.0;
+    for (int i = 15000; i < 20000; ++i)
+    {
+        ASSERT_NEAR(quiet[(size_t)i], loud[(size_t)i] * ratio, 1e-4f * std::abs(loud[(size_t)i]) + 1e-7f)
+            << i;
+        energy += quiet[(size_t)i] * quiet[(size_t)i];
+    }
+    EXPECT_GT(energy, 0.0) << "the note sounds";
+}
+
+TEST_F(ProcessTest, VolumeZeroIsSilentAndDistortionChangesTheSound)
+{
+    a.set(paramVolume, 0.0f);
+    for (float s : play(a, 4000))
+        ASSERT_EQ(s, 0.0f);
+
+    b.set(paramDistortionAmount, 1.0f);
+    Rig clean;
+    const auto distorted = play(b, 4000);
+    const auto plain = play(clean, 4000);
+    EXPECT_NE(distorted, plain);
+}
+
+TEST_F(ProcessTest, SampleRateChangeFadesTheOutputInAgain)
+{
+    const auto settled = play(a, 20000);
+    float peak = 0.0f;
+    for (int i = 10000; i < 20000; ++i)
+        peak = std::max(peak, std::abs(settled[(size_t)i]));
+
+    a.engine.setSampleRate(48000.0f);
+    EXPECT_EQ(a.engine.getLastChangedParameterId(), paramArpSeqTempo);
+    EXPECT_EQ(a.engine.paramHelper->volumeSmoother.current, 0.0f);
+    EXPECT_NEAR(a.engine.paramHelper->volumeSmoother.coefficient, 1000.0f * 48000.0f / 44100.0f, 0.05f);
+    float left = 0.0f, right = 0.0f;
+    a.engine.process(&left, &right);
+    EXPECT_LT(std::abs(left), peak * 0.01f) << "the first sample after the change starts from silence";
+
+    a.engine.setSampleRate(0.0f);
+    EXPECT_EQ(a.engine.paramHelper->volumeSmoother.sampleRate, 44100.0f) << "a rate of 0 counts as 44100";
+}

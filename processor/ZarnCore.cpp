@@ -1,6 +1,8 @@
 #include "processor/ZarnCore.h"
 
+#include "engine/ParamHelper.h"
 #include "engine/SynthEngine.h"
+#include "engine/VoiceController.h"
 #include "processor/KeyboardBridge.h"
 #include "processor/MidiOutputProcessor.h"
 #include "processor/Params.h"
@@ -20,7 +22,12 @@ ZarnCore::ZarnCore()
 
     sampleRate = getSampleRate() > 0.0 ? (float) getSampleRate() : 44100.0f;
 
+    midiProcessorBase = std::make_unique<ZarnMidiProcessorBase>(*params);
+
     midiOutput = std::make_unique<MidiOutputProcessor>();
+
+    synthEngine = std::make_unique<SynthEngine>(sampleRate, *params, *this, *midiOutput);
+    synthEngine->attachToParameters();
 
     mpeProcessor = std::make_unique<ZarnMpeProcessor>();
     mpeProcessor->mpeEnabledCallback = [this](bool enabled) {
@@ -34,6 +41,8 @@ ZarnCore::ZarnCore()
     mpeProcessor->setSampleRate(sampleRate);
     params->hostTree->addParameterListener(paramMpeEnabled, mpeProcessor.get());
     params->hostTree->addParameterListener(paramControlBenderDco, mpeProcessor.get());
+    mpeProcessor->noteTarget = synthEngine->voiceController.get();
+    synthEngine->paramHelper->mpeProcessor = mpeProcessor.get();
 
     setCurrentProgram(0);
 
@@ -67,6 +76,7 @@ const juce::String ZarnCore::getName() const
 void ZarnCore::prepareToPlay(double, int)
 {
     // The rate itself is taken up by the next block that sees it.
+    synthEngine->paramHelper->pitchWheel = 0.0f;
 }
 
 bool ZarnCore::isBusesLayoutSupported(const BusesLayout& layout) const
@@ -113,6 +123,8 @@ void ZarnCore::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
 
     keyboardBridge->processBlock(midi, numSamples);
 
+    midiProcessorBase->startBlock(midi);
+
     readHostPosition();
 
     if (numChannels == 2)
@@ -122,8 +134,10 @@ void ZarnCore::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
         for (int i = 0; i < numSamples; ++i)
         {
             processMidiPerSample(i);
-            left[i] = 0.0f;
-            right[i] = 0.0f;
+            float l = 0.0f, r = 0.0f;
+            synthEngine->process(&l, &r);
+            left[i] = l;
+            right[i] = r;
             ++midiOutput->samplePosition;
         }
     }
@@ -134,6 +148,7 @@ void ZarnCore::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
 void ZarnCore::applySampleRate(float newRate)
 {
     sampleRate = newRate;
+    synthEngine->setSampleRate(sampleRate);
     mpeProcessor->setSampleRate(sampleRate);
     setCurrentProgram(0);
 }

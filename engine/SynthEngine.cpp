@@ -11,10 +11,7 @@
 #include "engine/VcoPitchInstability.h"
 #include "engine/VoiceController.h"
 #include "processor/Params.h"
-#if __has_include("processor/PresetSelector.h")
 #include "processor/PresetSelector.h"
-#define QUENDEL_HAS_PRESET_SELECTOR 1
-#endif
 #include "processor/ZarnConstants.h"
 
 #include <cmath>
@@ -373,9 +370,7 @@ void SynthEngine::timerCallback()
     if (paramHelper->midiLearn || presetStepBusy)
         return;
     presetStepBusy = true;
-#ifdef QUENDEL_HAS_PRESET_SELECTOR
     PresetSelector::nextPreset(presetStepDirection.load(), *presetSelector);
-#endif
     presetStepBusy = false;
     stopTimer();
 }

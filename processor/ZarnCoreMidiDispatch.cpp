@@ -29,17 +29,6 @@ float pitchBendValue(int lsb, int msb)
     return (float)(msb * 128 + lsb) / 16383.0f;
 }
 
-// The settings' program-change switch (false while there is no settings object).
-template <typename Properties>
-auto programChangeDisabled(const Properties* properties, int)
-    -> decltype(properties->midiProgramChangeDisabled)
-{
-    return properties != nullptr && properties->midiProgramChangeDisabled;
-}
-template <typename Properties> bool programChangeDisabled(const Properties*, long)
-{
-    return false;
-}
 } // namespace
 
 void ZarnCore::processMidiPerSample(int sampleIndex)
@@ -69,7 +58,12 @@ void ZarnCore::processMidiPerSample(int sampleIndex)
         if (channelMessage && (d1 > 127 || d2 > 127))
             continue;
 
-        mpe.mpeInstrument.processNextMidiEvent(currentMidiMessage);
+        const bool mpeOn = !mpe.isLegacyMode();
+        // While MPE is off the instrument's listener ignores every event; feeding it anyway would
+        // only take its lock and grow its note list on the audio thread, and let an MPE
+        // configuration message switch it out of legacy mode behind the "mpeEnabled" parameter.
+        if (mpeOn)
+            mpe.mpeInstrument.processNextMidiEvent(currentMidiMessage);
 
         auto& engine = *synthEngine;
         auto& p = *engine.paramHelper;
@@ -78,7 +72,6 @@ void ZarnCore::processMidiPerSample(int sampleIndex)
         auto& clock = autoSide.getClock();
         auto& steps = autoSide.getStepController();
         const int channel = (status & 0x0F) + 1;
-        const bool mpeOn = !mpe.isLegacyMode();
         const bool async = !isNonRealtime();
         const bool isController = type == 0xB0;
         const bool noteOn = type == 0x90 && d2 > 0;
@@ -148,10 +141,10 @@ void ZarnCore::processMidiPerSample(int sampleIndex)
         }
         else if (type == 0xC0)
         {
-            if (!programChangeDisabled(properties.get(), 0))
+            if (properties == nullptr || !properties->midiProgramChangeDisabled)
             {
                 pendingProgramNumber = d1;
-                triggerAsyncUpdate();
+                cursor.requestProgramChange();
             }
         }
 

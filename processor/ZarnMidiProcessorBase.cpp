@@ -109,6 +109,10 @@ void ZarnMidiProcessorBase::timerCallback()
         if (slot.pending.exchange(false, std::memory_order_acq_rel))
             apply(*parameter, slot.value.load(std::memory_order_relaxed));
     }
+
+    if (programChangePending.load(std::memory_order_relaxed) &&
+        programChangePending.exchange(false, std::memory_order_acquire) && onProgramChange)
+        onProgramChange();
 }
 
 int ZarnMidiProcessorBase::getNumPendingChanges() const noexcept

@@ -7,8 +7,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
-// Two things the MIDI road needs on the audio thread.
+// What the MIDI road needs on the audio thread.
 //
 // The block's MIDI cursor: the look-ahead event that the per-sample dispatch compares with the
 // sample index. startBlock primes it for a block's buffer; fetchNextEvent moves it on.
@@ -42,6 +43,13 @@ public:
 
     // Number of changes queued and not yet applied (approximate while the producer runs).
     int getNumPendingChanges() const noexcept;
+
+    // A MIDI program change (audio thread): the next timer run calls onProgramChange on the
+    // message thread. Posting a message from the audio thread would take the message queue's lock
+    // and make a system call; a flag does neither. Several requests before the timer runs make one
+    // call.
+    void requestProgramChange() noexcept { programChangePending.store(true, std::memory_order_release); }
+    std::function<void()> onProgramChange;
 
     //==============================================================================
     // The MIDI cursor (audio thread only).
@@ -86,6 +94,7 @@ private:
     std::atomic<uint32_t> read{0};
     std::array<OverflowSlot, overflowSlots> overflow;
     std::atomic<bool> overflowUsed{false};
+    std::atomic<bool> programChangePending{false};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZarnMidiProcessorBase)
 };

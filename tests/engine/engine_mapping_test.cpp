@@ -256,9 +256,6 @@ TEST_F(EngineTest, ActionParametersActOnEveryChange)
 
 TEST_F(EngineTest, PresetStepWaitsWhileMidiLearnIsOn)
 {
-#if !__has_include("processor/PresetSelector.h")
-    GTEST_SKIP() << "preset stepping arrives with the preset list";
-#endif
     juce::TemporaryFile folderName;
     const auto folder = folderName.getFile();
     ASSERT_TRUE(folder.createDirectory());

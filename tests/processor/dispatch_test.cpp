@@ -327,6 +327,18 @@ TEST_F(DispatchTest, MpeOnRoutesPitchBendThroughTheMasterBend)
     EXPECT_FLOAT_EQ(helper().pitchWheel, core.getMpeProcessor().getMasterBend() * 2.0f - 1.0f);
 }
 
+// The program change reaches the message thread through the MIDI processor's timer: the audio thread
+// posts no message.
+TEST_F(DispatchTest, ProgramChangeIsHandedToTheMessageThread)
+{
+    const auto events = render(buffer({{juce::MidiMessage::programChange(1, 3), 8}, {on(60), 8}}));
+    EXPECT_EQ(events, (std::vector<Event>{{0x90, 60, 8}})) << "the next event is still dispatched";
+    EXPECT_FALSE(core.isUpdatePending());
+    core.getMidiProcessorBase().timerCallback();
+    EXPECT_TRUE(core.isUpdatePending());
+    core.cancelPendingUpdate();
+}
+
 // Reset requests made while a player is off (start-up, "arpseqhold" off, panic) must not wait for
 // it and then wipe the first keys held after it is switched on.
 TEST_F(DispatchTest, ArpeggiatorSwitchedOnInAFreshInstanceKeepsPlayingTheHeldKeys)

@@ -23,6 +23,7 @@ ZarnCore::ZarnCore()
     sampleRate = getSampleRate() > 0.0 ? (float) getSampleRate() : 44100.0f;
 
     midiProcessorBase = std::make_unique<ZarnMidiProcessorBase>(*params);
+    midiProcessorBase->onProgramChange = [this] { triggerAsyncUpdate(); };
 
     midiOutput = std::make_unique<MidiOutputProcessor>();
 

@@ -13,7 +13,7 @@ static void BM_StackBlur(benchmark::State& state)
         g.setColour(juce::Colours::white);
         g.fillEllipse(40, 40, 176, 176);
     }
-    const StackShadow shadow(juce::Colours::black, {}, (unsigned) state.range(0), 0);
+    const StackShadow shadow(juce::Colours::black, {}, (unsigned)state.range(0), 0);
     for (auto _ : state)
     {
         shadow.drawForImage(mask);

@@ -14,12 +14,11 @@
 //   shadow.render (g, path, false);
 namespace melatonin
 {
-template <typename T>
-struct ShadowParameters
+template <typename T> struct ShadowParameters
 {
     juce::Colour color;
     T radius = 1;
-    juce::Point<T> offset {};
+    juce::Point<T> offset{};
     T spread = 0;
     bool inner = false; // inner layers paint inside the path instead of around it
 };

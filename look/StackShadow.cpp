@@ -24,8 +24,8 @@ struct StackBlurTables
             while ((std::uint64_t{1} << (shift + 1)) <= 512 * weight)
                 ++shift;
             const std::uint64_t power = std::uint64_t{1} << shift;
-            mul[r] = (std::uint16_t) ((power + weight - 1) / weight);
-            shr[r] = (std::uint8_t) shift;
+            mul[r] = (std::uint16_t)((power + weight - 1) / weight);
+            shr[r] = (std::uint8_t)shift;
         }
     }
 };
@@ -58,7 +58,7 @@ void stackBlurLine(std::uint8_t* line, int count, int step, unsigned r, std::uin
     for (unsigned i = 0; i <= r; ++i)
     {
         stack[i] = first;
-        sum += (std::uint64_t) first * (i + 1);
+        sum += (std::uint64_t)first * (i + 1);
         sumOut += first;
     }
 
@@ -67,9 +67,9 @@ void stackBlurLine(std::uint8_t* line, int count, int step, unsigned r, std::uin
     for (unsigned i = 1; i <= r; ++i)
     {
         if (readIndex < last)
-            next = line[(size_t) ++readIndex * (size_t) step];
+            next = line[(size_t)++readIndex * (size_t)step];
         stack[i + r] = next;
-        sum += (std::uint64_t) next * (r + 1 - i);
+        sum += (std::uint64_t)next * (r + 1 - i);
         sumIn += next;
     }
 
@@ -77,7 +77,7 @@ void stackBlurLine(std::uint8_t* line, int count, int step, unsigned r, std::uin
 
     for (int x = 0; x < count; ++x)
     {
-        line[(size_t) x * (size_t) step] = (std::uint8_t) ((sum * mul) >> shr);
+        line[(size_t)x * (size_t)step] = (std::uint8_t)((sum * mul) >> shr);
 
         sum -= sumOut;
 
@@ -90,7 +90,7 @@ void stackBlurLine(std::uint8_t* line, int count, int step, unsigned r, std::uin
         // `next` still holds the original value of the last pixel once the end is reached, even
         // though that pixel has been overwritten by then.
         if (readIndex < last)
-            next = line[(size_t) ++readIndex * (size_t) step];
+            next = line[(size_t)++readIndex * (size_t)step];
 
         stack[stackStart] = next;
         sumIn += next;
@@ -119,7 +119,7 @@ void applyStackBlur(juce::Image& image, unsigned radius)
             stackBlurLine(data.getLinePointer(y) + channel, data.width, data.pixelStride, r, stack.data());
 
         for (int x = 0; x < data.width; ++x)
-            stackBlurLine(data.data + (size_t) x * (size_t) data.pixelStride + (size_t) channel, data.height,
+            stackBlurLine(data.data + (size_t)x * (size_t)data.pixelStride + (size_t)channel, data.height,
                           data.lineStride, r, stack.data());
     }
 }
@@ -128,21 +128,24 @@ int saturatingFloor(float v)
 {
     if (std::isnan(v))
         return 0;
-    const double d = std::floor((double) v);
-    return (int) juce::jlimit((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(), d);
+    const double d = std::floor((double)v);
+    return (int)juce::jlimit((double)std::numeric_limits<int>::min(), (double)std::numeric_limits<int>::max(),
+                             d);
 }
 
 int saturatingCeil(float v)
 {
     if (std::isnan(v))
         return 0;
-    const double d = std::ceil((double) v);
-    return (int) juce::jlimit((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(), d);
+    const double d = std::ceil((double)v);
+    return (int)juce::jlimit((double)std::numeric_limits<int>::min(), (double)std::numeric_limits<int>::max(),
+                             d);
 }
 
 int clampToInt(std::int64_t v)
 {
-    return (int) juce::jlimit<std::int64_t>(std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), v);
+    return (int)juce::jlimit<std::int64_t>(std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                                           v);
 }
 
 struct ShadowArea
@@ -153,7 +156,8 @@ struct ShadowArea
 
 // The part of the shadow that can show: the path's integer bounds moved by the offset and grown by
 // the blur, within the clip region grown by the blur (so that blurring sees what lies just outside).
-ShadowArea shadowAreaFor(const juce::Graphics& g, const juce::Path& path, juce::Point<int> offset, unsigned radius)
+ShadowArea shadowAreaFor(const juce::Graphics& g, const juce::Path& path, juce::Point<int> offset,
+                         unsigned radius)
 {
     const auto bounds = path.getBounds();
     const std::int64_t left = saturatingFloor(bounds.getX());
@@ -161,15 +165,16 @@ ShadowArea shadowAreaFor(const juce::Graphics& g, const juce::Path& path, juce::
     const std::int64_t right = saturatingCeil(bounds.getRight());
     const std::int64_t bottom = saturatingCeil(bounds.getBottom());
 
-    const std::int64_t grow = (std::int64_t) std::min(radius, 1u << 24) + 1;
+    const std::int64_t grow = (std::int64_t)std::min(radius, 1u << 24) + 1;
 
     const std::int64_t shadowLeft = left + offset.x - grow, shadowTop = top + offset.y - grow;
     const std::int64_t shadowRight = right + offset.x + grow, shadowBottom = bottom + offset.y + grow;
 
     const auto clip = g.getClipBounds();
-    const std::int64_t clipLeft = (std::int64_t) clip.getX() - grow, clipTop = (std::int64_t) clip.getY() - grow;
-    const std::int64_t clipRight = (std::int64_t) clip.getRight() + grow;
-    const std::int64_t clipBottom = (std::int64_t) clip.getBottom() + grow;
+    const std::int64_t clipLeft = (std::int64_t)clip.getX() - grow,
+                       clipTop = (std::int64_t)clip.getY() - grow;
+    const std::int64_t clipRight = (std::int64_t)clip.getRight() + grow;
+    const std::int64_t clipBottom = (std::int64_t)clip.getBottom() + grow;
 
     const auto x0 = std::max(shadowLeft, clipLeft), y0 = std::max(shadowTop, clipTop);
     const auto x1 = std::min(shadowRight, clipRight), y1 = std::min(shadowBottom, clipBottom);
@@ -190,15 +195,16 @@ float spreadFactor(int spread, int size, float sign)
 {
     if (size <= 0)
         return 1.0f;
-    return 1.0f + sign * (float) spread / (float) size;
+    return 1.0f + sign * (float)spread / (float)size;
 }
 
 juce::AffineTransform shadowTransform(const ShadowArea& a, juce::Point<int> offset, int spread, float sign)
 {
-    const auto translation = juce::AffineTransform::translation((float) (offset.x - a.area.getX()),
-                                                                (float) (offset.y - a.area.getY()));
-    return translation.scaled(spreadFactor(spread, a.boundsWidth, sign), spreadFactor(spread, a.boundsHeight, sign),
-                              (float) (a.area.getWidth() / 2), (float) (a.area.getHeight() / 2));
+    const auto translation = juce::AffineTransform::translation((float)(offset.x - a.area.getX()),
+                                                                (float)(offset.y - a.area.getY()));
+    return translation.scaled(spreadFactor(spread, a.boundsWidth, sign),
+                              spreadFactor(spread, a.boundsHeight, sign), (float)(a.area.getWidth() / 2),
+                              (float)(a.area.getHeight() / 2));
 }
 
 bool isTooSmall(const ShadowArea& a)
@@ -210,7 +216,7 @@ bool isTooSmall(const ShadowArea& a)
 // alpha scaled by the mask's value.
 void paintThroughMask(juce::Graphics& g, const juce::Image& mask, juce::Point<int> at, juce::Colour colour)
 {
-    g.setColour(colour.withAlpha((juce::uint8) 255)); // the image carries the alpha; draw it at full opacity
+    g.setColour(colour.withAlpha((juce::uint8)255)); // the image carries the alpha; draw it at full opacity
     g.drawImageAt(StackShadow::tint(mask, colour), at.x, at.y, false);
     g.setColour(colour);
 }
@@ -248,7 +254,7 @@ void StackShadow::drawInnerShadowForPath(juce::Graphics& g, const juce::Path& pa
     {
         juce::Graphics mg(mask);
         mg.setColour(juce::Colours::white);
-        const juce::PathStrokeType stroke((float) (2 * spread + 1), juce::PathStrokeType::mitered,
+        const juce::PathStrokeType stroke((float)(2 * spread + 1), juce::PathStrokeType::mitered,
                                           juce::PathStrokeType::butt);
         mg.strokePath(path, stroke, shadowTransform(a, offset, spread, -1.0f));
     }
@@ -269,10 +275,11 @@ void StackShadow::drawForPath(juce::Graphics& g, const juce::Path& path, float t
     {
         juce::Graphics mg(mask);
         mg.setColour(juce::Colours::white);
-        const juce::PathStrokeType stroke(thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+        const juce::PathStrokeType stroke(thickness, juce::PathStrokeType::curved,
+                                          juce::PathStrokeType::rounded);
         mg.strokePath(path, stroke,
-                      juce::AffineTransform::translation((float) (offset.x - a.area.getX()),
-                                                         (float) (offset.y - a.area.getY())));
+                      juce::AffineTransform::translation((float)(offset.x - a.area.getX()),
+                                                         (float)(offset.y - a.area.getY())));
     }
     applyStackBlur(mask, radius);
     paintThroughMask(g, mask, a.area.getPosition(), colour);
@@ -286,7 +293,8 @@ void StackShadow::drawForImage(juce::Image& image) const
 
 juce::Image StackShadow::tint(const juce::Image& mask, juce::Colour colour)
 {
-    juce::Image shadow(juce::Image::ARGB, mask.getWidth(), mask.getHeight(), false, juce::SoftwareImageType());
+    juce::Image shadow(juce::Image::ARGB, mask.getWidth(), mask.getHeight(), false,
+                       juce::SoftwareImageType());
     const juce::Image::BitmapData source(mask, juce::Image::BitmapData::readOnly);
     juce::Image::BitmapData target(shadow, juce::Image::BitmapData::writeOnly);
     const auto premultiplied = colour.getPixelARGB();

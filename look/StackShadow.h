@@ -17,10 +17,10 @@ public:
     {
     }
 
-    juce::Colour colour;        // its alpha scales the whole shadow
-    juce::Point<int> offset;    // displacement of the shadow from the path
-    unsigned int radius = 0;    // blur radius; blurs below 2 act as 2, above 254 as 254
-    int spread = 0;             // widens (drop) or narrows (inner) the shape before blurring
+    juce::Colour colour;     // its alpha scales the whole shadow
+    juce::Point<int> offset; // displacement of the shadow from the path
+    unsigned int radius = 0; // blur radius; blurs below 2 act as 2, above 254 as 254
+    int spread = 0;          // widens (drop) or narrows (inner) the shape before blurring
 
     // Drop shadow of the filled path. Leaves g's colour at `colour`.
     virtual void drawOuterShadowForPath(juce::Graphics& g, const juce::Path& path) const;

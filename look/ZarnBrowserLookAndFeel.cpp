@@ -26,13 +26,12 @@ ZarnBrowserLookAndFeel::ZarnBrowserLookAndFeel()
 
 ZarnBrowserLookAndFeel::~ZarnBrowserLookAndFeel() = default;
 
-void ZarnBrowserLookAndFeel::drawButtonBackground(juce::Graphics&, juce::Button&, const juce::Colour&, bool, bool)
+void ZarnBrowserLookAndFeel::drawButtonBackground(juce::Graphics&, juce::Button&, const juce::Colour&, bool,
+                                                  bool)
 {
 }
 
-void ZarnBrowserLookAndFeel::drawTextEditorOutline(juce::Graphics&, int, int, juce::TextEditor&)
-{
-}
+void ZarnBrowserLookAndFeel::drawTextEditorOutline(juce::Graphics&, int, int, juce::TextEditor&) {}
 
 void ZarnBrowserLookAndFeel::drawPopupMenuBackground(juce::Graphics& g, int width, int height)
 {
@@ -58,7 +57,8 @@ void ZarnBrowserLookAndFeel::drawTableHeaderColumn(juce::Graphics& g, juce::Tabl
     // Unlike the editor's header, the sort arrow takes the text colour.
     g.setColour(header.findColour(juce::TableHeaderComponent::textColourId));
 
-    if ((columnFlags & (juce::TableHeaderComponent::sortedForwards | juce::TableHeaderComponent::sortedBackwards)) != 0)
+    if ((columnFlags &
+         (juce::TableHeaderComponent::sortedForwards | juce::TableHeaderComponent::sortedBackwards)) != 0)
     {
         const auto arrowArea = area.removeFromRight(juce::jmin(height / 2, area.getWidth())).reduced(2);
         juce::Path arrow;
@@ -67,7 +67,7 @@ void ZarnBrowserLookAndFeel::drawTableHeaderColumn(juce::Graphics& g, juce::Tabl
         g.fillPath(arrow, arrow.getTransformToScaleToFit(arrowArea.toFloat(), true));
     }
 
-    g.setFont(getFont(0.46f * (float) height, juce::Font::plain, ZarnDefaultFontName));
+    g.setFont(getFont(0.46f * (float)height, juce::Font::plain, ZarnDefaultFontName));
     g.drawFittedText(columnName, area, juce::Justification::centredLeft, 1);
 }
 

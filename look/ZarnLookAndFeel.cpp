@@ -10,23 +10,25 @@ namespace
 juce::Typeface::Ptr narrowFace()
 {
     return juce::Typeface::createSystemTypefaceFor(BinaryData::LiberationSansNarrowRegular_ttf,
-                                                   (size_t) BinaryData::LiberationSansNarrowRegular_ttfSize);
+                                                   (size_t)BinaryData::LiberationSansNarrowRegular_ttfSize);
 }
 
 juce::Typeface::Ptr heavyFace()
 {
-    return juce::Typeface::createSystemTypefaceFor(BinaryData::LatoBlack_ttf, (size_t) BinaryData::LatoBlack_ttfSize);
+    return juce::Typeface::createSystemTypefaceFor(BinaryData::LatoBlack_ttf,
+                                                   (size_t)BinaryData::LatoBlack_ttfSize);
 }
 
 juce::Typeface::Ptr sansBoldFace()
 {
     return juce::Typeface::createSystemTypefaceFor(BinaryData::DejaVuSansBold_ttf,
-                                                   (size_t) BinaryData::DejaVuSansBold_ttfSize);
+                                                   (size_t)BinaryData::DejaVuSansBold_ttfSize);
 }
 
 juce::Typeface::Ptr sansFace()
 {
-    return juce::Typeface::createSystemTypefaceFor(BinaryData::DejaVuSans_ttf, (size_t) BinaryData::DejaVuSans_ttfSize);
+    return juce::Typeface::createSystemTypefaceFor(BinaryData::DejaVuSans_ttf,
+                                                   (size_t)BinaryData::DejaVuSans_ttfSize);
 }
 
 // Enough room for every name and style the program asks for, so that faces are not rebuilt from
@@ -66,13 +68,9 @@ juce::Typeface::Ptr ZarnLookAndFeel::getTypefaceForFont(const juce::Font& font)
     return sansFace();
 }
 
-void ZarnLookAndFeel::drawButtonBackground(juce::Graphics&, juce::Button&, const juce::Colour&, bool, bool)
-{
-}
+void ZarnLookAndFeel::drawButtonBackground(juce::Graphics&, juce::Button&, const juce::Colour&, bool, bool) {}
 
-void ZarnLookAndFeel::drawTextEditorOutline(juce::Graphics&, int, int, juce::TextEditor&)
-{
-}
+void ZarnLookAndFeel::drawTextEditorOutline(juce::Graphics&, int, int, juce::TextEditor&) {}
 
 juce::CaretComponent* ZarnLookAndFeel::createCaretComponent(juce::Component* keyFocusOwner)
 {
@@ -104,13 +102,13 @@ void ZarnLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, boo
     g.fillRect(buttonX, buttonY, buttonW, buttonH);
 
     g.setColour(outline);
-    g.drawRect(0.0f, 0.0f, (float) width, (float) height, 1.0f);
+    g.drawRect(0.0f, 0.0f, (float)width, (float)height, 1.0f);
 
-    if (! box.isEnabled())
+    if (!box.isEnabled())
         return;
 
     const auto at = [&](float fx, float fy) {
-        return juce::Point<float>((float) buttonX + fx * (float) buttonW, (float) buttonY + fy * (float) buttonH);
+        return juce::Point<float>((float)buttonX + fx * (float)buttonW, (float)buttonY + fy * (float)buttonH);
     };
 
     juce::Path arrows;
@@ -130,15 +128,16 @@ juce::Label* ZarnLookAndFeel::createComboBoxTextBox(juce::ComboBox&)
 }
 
 void ZarnLookAndFeel::drawTableHeaderColumn(juce::Graphics& g, juce::TableHeaderComponent& header,
-                                            const juce::String& columnName, int, int width, int height, bool, bool,
-                                            int columnFlags)
+                                            const juce::String& columnName, int, int width, int height, bool,
+                                            bool, int columnFlags)
 {
     g.setColour(header.findColour(juce::TableHeaderComponent::highlightColourId));
     g.fillRect(0, 0, width, height);
 
     juce::Rectangle<int> area(20, 0, juce::jmax(0, width - 40), juce::jmax(0, height));
 
-    if ((columnFlags & (juce::TableHeaderComponent::sortedForwards | juce::TableHeaderComponent::sortedBackwards)) != 0)
+    if ((columnFlags &
+         (juce::TableHeaderComponent::sortedForwards | juce::TableHeaderComponent::sortedBackwards)) != 0)
     {
         const auto arrowArea = area.removeFromRight(juce::jmin(height / 2, area.getWidth())).reduced(2);
         juce::Path arrow;
@@ -149,18 +148,18 @@ void ZarnLookAndFeel::drawTableHeaderColumn(juce::Graphics& g, juce::TableHeader
     }
 
     g.setColour(header.findColour(juce::TableHeaderComponent::textColourId));
-    g.setFont(juce::Font("dejavubold", 0.5f * (float) height, juce::Font::bold));
+    g.setFont(juce::Font("dejavubold", 0.5f * (float)height, juce::Font::bold));
     g.drawFittedText(columnName, area, juce::Justification::centredLeft, 1);
 }
 
-void ZarnLookAndFeel::drawButtonBottomText(juce::Graphics& g, juce::Component& control, juce::String text, int offsetY,
-                                           int offsetX)
+void ZarnLookAndFeel::drawButtonBottomText(juce::Graphics& g, juce::Component& control, juce::String text,
+                                           int offsetY, int offsetX)
 {
     g.setFont(juce::Font("Verdana", 11.0f, juce::Font::bold).withHorizontalScale(0.8f));
 
     const auto bounds = control.getBounds().toFloat();
-    const juce::Rectangle<float> area(bounds.getX() + (float) offsetX - 10.0f,
-                                      bounds.getY() + bounds.getHeight() + (float) offsetY - 8.0f,
+    const juce::Rectangle<float> area(bounds.getX() + (float)offsetX - 10.0f,
+                                      bounds.getY() + bounds.getHeight() + (float)offsetY - 8.0f,
                                       bounds.getWidth() + 20.0f, 20.0f);
     g.drawText(text, area, juce::Justification::centredTop, true);
 }

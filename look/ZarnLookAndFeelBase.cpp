@@ -28,13 +28,12 @@ juce::Font ZarnLookAndFeelBase::getFont(float height, juce::Font::FontStyleFlags
     return font;
 }
 
-void ZarnLookAndFeelBase::drawButtonBackground(juce::Graphics&, juce::Button&, const juce::Colour&, bool, bool)
+void ZarnLookAndFeelBase::drawButtonBackground(juce::Graphics&, juce::Button&, const juce::Colour&, bool,
+                                               bool)
 {
 }
 
-void ZarnLookAndFeelBase::drawTextEditorOutline(juce::Graphics&, int, int, juce::TextEditor&)
-{
-}
+void ZarnLookAndFeelBase::drawTextEditorOutline(juce::Graphics&, int, int, juce::TextEditor&) {}
 
 juce::CaretComponent* ZarnLookAndFeelBase::createCaretComponent(juce::Component* keyFocusOwner)
 {
@@ -54,15 +53,18 @@ void ZarnLookAndFeelBase::drawPopupMenuBackground(juce::Graphics& g, int width, 
 
 juce::Font ZarnLookAndFeelBase::getPopupMenuFont()
 {
-    return juce::Font(juce::Font::getDefaultSansSerifFontName(), 14.0f, juce::Font::plain).withPointHeight(15.0f);
+    return juce::Font(juce::Font::getDefaultSansSerifFontName(), 14.0f, juce::Font::plain)
+        .withPointHeight(15.0f);
 }
 
-juce::Component* ZarnLookAndFeelBase::getParentComponentForMenuOptions(const juce::PopupMenu::Options& options)
+juce::Component*
+ZarnLookAndFeelBase::getParentComponentForMenuOptions(const juce::PopupMenu::Options& options)
 {
     return options.getParentComponent();
 }
 
-juce::PopupMenu::Options ZarnLookAndFeelBase::getOptionsForComboBoxPopupMenu(juce::ComboBox& box, juce::Label& label)
+juce::PopupMenu::Options ZarnLookAndFeelBase::getOptionsForComboBoxPopupMenu(juce::ComboBox& box,
+                                                                             juce::Label& label)
 {
     return juce::PopupMenu::Options()
         .withTargetComponent(&box)

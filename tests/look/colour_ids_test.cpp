@@ -62,7 +62,8 @@ TEST(ThemeColourIds, EachIdIsWrittenAndReadBackIndependently)
     for (const auto& t : themeIds)
     {
         EXPECT_EQ(look.findColour(t.id).getARGB(), value) << t.name;
-        EXPECT_EQ(child.findColour(t.id).getARGB(), value) << t.name << " through a child of a component using the look";
+        EXPECT_EQ(child.findColour(t.id).getARGB(), value)
+            << t.name << " through a child of a component using the look";
         value += 0x11111111;
     }
 
@@ -125,12 +126,14 @@ TEST(LookColourTables, BaseAndBrowserLooksHoldTheirColours)
 
     for (const auto& r : rows)
     {
-        const auto expectedBase = r.baseValue < 0 ? framework.findColour(r.id) : juce::Colour((juce::uint32) r.baseValue);
+        const auto expectedBase =
+            r.baseValue < 0 ? framework.findColour(r.id) : juce::Colour((juce::uint32)r.baseValue);
         EXPECT_EQ(base.findColour(r.id), expectedBase) << "base look, " << r.what;
         EXPECT_EQ(browser.findColour(r.id), juce::Colour(r.browserValue)) << "browser look, " << r.what;
     }
 
-    for (IZarnLookAndFeel* look : {static_cast<IZarnLookAndFeel*>(&base), static_cast<IZarnLookAndFeel*>(&browser)})
+    for (IZarnLookAndFeel* look :
+         {static_cast<IZarnLookAndFeel*>(&base), static_cast<IZarnLookAndFeel*>(&browser)})
     {
         juce::Label anyComponent;
         EXPECT_EQ(look->getActualTextColour(anyComponent), juce::Colour(0xffaaaaaa));

@@ -18,8 +18,10 @@ const juce::Colour comboOutline(0xff101010);
 
 bool near(juce::Colour a, juce::Colour b, int tolerance = 2)
 {
-    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs(a.getBlue() - b.getBlue()) <= tolerance && std::abs(a.getAlpha() - b.getAlpha()) <= tolerance;
+    return std::abs(a.getRed() - b.getRed()) <= tolerance &&
+           std::abs(a.getGreen() - b.getGreen()) <= tolerance &&
+           std::abs(a.getBlue() - b.getBlue()) <= tolerance &&
+           std::abs(a.getAlpha() - b.getAlpha()) <= tolerance;
 }
 
 struct ComboFixture : ::testing::Test
@@ -52,7 +54,8 @@ struct ComboFixture : ::testing::Test
 
     int buttonColouredPixels(const juce::Image& image) const
     {
-        return countPixels(image, [](juce::Colour c) { return near(c, comboButton, 8); }, buttonArea().reduced(1));
+        return countPixels(
+            image, [](juce::Colour c) { return near(c, comboButton, 8); }, buttonArea().reduced(1));
     }
 };
 } // namespace
@@ -68,9 +71,10 @@ TEST_F(ComboFixture, EnabledBoxDrawsOutlineAndTwoArrows)
     EXPECT_EQ(pixelAt(image, 139, 25), comboOutline);
     EXPECT_EQ(pixelAt(image, button.getX() + 2, 13), comboBackground) << "button area takes the background";
 
-    const auto at = [&](float fx, float fy) {
-        return pixelAt(image, button.getX() + (int) (fx * (float) button.getWidth()),
-                       (int) (fy * (float) button.getHeight()));
+    const auto at = [&](float fx, float fy)
+    {
+        return pixelAt(image, button.getX() + (int)(fx * (float)button.getWidth()),
+                       (int)(fy * (float)button.getHeight()));
     };
     EXPECT_TRUE(near(at(0.5f, 0.38f), comboButton)) << "upward arrow";
     EXPECT_TRUE(near(at(0.5f, 0.62f), comboButton)) << "downward arrow";
@@ -80,13 +84,17 @@ TEST_F(ComboFixture, EnabledBoxDrawsOutlineAndTwoArrows)
 TEST_F(ComboFixture, PressedButtonSwapsButtonAndArrowColours)
 {
     const auto button = buttonArea();
-    const auto image = paintWith(box.getWidth(), box.getHeight(), [&](juce::Graphics& g) {
-        look->drawComboBox(g, box.getWidth(), box.getHeight(), true, button.getX(), button.getY(), button.getWidth(),
-                           button.getHeight(), box);
-    });
+    const auto image =
+        paintWith(box.getWidth(), box.getHeight(),
+                  [&](juce::Graphics& g)
+                  {
+                      look->drawComboBox(g, box.getWidth(), box.getHeight(), true, button.getX(),
+                                         button.getY(), button.getWidth(), button.getHeight(), box);
+                  });
     EXPECT_TRUE(matchesReference(image, "combo-box-pressed"));
     EXPECT_EQ(pixelAt(image, button.getX() + 2, 13), comboButton);
-    EXPECT_TRUE(near(pixelAt(image, button.getCentreX(), (int) (0.38f * (float) button.getHeight())), comboBackground));
+    EXPECT_TRUE(
+        near(pixelAt(image, button.getCentreX(), (int)(0.38f * (float)button.getHeight())), comboBackground));
     EXPECT_EQ(pixelAt(image, 5, 13), comboBackground);
 }
 
@@ -133,7 +141,8 @@ TEST(TableHeaderLooks, EditorLookColumnsAndSortArrow)
         header->setColour(juce::TableHeaderComponent::highlightColourId, headerHighlight);
         header->setColour(juce::TableHeaderComponent::textColourId, headerText);
         const auto image = paintComponent(*header);
-        EXPECT_TRUE(matchesReference(image, forwards ? "table-header-editor-forwards" : "table-header-editor-backwards"));
+        EXPECT_TRUE(matchesReference(image, forwards ? "table-header-editor-forwards"
+                                                     : "table-header-editor-backwards"));
 
         // Whatever the mouse does, the column is filled with the highlight colour.
         EXPECT_EQ(pixelAt(image, 5, 3), headerHighlight);
@@ -142,12 +151,15 @@ TEST(TableHeaderLooks, EditorLookColumnsAndSortArrow)
         // The arrow sits in the 12-pixel square at the right end of the text area (x 118..130),
         // shrunk by 2: translucent black over the highlight.
         const auto arrow = headerHighlight.overlaidWith(juce::Colour(0x99000000));
-        EXPECT_TRUE(near(pixelAt(image, 124, forwards ? 13 : 10), arrow)) << pixelAt(image, 124, 12).toString();
+        EXPECT_TRUE(near(pixelAt(image, 124, forwards ? 13 : 10), arrow))
+            << pixelAt(image, 124, 12).toString();
         EXPECT_EQ(pixelAt(image, 124, 4), headerHighlight);
 
         // Text in the text colour starts at x 20.
-        EXPECT_EQ(countPixels(image, [](juce::Colour c) { return near(c, headerText, 40); }, {0, 0, 20, 24}), 0);
-        EXPECT_GT(countPixels(image, [](juce::Colour c) { return near(c, headerText, 40); }, {20, 0, 100, 24}), 0);
+        EXPECT_EQ(countPixels(image, [](juce::Colour c) { return near(c, headerText, 40); }, {0, 0, 20, 24}),
+                  0);
+        EXPECT_GT(
+            countPixels(image, [](juce::Colour c) { return near(c, headerText, 40); }, {20, 0, 100, 24}), 0);
         header->setLookAndFeel(nullptr);
     }
 }
@@ -162,8 +174,10 @@ TEST(TableHeaderLooks, NarrowColumnHasNoTextAreaAndAnUnscaledArrow)
 
     // Column 3 spans x 240..270: no text, and the arrow is at most its top-left pixel.
     const juce::Rectangle<int> column(240, 0, 30, 23);
-    const int differing = countPixels(image, [](juce::Colour c) { return c != headerHighlight; }, column);
-    EXPECT_LE(differing, 1 + countPixels(image, [](juce::Colour c) { return c != headerHighlight; }, {240, 0, 30, 1}));
+    const int differing = countPixels(
+        image, [](juce::Colour c) { return c != headerHighlight; }, column);
+    EXPECT_LE(differing,
+              1 + countPixels(image, [](juce::Colour c) { return c != headerHighlight; }, {240, 0, 30, 1}));
     EXPECT_EQ(countPixels(image, [](juce::Colour c) { return c != headerHighlight; }, {242, 2, 26, 20}), 0);
     EXPECT_NE(pixelAt(image, 240, 0), headerHighlight);
     header->setLookAndFeel(nullptr);
@@ -180,7 +194,8 @@ TEST(TableHeaderLooks, BrowserLookFillsWithBackgroundAndDrawsTheArrowInTextColou
     EXPECT_EQ(pixelAt(image, 5, 3), juce::Colour(0xff181818));
     EXPECT_EQ(pixelAt(image, 155, 3), juce::Colour(0xff181818));
     // Column 2 spans 150..240: text area 170..220, arrow square 208..220 shrunk by 2.
-    EXPECT_TRUE(near(pixelAt(image, 214, 13), juce::Colour(0xffcccccc))) << pixelAt(image, 214, 13).toString();
+    EXPECT_TRUE(near(pixelAt(image, 214, 13), juce::Colour(0xffcccccc)))
+        << pixelAt(image, 214, 13).toString();
     header->setLookAndFeel(nullptr);
 }
 
@@ -197,13 +212,16 @@ TEST(Captions, DrawnUnderTheControlInTheCurrentColour)
     button.setBounds(170, 30, 50, 20);
 
     const juce::Colour ink(0xffe0d8c0);
-    const auto image = paintWith(260, 120, [&](juce::Graphics& g) {
-        g.setColour(ink);
-        look.drawButtonBottomText(g, knob, "CUTOFF", 0, 0);
-        look.drawButtonBottomText(g, fader, "VERY LONG CAPTION THAT DOES NOT FIT", -53 + 60, -4);
-        look.drawButtonBottomText(g, button, "ENV", 12, 0);
-        g.fillRect(250, 110, 10, 10); // shows the colour the captions left set
-    });
+    const auto image = paintWith(260, 120,
+                                 [&](juce::Graphics& g)
+                                 {
+                                     g.setColour(ink);
+                                     look.drawButtonBottomText(g, knob, "CUTOFF", 0, 0);
+                                     look.drawButtonBottomText(
+                                         g, fader, "VERY LONG CAPTION THAT DOES NOT FIT", -53 + 60, -4);
+                                     look.drawButtonBottomText(g, button, "ENV", 12, 0);
+                                     g.fillRect(250, 110, 10, 10); // shows the colour the captions left set
+                                 });
     EXPECT_EQ(pixelAt(image, 255, 115), ink) << "the colour is left alone";
     EXPECT_TRUE(matchesReference(image, "captions"));
 
@@ -241,8 +259,10 @@ TEST(LookOverrides, BackgroundsOutlinesAndParts)
                           MenuCase{"browser", &browser, juce::Colour(0xff181818)}})
     {
         SCOPED_TRACE(c.name);
-        const auto menu = paintWith(50, 30, [&](juce::Graphics& g) { c.look->drawPopupMenuBackground(g, 50, 30); });
-        EXPECT_EQ(countPixels(menu, [&](juce::Colour p) { return p == c.fill; }), 50 * 30) << "filled, no border";
+        const auto menu =
+            paintWith(50, 30, [&](juce::Graphics& g) { c.look->drawPopupMenuBackground(g, 50, 30); });
+        EXPECT_EQ(countPixels(menu, [&](juce::Colour p) { return p == c.fill; }), 50 * 30)
+            << "filled, no border";
 
         // Text buttons get no background and text editors no outline.
         juce::TextButton button;
@@ -253,14 +273,19 @@ TEST(LookOverrides, BackgroundsOutlinesAndParts)
 
         juce::TextEditor editorComponent;
         editorComponent.setSize(40, 20);
-        const auto outline = paintWith(40, 20, [&](juce::Graphics& g) {
-            dynamic_cast<juce::TextEditor::LookAndFeelMethods*>(c.look)->drawTextEditorOutline(g, 40, 20, editorComponent);
-        });
+        const auto outline =
+            paintWith(40, 20,
+                      [&](juce::Graphics& g)
+                      {
+                          dynamic_cast<juce::TextEditor::LookAndFeelMethods*>(c.look)->drawTextEditorOutline(
+                              g, 40, 20, editorComponent);
+                      });
         EXPECT_EQ(countPixels(outline, [](juce::Colour p) { return p.getAlpha() > 0; }), 0);
     }
 
     juce::MenuBarComponent bar;
-    const auto barImage = paintWith(60, 20, [&](juce::Graphics& g) { editor.drawMenuBarBackground(g, 60, 20, false, bar); });
+    const auto barImage =
+        paintWith(60, 20, [&](juce::Graphics& g) { editor.drawMenuBarBackground(g, 60, 20, false, bar); });
     EXPECT_EQ(countPixels(barImage, [](juce::Colour p) { return p == juce::Colour(0xffc8c8c8); }), 60 * 20);
 
     juce::Component focusOwner;
@@ -308,6 +333,7 @@ TEST(LookOverrides, PopupMenuFontsAndComboBoxMenuOptions)
 
     juce::Component parentComponent;
     EXPECT_EQ(browser.getParentComponentForMenuOptions(juce::PopupMenu::Options()), nullptr);
-    EXPECT_EQ(browser.getParentComponentForMenuOptions(juce::PopupMenu::Options().withParentComponent(&parentComponent)),
+    EXPECT_EQ(browser.getParentComponentForMenuOptions(
+                  juce::PopupMenu::Options().withParentComponent(&parentComponent)),
               &parentComponent);
 }

@@ -81,7 +81,8 @@ TEST(MelatoninShadow, SpreadGrowsOrShrinksTheShapeAndRadiusZeroIsSharp)
         SCOPED_TRACE("spread " + std::to_string(spread));
         MelatoninShadow shadow{{juce::Colours::black, 0, {0, 0}, spread}};
         const auto image = paintWith(140, 140, [&](juce::Graphics& g) { shadow.render(g, path, false); });
-        EXPECT_EQ(alphaBounds(image, 127), juce::Rectangle<int>(50 - spread, 50 - spread, 40 + 2 * spread, 30 + 2 * spread));
+        EXPECT_EQ(alphaBounds(image, 127),
+                  juce::Rectangle<int>(50 - spread, 50 - spread, 40 + 2 * spread, 30 + 2 * spread));
         EXPECT_EQ(pixelAt(image, 70, 65).getAlpha(), 255);
     }
 }
@@ -90,7 +91,8 @@ TEST(MelatoninShadow, EveryLayerIsPainted)
 {
     const auto path = box(60, 60, 30, 30);
     MelatoninShadow first{{juce::Colour(0x40000000), 6, {-20, 0}, 0}};
-    MelatoninShadow both{{juce::Colour(0x40000000), 6, {-20, 0}, 0}, {juce::Colour(0x40000000), 6, {20, 0}, 0}};
+    MelatoninShadow both{{juce::Colour(0x40000000), 6, {-20, 0}, 0},
+                         {juce::Colour(0x40000000), 6, {20, 0}, 0}};
 
     const auto one = paintWith(160, 160, [&](juce::Graphics& g) { first.render(g, path, false); });
     const auto two = paintWith(160, 160, [&](juce::Graphics& g) { both.render(g, path, false); });
@@ -98,22 +100,27 @@ TEST(MelatoninShadow, EveryLayerIsPainted)
     EXPECT_GT(pixelAt(two, 95, 75).getAlpha(), 0);
     EXPECT_EQ(pixelAt(one, 95, 75).getAlpha(), 0);
     EXPECT_EQ(pixelAt(two, 55, 75).getAlpha(), pixelAt(one, 55, 75).getAlpha());
-    EXPECT_GT(pixelAt(two, 75, 75).getAlpha(), pixelAt(one, 75, 75).getAlpha()) << "overlapping layers add up";
+    EXPECT_GT(pixelAt(two, 75, 75).getAlpha(), pixelAt(one, 75, 75).getAlpha())
+        << "overlapping layers add up";
 }
 
 TEST(MelatoninShadow, NothingOutsideTheClipAndNothingForAnEmptyPath)
 {
     MelatoninShadow shadow{{juce::Colours::black, 10, {2, 2}, 3}};
-    const auto clipped = paintWith(150, 150, [&](juce::Graphics& g) {
-        g.reduceClipRegion(100, 100, 50, 50);
-        shadow.render(g, box(10, 10, 40, 40), false);
-    });
+    const auto clipped = paintWith(150, 150,
+                                   [&](juce::Graphics& g)
+                                   {
+                                       g.reduceClipRegion(100, 100, 50, 50);
+                                       shadow.render(g, box(10, 10, 40, 40), false);
+                                   });
     EXPECT_EQ(countPixels(clipped, anyInk), 0);
 
-    const auto partly = paintWith(150, 150, [&](juce::Graphics& g) {
-        g.reduceClipRegion(30, 0, 120, 150);
-        shadow.render(g, box(10, 10, 40, 40), false);
-    });
+    const auto partly = paintWith(150, 150,
+                                  [&](juce::Graphics& g)
+                                  {
+                                      g.reduceClipRegion(30, 0, 120, 150);
+                                      shadow.render(g, box(10, 10, 40, 40), false);
+                                  });
     EXPECT_EQ(countPixels(partly, anyInk, {0, 0, 30, 150}), 0);
     EXPECT_GT(countPixels(partly, anyInk, {30, 0, 120, 150}), 0);
 
@@ -134,10 +141,12 @@ TEST(MelatoninShadow, ReusedObjectFollowsANewPathAndClip)
         EXPECT_EQ(ImageHarness::compare(reused, expected, 0).maxChannelDifference, 0) << "cap at " << y;
     }
 
-    const auto clippedAfterwards = paintWith(80, 140, [&](juce::Graphics& g) {
-        g.reduceClipRegion(0, 0, 80, 40);
-        member.render(g, box(20, 20, 13, 36), false);
-    });
+    const auto clippedAfterwards = paintWith(80, 140,
+                                             [&](juce::Graphics& g)
+                                             {
+                                                 g.reduceClipRegion(0, 0, 80, 40);
+                                                 member.render(g, box(20, 20, 13, 36), false);
+                                             });
     EXPECT_EQ(countPixels(clippedAfterwards, anyInk, {0, 40, 80, 100}), 0);
     EXPECT_GT(countPixels(clippedAfterwards, anyInk), 0);
 }
@@ -151,10 +160,12 @@ TEST(MelatoninShadow, RendersAtThePixelScaleUnlessLowQuality)
     for (bool lowQuality : {false, true})
     {
         SCOPED_TRACE(lowQuality ? "low quality" : "full quality");
-        const auto image = paintWith(160, 160, [&](juce::Graphics& g) {
-            g.addTransform(juce::AffineTransform::scale(2.0f));
-            shadow.render(g, path, lowQuality);
-        });
+        const auto image = paintWith(160, 160,
+                                     [&](juce::Graphics& g)
+                                     {
+                                         g.addTransform(juce::AffineTransform::scale(2.0f));
+                                         shadow.render(g, path, lowQuality);
+                                     });
         const auto centre = inkCentroid(image);
         EXPECT_NEAR(centre.x, 2 * (35.0 + 3), 1.0);
         EXPECT_NEAR(centre.y, 2 * (35.0 + 3), 1.0);

@@ -13,7 +13,7 @@ juce::Image randomMask(int width, int height, juce::int64 seed)
     juce::Image::BitmapData data(image, juce::Image::BitmapData::writeOnly);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            *data.getPixelPointer(x, y) = (juce::uint8) random.nextInt(256);
+            *data.getPixelPointer(x, y) = (juce::uint8)random.nextInt(256);
     return image;
 }
 
@@ -33,17 +33,18 @@ std::vector<int> valuesOf(const juce::Image& image)
 // within one step of this.
 std::vector<int> referenceBlur(const std::vector<int>& values, int width, int height, int r)
 {
-    const double norm = (double) (r + 1) * (r + 1);
+    const double norm = (double)(r + 1) * (r + 1);
     std::vector<double> v(values.begin(), values.end());
-    auto pass = [&](int lines, int length, auto index) {
+    auto pass = [&](int lines, int length, auto index)
+    {
         std::vector<double> out(v.size());
         for (int line = 0; line < lines; ++line)
             for (int p = 0; p < length; ++p)
             {
                 double sum = 0;
                 for (int i = -r; i <= r; ++i)
-                    sum += (r + 1 - std::abs(i)) * v[(size_t) index(line, juce::jlimit(0, length - 1, p + i))];
-                out[(size_t) index(line, p)] = sum / norm;
+                    sum += (r + 1 - std::abs(i)) * v[(size_t)index(line, juce::jlimit(0, length - 1, p + i))];
+                out[(size_t)index(line, p)] = sum / norm;
             }
         v = out;
     };
@@ -52,7 +53,7 @@ std::vector<int> referenceBlur(const std::vector<int>& values, int width, int he
 
     std::vector<int> result;
     for (double d : v)
-        result.push_back((int) std::floor(d + 1e-9));
+        result.push_back((int)std::floor(d + 1e-9));
     return result;
 }
 
@@ -70,8 +71,9 @@ TEST(StackBlur, MatchesThePlainTriangularBlurWithinOneOnRandomImages)
     };
     // Odd widths give padded lines; tiny and thin images check the edge replication when the
     // kernel is wider than the image.
-    const Case cases[] = {{3, 3, 2}, {17, 5, 3}, {64, 48, 2}, {61, 37, 5}, {40, 90, 8},
-                          {23, 31, 17}, {7, 120, 40}, {130, 9, 64}, {50, 50, 254}, {90, 70, 180}, {33, 200, 100}};
+    const Case cases[] = {{3, 3, 2},     {17, 5, 3},    {64, 48, 2},   {61, 37, 5},
+                          {40, 90, 8},   {23, 31, 17},  {7, 120, 40},  {130, 9, 64},
+                          {50, 50, 254}, {90, 70, 180}, {33, 200, 100}};
 
     for (const auto& c : cases)
     {
@@ -79,7 +81,7 @@ TEST(StackBlur, MatchesThePlainTriangularBlurWithinOneOnRandomImages)
         auto image = randomMask(c.width, c.height, 1000 + c.width * 7 + c.radius);
         const auto expected = referenceBlur(valuesOf(image), c.width, c.height, c.radius);
 
-        blur(image, (unsigned) c.radius);
+        blur(image, (unsigned)c.radius);
         const auto actual = valuesOf(image);
 
         int worst = 0;
@@ -116,7 +118,7 @@ TEST(StackBlur, UniformImagesStayUnchangedAtEveryRadius)
         for (int value : {1, 77, 128, 254, 255})
         {
             juce::Image image(juce::Image::SingleChannel, 9, 6, false, juce::SoftwareImageType());
-            image.clear(image.getBounds(), juce::Colour::fromRGBA(255, 255, 255, (juce::uint8) value));
+            image.clear(image.getBounds(), juce::Colour::fromRGBA(255, 255, 255, (juce::uint8)value));
             const auto before = valuesOf(image);
             blur(image, radius);
             ASSERT_EQ(valuesOf(image), before) << "radius " << radius << ", value " << value;
@@ -136,7 +138,7 @@ TEST(StackBlur, KeepsTheAmountOfInkOfASinglePoint)
     for (int y = 0; y < 61; ++y)
         for (int x = 0; x < 61; ++x)
         {
-            const int v = values[(size_t) (y * 61 + x)];
+            const int v = values[(size_t)(y * 61 + x)];
             total += v;
             momentX += v * x;
             momentY += v * y;
@@ -146,8 +148,8 @@ TEST(StackBlur, KeepsTheAmountOfInkOfASinglePoint)
             }
         }
     ASSERT_GT(total, 0);
-    EXPECT_NEAR((double) momentX / (double) total, 30.0, 1e-9);
-    EXPECT_NEAR((double) momentY / (double) total, 30.0, 1e-9);
+    EXPECT_NEAR((double)momentX / (double)total, 30.0, 1e-9);
+    EXPECT_NEAR((double)momentY / (double)total, 30.0, 1e-9);
 }
 
 TEST(StackBlur, BlursEveryChannelOfAColourImageAndIgnoresInvalidImages)

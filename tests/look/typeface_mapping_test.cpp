@@ -20,10 +20,14 @@ const char* nameOf(Face face)
 {
     switch (face)
     {
-    case Face::narrow: return "narrow";
-    case Face::heavy: return "heavy";
-    case Face::sansBold: return "DejaVu Sans Bold";
-    case Face::sans: return "DejaVu Sans";
+    case Face::narrow:
+        return "narrow";
+    case Face::heavy:
+        return "heavy";
+    case Face::sansBold:
+        return "DejaVu Sans Bold";
+    case Face::sans:
+        return "DejaVu Sans";
     }
     return "?";
 }
@@ -39,17 +43,18 @@ juce::String identityOf(Face face)
     switch (face)
     {
     case Face::narrow:
-        return identityOf(juce::Typeface::createSystemTypefaceFor(BinaryData::LiberationSansNarrowRegular_ttf,
-                                                                  (size_t) BinaryData::LiberationSansNarrowRegular_ttfSize));
+        return identityOf(
+            juce::Typeface::createSystemTypefaceFor(BinaryData::LiberationSansNarrowRegular_ttf,
+                                                    (size_t)BinaryData::LiberationSansNarrowRegular_ttfSize));
     case Face::heavy:
         return identityOf(juce::Typeface::createSystemTypefaceFor(BinaryData::LatoBlack_ttf,
-                                                                  (size_t) BinaryData::LatoBlack_ttfSize));
+                                                                  (size_t)BinaryData::LatoBlack_ttfSize));
     case Face::sansBold:
-        return identityOf(juce::Typeface::createSystemTypefaceFor(BinaryData::DejaVuSansBold_ttf,
-                                                                  (size_t) BinaryData::DejaVuSansBold_ttfSize));
+        return identityOf(juce::Typeface::createSystemTypefaceFor(
+            BinaryData::DejaVuSansBold_ttf, (size_t)BinaryData::DejaVuSansBold_ttfSize));
     case Face::sans:
         return identityOf(juce::Typeface::createSystemTypefaceFor(BinaryData::DejaVuSans_ttf,
-                                                                  (size_t) BinaryData::DejaVuSans_ttfSize));
+                                                                  (size_t)BinaryData::DejaVuSans_ttfSize));
     }
     return {};
 }
@@ -110,7 +115,8 @@ TEST(TypefaceMapping, EachRequestedNameAndStyleGetsItsEmbeddedFace)
             << "\"" << c.name << "\" style " << c.style << " should give " << nameOf(c.face);
     }
 
-    EXPECT_EQ(identityOf(look.getTypefaceForFont(juce::Font(juce::String(), 14.0f, juce::Font::plain))), identityOf(Face::sans))
+    EXPECT_EQ(identityOf(look.getTypefaceForFont(juce::Font(juce::String(), 14.0f, juce::Font::plain))),
+              identityOf(Face::sans))
         << "the empty name";
 }
 
@@ -174,13 +180,14 @@ TEST(FontFactory, GetFontIsAlwaysPlainAtTheRequestedPointHeight)
         float height;
         juce::Font::FontStyleFlags style;
     };
-    for (const auto& c : {Case{12.0f, juce::Font::bold}, Case{12.0f, juce::Font::plain}, Case{9.5f, juce::Font::italic},
-                          Case{30.0f, juce::Font::underlined}})
+    for (const auto& c : {Case{12.0f, juce::Font::bold}, Case{12.0f, juce::Font::plain},
+                          Case{9.5f, juce::Font::italic}, Case{30.0f, juce::Font::underlined}})
     {
         const auto font = ZarnLookAndFeelBase::getFont(c.height, c.style, ZarnDefaultFontName);
-        EXPECT_EQ(font.getStyleFlags(), (int) juce::Font::plain) << "style " << (int) c.style;
+        EXPECT_EQ(font.getStyleFlags(), (int)juce::Font::plain) << "style " << (int)c.style;
         EXPECT_EQ(font.getTypefaceName(), "default");
-        EXPECT_NEAR(font.getHeight() * font.getTypefacePtr()->getHeightToPointsFactor(), c.height, 1e-3) << "height " << c.height;
+        EXPECT_NEAR(font.getHeight() * font.getTypefacePtr()->getHeightToPointsFactor(), c.height, 1e-3)
+            << "height " << c.height;
     }
     EXPECT_EQ(ZarnDefaultFontName, "default");
     EXPECT_EQ(ZarnLookAndFeelBase::getFont(10.0f, juce::Font::plain, "Verdana").getTypefaceName(), "Verdana");
@@ -195,12 +202,15 @@ TEST(TypefaceMapping, DrawnTextShowsTheMappedFaces)
         int width = 0;
         int amount = 0;
     };
-    const auto inkOf = [](const juce::String& name, int style) {
-        const auto image = ImageHarness::paintWith(400, 40, [&](juce::Graphics& g) {
-            g.setColour(juce::Colours::white);
-            g.setFont(juce::Font(name, 24.0f, style));
-            g.drawSingleLineText("HAMBURGEFONTS", 4, 30);
-        });
+    const auto inkOf = [](const juce::String& name, int style)
+    {
+        const auto image = ImageHarness::paintWith(400, 40,
+                                                   [&](juce::Graphics& g)
+                                                   {
+                                                       g.setColour(juce::Colours::white);
+                                                       g.setFont(juce::Font(name, 24.0f, style));
+                                                       g.drawSingleLineText("HAMBURGEFONTS", 4, 30);
+                                                   });
         Ink ink;
         ink.width = ImageHarness::alphaBounds(image, 64).getWidth();
         for (int y = 0; y < image.getHeight(); ++y)

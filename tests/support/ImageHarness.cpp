@@ -16,7 +16,7 @@ bool writePng(const juce::Image& image, const juce::File& file)
     file.getParentDirectory().createDirectory();
     file.deleteFile();
     juce::FileOutputStream out(file);
-    if (! out.openedOk())
+    if (!out.openedOk())
         return false;
     juce::PNGImageFormat png;
     return png.writeImageToStream(image, out);
@@ -39,8 +39,9 @@ juce::Image differenceImage(const juce::Image& actual, const juce::Image& expect
         {
             const auto a = actual.getPixelAt(x, y).getPixelARGB();
             const auto e = expected.getPixelAt(x, y).getPixelARGB();
-            const int d = juce::jmax(std::abs(a.getAlpha() - e.getAlpha()), std::abs(a.getRed() - e.getRed()),
-                                     std::abs(a.getGreen() - e.getGreen()), std::abs(a.getBlue() - e.getBlue()));
+            const int d =
+                juce::jmax(std::abs(a.getAlpha() - e.getAlpha()), std::abs(a.getRed() - e.getRed()),
+                           std::abs(a.getGreen() - e.getGreen()), std::abs(a.getBlue() - e.getBlue()));
             diff.setPixelAt(x, y, d > tolerance ? juce::Colours::red : juce::Colour(0x40808080));
         }
     return diff;
@@ -50,8 +51,8 @@ juce::Image differenceImage(const juce::Image& actual, const juce::Image& expect
 juce::Image paintComponent(juce::Component& component, float scale)
 {
     const auto bounds = component.getLocalBounds();
-    const int w = juce::roundToInt((float) bounds.getWidth() * scale);
-    const int h = juce::roundToInt((float) bounds.getHeight() * scale);
+    const int w = juce::roundToInt((float)bounds.getWidth() * scale);
+    const int h = juce::roundToInt((float)bounds.getHeight() * scale);
     juce::Image image(juce::Image::ARGB, juce::jmax(1, w), juce::jmax(1, h), true, juce::SoftwareImageType());
     {
         juce::Graphics g(image);
@@ -61,12 +62,14 @@ juce::Image paintComponent(juce::Component& component, float scale)
     return image;
 }
 
-juce::Image paintWith(int width, int height, const std::function<void(juce::Graphics&)>& draw, juce::Colour background)
+juce::Image paintWith(int width, int height, const std::function<void(juce::Graphics&)>& draw,
+                      juce::Colour background)
 {
-    juce::Image image(juce::Image::ARGB, juce::jmax(1, width), juce::jmax(1, height), true, juce::SoftwareImageType());
+    juce::Image image(juce::Image::ARGB, juce::jmax(1, width), juce::jmax(1, height), true,
+                      juce::SoftwareImageType());
     {
         juce::Graphics g(image);
-        if (! background.isTransparent())
+        if (!background.isTransparent())
             g.fillAll(background);
         draw(g);
     }
@@ -75,12 +78,13 @@ juce::Image paintWith(int width, int height, const std::function<void(juce::Grap
 
 juce::Colour pixelAt(const juce::Image& image, int x, int y)
 {
-    if (! image.isValid() || ! image.getBounds().contains(x, y))
+    if (!image.isValid() || !image.getBounds().contains(x, y))
         return juce::Colours::transparentBlack;
     return image.getPixelAt(x, y);
 }
 
-int countPixels(const juce::Image& image, const std::function<bool(juce::Colour)>& predicate, juce::Rectangle<int> area)
+int countPixels(const juce::Image& image, const std::function<bool(juce::Colour)>& predicate,
+                juce::Rectangle<int> area)
 {
     const auto region = area.isEmpty() ? image.getBounds() : area.getIntersection(image.getBounds());
     int count = 0;
@@ -112,7 +116,7 @@ Difference compare(const juce::Image& actual, const juce::Image& expected, int t
 {
     Difference result;
     result.sameSize = actual.isValid() && expected.isValid() && actual.getBounds() == expected.getBounds();
-    if (! result.sameSize)
+    if (!result.sameSize)
         return result;
 
     const auto a = asArgb(actual), e = asArgb(expected);
@@ -126,7 +130,7 @@ Difference compare(const juce::Image& actual, const juce::Image& expected, int t
             const auto* ep = ed.getPixelPointer(x, y);
             int worst = 0;
             for (int c = 0; c < 4; ++c)
-                worst = juce::jmax(worst, std::abs((int) ap[c] - (int) ep[c]));
+                worst = juce::jmax(worst, std::abs((int)ap[c] - (int)ep[c]));
             if (worst > tolerance)
                 ++result.pixelsOverTolerance;
             if (worst > result.maxChannelDifference)
@@ -156,19 +160,19 @@ juce::File referenceImageFolder()
 
     if (isUpdatingReferences())
     {
-        if (! writePng(asArgb(image), referenceFile))
+        if (!writePng(asArgb(image), referenceFile))
             return ::testing::AssertionFailure() << "could not write " << referenceFile.getFullPathName();
         return ::testing::AssertionSuccess() << "wrote " << referenceFile.getFullPathName();
     }
 
-    if (! referenceFile.existsAsFile())
-        return ::testing::AssertionFailure()
-               << "no reference image " << referenceFile.getFullPathName()
-               << " (make it with tools/update-reference-images.sh)";
+    if (!referenceFile.existsAsFile())
+        return ::testing::AssertionFailure() << "no reference image " << referenceFile.getFullPathName()
+                                             << " (make it with tools/update-reference-images.sh)";
 
     const auto expected = juce::ImageFileFormat::loadFrom(referenceFile);
-    if (! expected.isValid())
-        return ::testing::AssertionFailure() << "unreadable reference image " << referenceFile.getFullPathName();
+    if (!expected.isValid())
+        return ::testing::AssertionFailure()
+               << "unreadable reference image " << referenceFile.getFullPathName();
 
     // Compare what the PNG round trip would give, so that premultiplication rounding never counts.
     juce::MemoryOutputStream encoded;
@@ -185,13 +189,13 @@ juce::File referenceImageFolder()
 
     auto failure = ::testing::AssertionFailure();
     failure << "image \"" << name << "\" differs from its reference: ";
-    if (! difference.sameSize)
+    if (!difference.sameSize)
         failure << "size " << actual.getWidth() << "x" << actual.getHeight() << ", reference "
                 << expected.getWidth() << "x" << expected.getHeight();
     else
         failure << difference.pixelsOverTolerance << " pixels over tolerance " << tolerance << " (allowed "
-                << allowedPixels << "), largest channel difference " << difference.maxChannelDifference << " at ("
-                << difference.worstPixel.x << ", " << difference.worstPixel.y << ")";
+                << allowedPixels << "), largest channel difference " << difference.maxChannelDifference
+                << " at (" << difference.worstPixel.x << ", " << difference.worstPixel.y << ")";
     failure << "; actual and difference images in " << out.getFullPathName();
     return failure;
 }

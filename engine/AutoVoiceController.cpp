@@ -169,6 +169,12 @@ void AutoVoiceController::recordStep(int key, float velocity, bool slide) noexce
 void AutoVoiceController::setNoteOn(int note, float /*velocity*/) noexcept
 {
     processRequests();
+    // A reset asked for before this key (a panic, a preset load, an all-notes-off earlier in the
+    // block) is carried out before the key goes in, so that it cannot swallow the key.
+    if (stepSequencer->resetRequested.load(std::memory_order_relaxed))
+        stepSequencer->performReset();
+    if (arpeggiator->resetRequested.load(std::memory_order_relaxed))
+        arpeggiator->performReset();
 
     const bool arpEnabled = paramHelper->arpEnabled;
     const bool seqEnabled = paramHelper->seqEnabled;

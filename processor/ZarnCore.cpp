@@ -1,5 +1,8 @@
 #include "processor/ZarnCore.h"
 
+#include "engine/ArpSeqClock.h"
+#include "engine/AutoVoiceController.h"
+#include "engine/LfoHandler.h"
 #include "engine/ParamHelper.h"
 #include "engine/SynthEngine.h"
 #include "engine/VoiceController.h"
@@ -198,6 +201,28 @@ void ZarnCore::readHostPosition()
 
 void ZarnCore::stepClockFromHost()
 {
+    auto& helper = *synthEngine->paramHelper;
+    const auto bpm = (float) positionInfo.bpm;
+
+    if (helper.mainSyncMode == 1)
+    {
+        // Host sync: the arpeggiator and sequencer clock follows the host position.
+        if (! helper.arpSeqSyncEnabled)
+            return;
+        const bool validSignature = positionInfo.timeSigNumerator > 0 && positionInfo.timeSigDenominator > 0;
+        synthEngine->voiceController->autoController->getClock().followHostPosition(
+            bpm, positionInfo.ppqPosition, positionInfo.isPlaying, validSignature);
+        return;
+    }
+
+    // Other sync modes: a tempo change re-times the tempo-synced rates.
+    if (bpm != hostBpm)
+    {
+        hostBpm = bpm;
+        helper.tempoBpm = bpm;
+        synthEngine->setArpRate(helper.arpSeqTempo);
+        synthEngine->lfoHandler->setRate();
+    }
 }
 
 void ZarnCore::sendMidiOutput(juce::MidiBuffer& midi)

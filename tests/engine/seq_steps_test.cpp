@@ -224,3 +224,15 @@ TEST(SeqSteps, SequencerAndArpeggiatorRunTogetherOnTheirOwnVoices)
     EXPECT_EQ(f.noteOnNumbers(), std::vector<int>({ 76, 60, 76, 64 }));
     EXPECT_EQ(f.controller.getStepIndex(), 2) << "one advance per step, not one per player";
 }
+
+TEST(SeqSteps, ResetAskedForBeforeAKeyDoesNotSwallowIt)
+{
+    // A panic or preset load just before a key: the key still plays, and so does the arpeggio.
+    SeqFixture f;
+    f.params.arpEnabled = true;
+    f.controller.requestReset();
+    f.press(60);
+    f.press(64);
+    f.renderSteps(2);
+    EXPECT_EQ(f.noteOnNumbers(), std::vector<int>({ 64, 60, 64, 64 }));
+}

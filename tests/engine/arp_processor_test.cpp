@@ -1,5 +1,6 @@
 #include "engine/ArpSeqClock.h"
 #include "engine/AutoVoiceController.h"
+#include "engine/LfoHandler.h"
 #include "engine/SynthEngine.h"
 #include "engine/VoiceController.h"
 #include "processor/Params.h"
@@ -190,4 +191,34 @@ TEST(ArpProcessor, ChannelSixteenNotesStepTheSequencer)
         EXPECT_EQ(n.note, 60) << "channel-16 notes only step, they do not sound";
     }
     EXPECT_EQ(positions[1] - positions[0], 5L * blockSize);
+}
+
+TEST(ArpProcessor, HostTempoChangeOutsideHostSyncRetimesTheSyncedRates)
+{
+    ProcessorRig rig;
+    rig.core.setPlayHead(&rig.head);
+    rig.set(paramSeqEnabled, 1.0f);
+    rig.set(paramMainSyncMode, 0.0f);
+    rig.set(paramArpSeqSyncEnabled, 1.0f);
+    rig.set(paramArpSeqTempo, 0.3f);
+    rig.set(paramLfoSync, 1.0f);
+    rig.set(paramLfoRate, 23.0f / 31.0f); // "1/4"
+    rig.head.bpm = 90.0;
+    rig.blocks(2);
+    EXPECT_FLOAT_EQ(rig.core.getHostBpm(), 90.0f);
+    EXPECT_NEAR(rig.core.getSynthEngine().lfoHandler->getRateHz(), 1.5, 1e-9) << "a quarter note at 90 BPM";
+    EXPECT_EQ(rig.core.getParams().getParameter(paramArpSeqTempo)->getCurrentValueAsText(), "1/16");
+
+    rig.event(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100));
+    rig.blocks(100);
+    const auto positions = rig.noteOnPositions();
+    ASSERT_GE(positions.size(), 5u);
+    // A sixteenth at 90 BPM: 44100 x 60 / 90 / 4 = 7350 samples.
+    for (size_t i = 1; i < positions.size(); ++i)
+        EXPECT_NEAR((double) (positions[i] - positions[i - 1]), 7350.0, 1.0) << "note " << i;
+
+    // Free rate: the text is the rate in steps per second.
+    rig.set(paramArpSeqSyncEnabled, 0.0f);
+    rig.set(paramArpSeqTempo, 1.0f);
+    EXPECT_EQ(rig.core.getParams().getParameter(paramArpSeqTempo)->getCurrentValueAsText(), "25.00");
 }

@@ -1,12 +1,88 @@
 #include "processor/ZarnCore.h"
 
-// Placeholder state and preset members; replaced by the preset document reader and writer.
-void ZarnCore::getStateInformation(juce::MemoryBlock&) {}
-void ZarnCore::setStateInformation(const void*, int) {}
-void ZarnCore::getCurrentProgramStateInformation(juce::MemoryBlock&) {}
-void ZarnCore::setCurrentProgramStateInformation(const void*, int) {}
-juce::String ZarnCore::getCurrentProgramStateInformationAsXml(juce::String) { return {}; }
-void ZarnCore::setStateInformationFromXml(const juce::XmlElement&, bool) {}
-void ZarnCore::loadPreset(juce::String) {}
-void ZarnCore::loadPresetByFile(juce::File, bool, bool) {}
-juce::String ZarnCore::getDefaultPresetDirectory() { return {}; }
+#include "processor/StateDocument.h"
+#include "processor/StateDocumentCore.h"
+#include "processor/ZarnProperties.h"
+
+namespace
+{
+// A preset larger than this is no preset; reading it whole would only exhaust memory.
+constexpr juce::int64 maxPresetFileSize = 64 * 1024 * 1024;
+
+void applyDocument(ZarnCore& core, const juce::XmlElement* document, const juce::String& programName, bool sequencerOnly)
+{
+    StateDocumentCore target(core);
+    StateDocument::read(target, document, programName, sequencerOnly);
+}
+
+void storeDocument(ZarnCore& core, juce::MemoryBlock& destData)
+{
+    StateDocumentCore target(core);
+    const auto document = StateDocument::write(target, {});
+    juce::AudioProcessor::copyXmlToBinary(*document, destData);
+}
+} // namespace
+
+void ZarnCore::getStateInformation(juce::MemoryBlock& destData)
+{
+    storeDocument(*this, destData);
+}
+
+void ZarnCore::getCurrentProgramStateInformation(juce::MemoryBlock& destData)
+{
+    storeDocument(*this, destData);
+}
+
+void ZarnCore::setStateInformation(const void* data, int sizeInBytes)
+{
+    const auto document = getXmlFromBinary(data, sizeInBytes);
+    applyDocument(*this, document.get(), {}, false);
+}
+
+void ZarnCore::setCurrentProgramStateInformation(const void* data, int sizeInBytes)
+{
+    const auto document = getXmlFromBinary(data, sizeInBytes);
+    applyDocument(*this, document.get(), {}, false);
+}
+
+juce::String ZarnCore::getCurrentProgramStateInformationAsXml(juce::String programName)
+{
+    StateDocumentCore target(*this);
+    return StateDocument::toPresetFileText(*StateDocument::write(target, programName));
+}
+
+void ZarnCore::setStateInformationFromXml(const juce::XmlElement& xml, bool sequencerOnly)
+{
+    applyDocument(*this, &xml, {}, sequencerOnly);
+}
+
+void ZarnCore::loadPreset(juce::String path)
+{
+    // A relative path names no preset file.
+    if (! juce::File::isAbsolutePath(path))
+        return;
+    loadPresetByFile(juce::File(path), true, false);
+}
+
+void ZarnCore::loadPresetByFile(juce::File file, bool nameFromFile, bool sequencerOnly)
+{
+    std::unique_ptr<juce::XmlElement> document;
+    if (file.existsAsFile() && file.getSize() <= maxPresetFileSize)
+        document = juce::XmlDocument::parse(file.loadFileAsString());
+
+    const auto name = file.getFileNameWithoutExtension();
+    if (! sequencerOnly)
+    {
+        // Also for a file that cannot be read: the program shows which file was chosen.
+        setProgramFullPath(file.getFullPathName());
+        setProgramNameInternal(name);
+    }
+
+    if (document != nullptr)
+        applyDocument(*this, document.get(), nameFromFile ? name : juce::String(), sequencerOnly);
+}
+
+juce::String ZarnCore::getDefaultPresetDirectory()
+{
+    return properties != nullptr ? properties->getDefaultPresetDirectory() : juce::String();
+}

@@ -1,0 +1,283 @@
+// The preset document through the processor's host calls: VST3 state, VST2 program and bank
+// chunks, preset files, and the default preset an instance starts with.
+
+#include "state_support.h"
+
+#include "engine/AutoVoiceController.h"
+#include "engine/ParamHelper.h"
+#include "engine/SequencerStepController.h"
+#include "engine/SynthEngine.h"
+#include "engine/VoiceController.h"
+#include "processor/PresetSelector.h"
+#include "processor/ZarnCore.h"
+#include "processor/ZarnMpeProcessor.h"
+#include "processor/ZarnProperties.h"
+
+namespace
+{
+SequencerStepController& steps(ZarnCore& core)
+{
+    return core.getSynthEngine().voiceController->autoController->getStepController();
+}
+
+ParamHelper& engineBlock(ZarnCore& core)
+{
+    return *core.getSynthEngine().paramHelper;
+}
+
+juce::RangedAudioParameter& param(ZarnCore& core, const juce::String& id)
+{
+    return *core.getParams().getParameter(id);
+}
+
+std::unique_ptr<juce::XmlElement> stateOf(ZarnCore& core, bool programChunk = false)
+{
+    juce::MemoryBlock block;
+    if (programChunk)
+        core.getCurrentProgramStateInformation(block);
+    else
+        core.getStateInformation(block);
+    return juce::AudioProcessor::getXmlFromBinary(block.getData(), (int) block.getSize());
+}
+
+void restore(ZarnCore& core, const juce::XmlElement& document, bool programChunk = false)
+{
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary(document, block);
+    if (programChunk)
+        core.setCurrentProgramStateInformation(block.getData(), (int) block.getSize());
+    else
+        core.setStateInformation(block.getData(), (int) block.getSize());
+}
+
+void randomise(ZarnCore& core, juce::Random& random)
+{
+    for (auto* p : core.getParameters())
+        p->setValueNotifyingHost(random.nextFloat());
+    for (auto id : { "arpseqlock", "midilock", "presetup", "presetdown", "midilearn", "midilearndelete", "panic",
+                     "resetseq", "engineoff" })
+        param(core, id).setValueNotifyingHost(0.0f);
+
+    auto& store = steps(core);
+    store.setNumberOfSteps(1 + random.nextInt(96));
+    for (int i = 0; i < 96; ++i)
+    {
+        auto& s = store.getStep(i);
+        s.noteoffset = random.nextInt({ -24, 25 });
+        s.pause = random.nextBool();
+        s.slide = random.nextBool();
+        s.slideadsr = random.nextBool();
+        s.velocity = random.nextFloat();
+        s.length = random.nextFloat();
+    }
+    auto& block = engineBlock(core);
+    for (int n = 0; n < 128; ++n)
+        block.noteToPitch[n] = (float) n + random.nextFloat() - 0.5f;
+    block.tuningName = "random tuning";
+    auto& mpe = core.getMpeProcessor().mpeSettings;
+    mpe.crossfade1 = 0.25f;
+    mpe.crossfade2 = 0.75f;
+    mpe.rise = 0.3f;
+    mpe.fall = 0.7f;
+    mpe.bipolarTimbre = false;
+    mpe.pressureScale = 0.4f;
+    core.getParams().midiLearnMap.set(7, 26);
+    core.getParams().midiLearnMap.set(200, 1);
+}
+} // namespace
+
+class HostState : public ::testing::Test
+{
+protected:
+    statetest::ScopedTemporaryHome home;
+};
+
+TEST_F(HostState, RestoresIntoAFreshInstanceForBothChunkKinds)
+{
+    for (bool programChunk : { false, true })
+    {
+        SCOPED_TRACE(programChunk ? "VST2 program chunk" : "VST3 state / bank chunk");
+        juce::Random random(programChunk ? 7 : 11);
+        ZarnCore source;
+        randomise(source, random);
+        const auto saved = stateOf(source, programChunk);
+        ASSERT_NE(saved, nullptr);
+
+        ZarnCore restored;
+        restore(restored, *saved, programChunk);
+
+        for (auto* p : source.getParameters())
+        {
+            const auto id = dynamic_cast<juce::RangedAudioParameter*>(p)->getParameterID();
+            EXPECT_EQ(param(restored, id).getValue(), p->getValue()) << id;
+        }
+        for (int i = 0; i < 96; ++i)
+        {
+            const auto& a = steps(source).getStep(i);
+            const auto& b = steps(restored).getStep(i);
+            EXPECT_TRUE(a.noteoffset == b.noteoffset && a.pause == b.pause && a.slide == b.slide
+                        && a.slideadsr == b.slideadsr && a.velocity == b.velocity && a.length == b.length)
+                << "step " << i;
+        }
+        EXPECT_EQ(steps(restored).getNumberOfSteps(), steps(source).getNumberOfSteps());
+        for (int n = 0; n < 128; ++n)
+            EXPECT_EQ(engineBlock(restored).noteToPitch[n], engineBlock(source).noteToPitch[n]) << n;
+        EXPECT_EQ(engineBlock(restored).tuningName, "random tuning");
+        EXPECT_EQ(restored.getMpeProcessor().mpeSettings.rise.load(), 0.3f);
+        EXPECT_EQ(restored.getMpeProcessor().mpeSettings.fall.load(), 0.7f);
+        EXPECT_FALSE(restored.getMpeProcessor().mpeSettings.bipolarTimbre.load());
+        EXPECT_EQ(restored.getParams().midiLearnMap.get(7), 26);
+        EXPECT_EQ(restored.getParams().midiLearnMap.get(200), 1);
+
+        // The restored instance writes the same document again (a document without tags leaves an
+        // empty tag list behind, which is written as an empty attribute).
+        const auto again = stateOf(restored, programChunk);
+        if (! saved->hasAttribute("tags"))
+            again->removeAttribute("tags");
+        EXPECT_TRUE(again->isEquivalentTo(saved.get(), false));
+    }
+}
+
+TEST_F(HostState, StateAndProgramChunkCarryTheSameDocument)
+{
+    ZarnCore core;
+    juce::Random random(3);
+    randomise(core, random);
+    juce::MemoryBlock state, program;
+    core.getStateInformation(state);
+    core.getCurrentProgramStateInformation(program);
+    EXPECT_EQ(state, program);
+    EXPECT_TRUE(juce::parseXML(core.getCurrentProgramStateInformationAsXml({}))->isEquivalentTo(stateOf(core).get(), false));
+}
+
+TEST_F(HostState, LocksKeepTheirPartsOnRestore)
+{
+    juce::Random random(5);
+    ZarnCore source;
+    randomise(source, random);
+    param(source, "arpseqtempo").setValueNotifyingHost(0.9f);
+    const auto saved = stateOf(source);
+
+    ZarnCore target;
+    param(target, "arpseqlock").setValueNotifyingHost(1.0f);
+    param(target, "midilock").setValueNotifyingHost(1.0f);
+    engineBlock(target).tuningLocked = true;
+    target.getMpeProcessor().settingsLocked = true;
+    const auto tempoBefore = param(target, "arpseqtempo").getValue();
+    const auto stepBefore = steps(target).getStep(5).noteoffset.load();
+    restore(target, *saved);
+
+    EXPECT_EQ(param(target, "arpseqtempo").getValue(), tempoBefore);
+    EXPECT_EQ(steps(target).getStep(5).noteoffset.load(), stepBefore);
+    EXPECT_EQ(target.getParams().midiLearnMap.get(7), 0);
+    EXPECT_EQ(engineBlock(target).noteToPitch[64], 64.0f);
+    EXPECT_EQ(target.getMpeProcessor().mpeSettings.rise.load(), 0.1f);
+    EXPECT_EQ(param(target, "volume").getValue(), param(source, "volume").getValue()) << "unlocked parts load";
+}
+
+TEST_F(HostState, PresetFilesNamesPathsAndSequencerOnlyLoads)
+{
+    juce::Random random(9);
+    ZarnCore source;
+    randomise(source, random);
+    const auto file = home.get().getChildFile("My Bass.quendel");
+    ASSERT_TRUE(file.replaceWithText(source.getCurrentProgramStateInformationAsXml("Ignored")));
+
+    ZarnCore core;
+    core.loadPresetByFile(file, true, false);
+    EXPECT_EQ(core.getProgramNameInternal(), "My Bass");
+    EXPECT_EQ(core.getProgramFullPath(), file.getFullPathName());
+    EXPECT_EQ(param(core, "volume").getValue(), param(source, "volume").getValue());
+
+    // Sequencer only: the pattern, not the parameters, name or path.
+    ZarnCore other;
+    const auto volumeBefore = param(other, "volume").getValue();
+    const auto nameBefore = other.getProgramNameInternal();
+    other.loadPresetByFile(file, true, true);
+    EXPECT_EQ(steps(other).getStep(3).noteoffset.load(), steps(source).getStep(3).noteoffset.load());
+    EXPECT_EQ(param(other, "volume").getValue(), volumeBefore);
+    EXPECT_EQ(other.getProgramNameInternal(), nameBefore);
+
+    // An unreadable file still names the program and changes nothing else.
+    const auto broken = home.get().getChildFile("Broken.quendel");
+    broken.replaceWithText("<zarn><programs><program volume=");
+    const auto volume = param(core, "volume").getValue();
+    core.loadPresetByFile(broken, true, false);
+    EXPECT_EQ(core.getProgramNameInternal(), "Broken");
+    EXPECT_EQ(core.getProgramFullPath(), broken.getFullPathName());
+    EXPECT_EQ(param(core, "volume").getValue(), volume);
+
+    core.loadPreset(file.getFullPathName());
+    EXPECT_EQ(core.getProgramNameInternal(), "My Bass");
+    core.loadPreset("relative/path.quendel");
+    EXPECT_EQ(core.getProgramNameInternal(), "My Bass");
+}
+
+TEST_F(HostState, BrokenBlobsChangeNothing)
+{
+    ZarnCore core;
+    param(core, "volume").setValueNotifyingHost(0.3f);
+    juce::Random random(1);
+    juce::MemoryBlock valid;
+    core.getStateInformation(valid);
+
+    std::vector<juce::MemoryBlock> blobs;
+    blobs.emplace_back();
+    blobs.emplace_back(valid.getData(), valid.getSize() / 2);
+    juce::MemoryBlock noise(4096);
+    random.fillBitsRandomly(noise.getData(), noise.getSize());
+    blobs.push_back(noise);
+    juce::MemoryBlock lying(valid);
+    lying[4] = (char) 0x7f; // a length field that promises more than the block holds
+    blobs.push_back(lying);
+
+    for (auto& blob : blobs)
+    {
+        core.setStateInformation(blob.getData(), (int) blob.getSize());
+        core.setCurrentProgramStateInformation(blob.getData(), (int) blob.getSize());
+    }
+    core.setStateInformation(nullptr, 0);
+    EXPECT_EQ(param(core, "volume").getValue(), 0.3f);
+}
+
+TEST_F(HostState, NewInstanceStartsWithTheDefaultPreset)
+{
+    const auto folder = home.defaultPresetFolder();
+    {
+        ZarnCore first; // first start: installs the factory bank
+        if (first.getDefaultPresetDirectory().isEmpty())
+            GTEST_SKIP() << "the processor does not build its settings object yet";
+    }
+    ASSERT_TRUE(folder.getChildFile("default.quendel").existsAsFile());
+
+    // "Set as Default Preset" writes the top-level default; the next instance starts with it.
+    ZarnCore writer;
+    param(writer, "volume").setValueNotifyingHost(0.2f);
+    ASSERT_TRUE(folder.getChildFile("default.quendel").replaceWithText(writer.getCurrentProgramStateInformationAsXml({})));
+
+    ZarnCore core;
+    EXPECT_EQ(param(core, "volume").getValue(), 0.2f);
+    EXPECT_EQ(core.getProgramFullPath(), "") << "no file is named as the current program after construction";
+}
+
+TEST_F(HostState, SteppingAndProgramChangeThroughTheInstalledBank)
+{
+    ZarnCore core;
+    if (core.getDefaultPresetDirectory().isEmpty())
+        GTEST_SKIP() << "the processor does not build its settings object yet";
+    const auto presets = PresetSelector::getAllPresets(core);
+    ASSERT_GE(presets.size(), 101) << "the factory bank is installed at first start";
+
+    PresetSelector::selectPresetByNumber(0, core);
+    EXPECT_EQ(core.getProgramFullPath(), presets[0].getFullPathName());
+    EXPECT_EQ(core.getProgramNameInternal(), presets[0].getFileNameWithoutExtension());
+
+    PresetSelector::nextPreset(1, core);
+    EXPECT_EQ(core.getProgramFullPath(), presets[1].getFullPathName());
+    PresetSelector::nextPreset(-1, core);
+    PresetSelector::nextPreset(-1, core);
+    EXPECT_EQ(core.getProgramFullPath(), presets[0].getFullPathName()) << "no wrap at the start";
+
+    PresetSelector::selectPresetByNumber(presets.size(), core);
+    EXPECT_EQ(core.getProgramFullPath(), presets[0].getFullPathName());
+}

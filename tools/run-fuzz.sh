@@ -8,7 +8,7 @@ source "$(dirname "$0")/build-env.sh"
 cd "$QUENDEL_ROOT"
 seconds="${1:-60}"
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DQUENDEL_FUZZ=ON -DQUENDEL_BUILD_TESTS=OFF -DQUENDEL_BUILD_PLUGINS=OFF -DQUENDEL_BUILD_BENCHMARKS=OFF \
     -DQUENDEL_SANITIZE=fuzzer-no-link,address
 cmake --build build-fuzz -j "$QUENDEL_JOBS" --target state_document_fuzzer

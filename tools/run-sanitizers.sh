@@ -5,7 +5,7 @@ set -euo pipefail
 source "$(dirname "$0")/build-env.sh"
 cd "$QUENDEL_ROOT"
 
-common=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENDEL_BUILD_PLUGINS=OFF -DQUENDEL_BUILD_BENCHMARKS=OFF)
+common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENDEL_BUILD_PLUGINS=OFF -DQUENDEL_BUILD_BENCHMARKS=OFF)
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: unit tests"
 cmake -S . -B build-asan "${common[@]}" -DQUENDEL_SANITIZE=address,undefined

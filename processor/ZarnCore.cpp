@@ -4,11 +4,13 @@
 #include "engine/AutoVoiceController.h"
 #include "engine/LfoHandler.h"
 #include "engine/ParamHelper.h"
+#include "engine/SequencerStepController.h"
 #include "engine/SynthEngine.h"
 #include "engine/VoiceController.h"
 #include "processor/KeyboardBridge.h"
 #include "processor/MidiOutputProcessor.h"
 #include "processor/Params.h"
+#include "processor/PresetSelector.h"
 #include "processor/ZarnAAXClientExtensions.h"
 #include "processor/ZarnConstants.h"
 #include "processor/ZarnMidiProcessorBase.h"
@@ -22,6 +24,9 @@ ZarnCore::ZarnCore()
     keyboardBridge = std::make_unique<KeyboardBridge>(keyboardState);
 
     params = std::make_unique<Params>(*this);
+
+    // Reads the settings file; on first start this writes the factory bank into the preset folder.
+    properties = std::make_unique<ZarnProperties>();
 
     sampleRate = getSampleRate() > 0.0 ? (float) getSampleRate() : 44100.0f;
 
@@ -53,6 +58,10 @@ ZarnCore::ZarnCore()
     // Learning is never active when an instance starts, whatever the host restores later.
     if (auto* learn = params->getParameter(paramMidiLearn))
         learn->setValue(0.0f);
+
+    const auto defaultPreset = properties->getDefaultPresetFile();
+    if (defaultPreset.isNotEmpty() && juce::File(defaultPreset).existsAsFile())
+        loadPresetByFile(juce::File(defaultPreset), true, false);
 
     hostBpm = 120.0f;
     setProgramFullPath("");
@@ -100,6 +109,10 @@ const juce::String ZarnCore::getOutputChannelName(int channelIndex) const
 
 void ZarnCore::setCurrentProgram(int)
 {
+    // There is one program; a host selecting it only makes the sequencer editor re-read the steps.
+    if (synthEngine != nullptr && synthEngine->voiceController != nullptr
+        && synthEngine->voiceController->autoController != nullptr)
+        synthEngine->voiceController->autoController->getStepController().changed = true;
 }
 
 void ZarnCore::changeProgramName(int, const juce::String& name)
@@ -228,6 +241,16 @@ void ZarnCore::stepClockFromHost()
 void ZarnCore::sendMidiOutput(juce::MidiBuffer& midi)
 {
     auto& produced = midiOutput->buffer;
+
+    // "midioutputdisabled" (read from its atomic mirror, not under the settings lock): the host
+    // gets the incoming MIDI, and this block's notes are dropped.
+    if (properties->isMidiOutputDisabledSetting())
+    {
+        produced.clear();
+        midiOutput->samplePosition = 0;
+        return;
+    }
+
     midi.clear();
     for (const auto metadata : produced)
         if (metadata.samplePosition >= 0 && metadata.samplePosition < midiOutput->samplePosition)
@@ -263,6 +286,10 @@ void ZarnCore::savePreset(juce::String)
 
 void ZarnCore::handleAsyncUpdate()
 {
+    // Message thread: the last program change since the previous call selects the n-th preset.
+    const auto program = pendingProgramNumber.load();
+    PresetSelector::selectPresetByNumber(program, *this);
+    setCurrentProgram(program);
 }
 
 //==============================================================================

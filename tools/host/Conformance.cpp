@@ -130,6 +130,15 @@ bool isHostOnlyParameter(const juce::String& name)
     return name.startsWith("MIDI CC ");
 }
 
+// Session controls that a restored state leaves as they are by design: the locks, MIDI learn,
+// preset stepping and panic (an action that a load resets to 0).
+bool isSessionControl(const juce::String& name)
+{
+    static const juce::StringArray names { "Midi Learn", "Midi Learn Delete", "Panic", "Arp / Seq Lock",
+                                           "next preset", "previous preset", "midi lock" };
+    return names.contains(name);
+}
+
 void checkRatesAndBlockSizes(Context& context)
 {
     const double rates[] = { 44100.0, 48000.0, 96000.0, 192000.0 };
@@ -204,8 +213,11 @@ void checkStateRestore(Context& context)
 
     juce::Random random(99);
     for (int i = 0; i < first->getNumParameters(); ++i)
-        if (! isHostOnlyParameter(first->getParameter(i).name))
+    {
+        const auto name = first->getParameter(i).name;
+        if (! isHostOnlyParameter(name) && ! isSessionControl(name) && name != "Bypass")
             first->setParameter(i, random.nextFloat());
+    }
     first->prepare(48000.0, 256);
     play(*first, 48000.0, 256, 0.2, false);
     const auto state = first->getState();
@@ -218,8 +230,8 @@ void checkStateRestore(Context& context)
         const auto a = first->getParameter(i), b = second->getParameter(i);
         if (std::abs(a.value - b.value) > 1.0e-6f)
         {
-            if (mismatches++ == 0)
-                firstMismatch = a.name + " " + juce::String(a.value) + " != " + juce::String(b.value);
+            ++mismatches;
+            firstMismatch << a.name << " " << juce::String(a.value) << " != " << juce::String(b.value) << "; ";
         }
     }
     report(context, "state-restore-parameters", mismatches == 0,

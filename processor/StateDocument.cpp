@@ -378,7 +378,9 @@ void read(StateDocumentTarget& target, const juce::XmlElement* document, const j
     data.bankDisplayName = {};
     data.author = {};
     data.description = {};
-    data.tags = juce::StringArray(juce::String());
+    // An empty list, not one empty tag: a document without tags must write back without tags, so
+    // that saving a restored state gives the host the very same bytes.
+    data.tags.clear();
     data.favourite = false;
     ZarnPresetListBox::loadXmlData(const_cast<juce::XmlElement*>(document), data);
     target.setPresetData(data);

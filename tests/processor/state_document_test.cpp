@@ -122,7 +122,7 @@ TEST(StateDocumentWriter, AttributeOrderAndNumberFormat)
               "<midimap><map param=\"1\" controllernumber=\"7\"/><map param=\"26\" controllernumber=\"200\"/></midimap>");
 }
 
-TEST(StateDocumentWriter, CleansTagsOnACopyAndWritesEmptyTagsAfterALoadWithout)
+TEST(StateDocumentWriter, CleansTagsOnACopyAndRoundTripsDocumentsWithoutTags)
 {
     FakeStateTarget target;
     PresetData data;
@@ -134,11 +134,19 @@ TEST(StateDocumentWriter, CleansTagsOnACopyAndWritesEmptyTagsAfterALoadWithout)
     // The current program keeps its list as it was.
     EXPECT_EQ(target.params.getPresetData().tags.size(), 3);
 
-    // A document without tags leaves one empty entry, which the writer turns into an empty attribute.
+    // A document without tags is written back without tags.
     load(target, programWith("3.0", ""));
+    EXPECT_TRUE(target.params.getPresetData().tags.isEmpty());
     auto again = StateDocument::write(target, {});
-    EXPECT_TRUE(again->hasAttribute("tags"));
-    EXPECT_EQ(again->getStringAttribute("tags"), "");
+    EXPECT_FALSE(again->hasAttribute("tags"));
+
+    // Tags that clean away to nothing give an empty attribute, which reads back as no tags.
+    data.tags = juce::StringArray { " ", "" };
+    target.setPresetData(data);
+    auto blank = StateDocument::write(target, {});
+    EXPECT_EQ(blank->getStringAttribute("tags", "absent"), "");
+    StateDocument::read(target, blank.get(), {}, false);
+    EXPECT_TRUE(target.params.getPresetData().tags.isEmpty());
 }
 
 //==============================================================================

@@ -129,12 +129,13 @@ TEST_F(HostState, RestoresIntoAFreshInstanceForBothChunkKinds)
         EXPECT_EQ(restored.getParams().midiLearnMap.get(7), 26);
         EXPECT_EQ(restored.getParams().midiLearnMap.get(200), 1);
 
-        // The restored instance writes the same document again (a document without tags leaves an
-        // empty tag list behind, which is written as an empty attribute).
+        // The restored instance writes the very same state again.
         const auto again = stateOf(restored, programChunk);
-        if (! saved->hasAttribute("tags"))
-            again->removeAttribute("tags");
         EXPECT_TRUE(again->isEquivalentTo(saved.get(), false));
+        juce::MemoryBlock first, second;
+        juce::AudioProcessor::copyXmlToBinary(*saved, first);
+        juce::AudioProcessor::copyXmlToBinary(*again, second);
+        EXPECT_EQ(first, second);
     }
 }
 

@@ -123,16 +123,16 @@ juce::MidiBuffer phraseEvents(int& totalSamples)
     for (int note : { 48, 52, 55 })
         events.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8) 100), at(0.0));
     for (int note : { 48, 52, 55 })
-        events.addEvent(juce::MidiMessage::noteOff(1, note), at(1.2));
-    events.addEvent(juce::MidiMessage::noteOn(1, 36, (juce::uint8) 110), at(1.3));
-    events.addEvent(juce::MidiMessage::noteOff(1, 36), at(2.1));
+        events.addEvent(juce::MidiMessage::noteOff(1, note), at(0.9));
+    events.addEvent(juce::MidiMessage::noteOn(1, 36, (juce::uint8) 110), at(1.0));
+    events.addEvent(juce::MidiMessage::noteOff(1, 36), at(1.5));
     const int singles[] = { 60, 63, 67 };
     for (int i = 0; i < 3; ++i)
     {
-        events.addEvent(juce::MidiMessage::noteOn(1, singles[i], (juce::uint8) 90), at(2.2 + 0.25 * i));
-        events.addEvent(juce::MidiMessage::noteOff(1, singles[i]), at(2.4 + 0.25 * i));
+        events.addEvent(juce::MidiMessage::noteOn(1, singles[i], (juce::uint8) 90), at(1.6 + 0.2 * i));
+        events.addEvent(juce::MidiMessage::noteOff(1, singles[i]), at(1.75 + 0.2 * i));
     }
-    totalSamples = at(3.6);
+    totalSamples = at(2.5);
     return events;
 }
 

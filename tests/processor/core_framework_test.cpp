@@ -102,3 +102,16 @@ TEST(CoreFramework, ChannelCountsOtherThanStereoGiveSilence)
         }
     }
 }
+
+TEST(CoreFramework, EditorsComeAndGoWhileTheProcessorLives)
+{
+    auto core = makeCore();
+    for (int i = 0; i < 10; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(core->createEditorIfNeeded());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_GT(editor->getWidth(), 0);
+        editor.reset();
+        EXPECT_EQ(core->getActiveEditor(), nullptr);
+    }
+}

@@ -340,6 +340,33 @@ void checkLifecycle(Context& context)
     }
 }
 
+void checkEditor(Context& context)
+{
+    auto plugin = open(context, 48000.0, 256);
+    if (plugin == nullptr)
+        return report(context, "editor", false, "cannot load");
+    plugin->prepare(48000.0, 256);
+
+    // Open and close the editor many times while audio runs on its own thread.
+    AudioCheck check;
+    std::atomic<bool> audioDone { false };
+    std::thread audioThread([&] {
+        check = play(*plugin, 48000.0, 256, 1.0, true);
+        audioDone = true;
+    });
+    int opened = 0;
+    for (int i = 0; i < 20; ++i)
+    {
+        if (plugin->openAndCloseEditor())
+            ++opened;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
+    }
+    while (! audioDone)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    audioThread.join();
+    report(context, "editor-open-close", opened == 20 && check.ok(), juce::String(opened) + " of 20, " + check.describe());
+}
+
 void checkBrokenStates(Context& context)
 {
     auto reference = open(context, 48000.0, 256);
@@ -405,6 +432,7 @@ int runConformanceCommand(const juce::StringArray& args)
         { "rates", checkRatesAndBlockSizes }, { "parameters", checkParameterSweeps },
         { "state", checkStateRestore },       { "threads", checkThreadedChanges },
         { "lifecycle", checkLifecycle },      { "broken-states", checkBrokenStates },
+        { "editor", checkEditor },
     };
     for (const auto& [name, check] : checks)
         if (only.isEmpty() || only == name)

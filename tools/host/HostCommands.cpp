@@ -122,7 +122,7 @@ int printUsage()
                  "               [--midi <file.mid>] [--seconds <s>] [--set <name>=<0..1>]... [--state-in <file>]\n"
                  "               [--state-out <file>] [--transport] [--bpm <bpm>] [--offline] [--print-midi]\n"
                  "  quendel-host roundtrip <plugin> [--set <name>=<0..1>]... [--state-out <file>]\n"
-                 "  quendel-host conformance <plugin> [--only rates|parameters|state|threads|lifecycle|broken-states]\n";
+                 "  quendel-host conformance <plugin> [--only rates|parameters|state|threads|lifecycle|broken-states|editor]\n";
     return 2;
 }
 

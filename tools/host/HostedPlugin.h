@@ -59,6 +59,10 @@ public:
     };
     Transport transport;
 
+    // Opens the plug-in's editor and closes it again; false when the format side cannot do that
+    // here (no editor, or no display for a VST2 editor window).
+    virtual bool openAndCloseEditor() = 0;
+
     // Whether the plug-in is told it renders offline (faster than real time) or in real time.
     virtual void setNonRealtime(bool offline) = 0;
 };

@@ -177,6 +177,17 @@ public:
         outputs.resize((size_t) numOutputs);
     }
 
+    bool openAndCloseEditor() override
+    {
+        // A VST2 editor needs a parent window; this host has none, so it asks for the editor's
+        // size only, which makes the plug-in build and keep nothing.
+        if ((effect->flags & effFlagsHasEditor) == 0)
+            return false;
+        ERect* rect = nullptr;
+        dispatch(effEditGetRect, 0, 0, &rect);
+        return true;
+    }
+
     void setNonRealtime(bool isOffline) override { offline = isOffline; }
 
     void release() override

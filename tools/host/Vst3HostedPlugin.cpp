@@ -93,6 +93,16 @@ public:
         instance->processBlock(buffer, midi);
     }
 
+    bool openAndCloseEditor() override
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(instance->createEditorIfNeeded());
+        if (editor == nullptr)
+            return false;
+        editor->setSize(editor->getWidth(), editor->getHeight());
+        editor.reset();
+        return true;
+    }
+
     void setNonRealtime(bool offline) override { instance->setNonRealtime(offline); }
 
     void release() override

@@ -43,10 +43,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     auto& fuzz = instance();
-    if (size > 0 && (data[0] & 1) == 0)
-        fuzz.core->setStateInformation(data, (int) size);
-    else if (auto xml = juce::parseXML(juce::String::fromUTF8((const char*) data, (int) size)))
-        fuzz.core->setStateInformationFromXml(*xml, size > 1 && (data[1] & 1) != 0);
+    fuzz.core->setStateInformation(data, (int) size);
+    if (auto xml = juce::parseXML(juce::String::fromUTF8((const char*) data, (int) size)))
+        fuzz.core->setStateInformationFromXml(*xml, (size & 1) != 0);
 
     fuzz.midi.clear();
     fuzz.midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100), 0);

@@ -10,10 +10,11 @@ public:
     explicit ZarnProperties(const Setup& setup);
     ~ZarnProperties() override = default;
 
-    // While set, incoming MIDI program changes are ignored.
-    bool midiProgramChangeDisabled = false;
+    // While set, incoming MIDI program changes are ignored. The audio thread reads it while the
+    // preset menu toggles it, so it is an atomic.
+    std::atomic<bool> midiProgramChangeDisabled { false };
     // The menu's view of "midioutputdisabled"; the audio thread reads isMidiOutputDisabledSetting().
-    bool midiOutputDisabled = false;
+    std::atomic<bool> midiOutputDisabled { false };
 
 private:
     void readMidiSwitches();

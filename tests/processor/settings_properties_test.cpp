@@ -273,8 +273,8 @@ TEST(SettingsFile, MidiSwitchesAndTheAudioThreadMirror)
         }
         ZarnProperties properties(smallBank.setup({}));
         const auto name = juce::String(c.key) + "=" + c.value;
-        EXPECT_EQ(properties.midiProgramChangeDisabled, c.programChangeDisabled) << name;
-        EXPECT_EQ(properties.midiOutputDisabled, c.outputDisabled) << name;
+        EXPECT_EQ(properties.midiProgramChangeDisabled.load(), c.programChangeDisabled) << name;
+        EXPECT_EQ(properties.midiOutputDisabled.load(), c.outputDisabled) << name;
         EXPECT_EQ(properties.isMidiOutputDisabledSetting(), c.outputDisabled) << name;
     }
 

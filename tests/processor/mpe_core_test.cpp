@@ -277,20 +277,30 @@ TEST(MpeCore, SwitchingFromAnotherThreadWhileAudioRuns)
     std::thread audio(
         [&]
         {
-            long block = 0;
-            while (!stop.load())
+            // Chords on member channels and on channel 1 (the ordinary path while MPE is off); every
+            // note is let go four chords later, before its key comes round again, so that no key is
+            // ever held twice.
+            const auto memberKey = [](long chord) { return 36 + (int)(chord % 24); };
+            const auto memberChannel = [](long chord) { return 2 + (int)(chord % 15); };
+            const auto masterKey = [](long chord) { return 72 + (int)(chord % 12); };
+            for (long block = 0; !stop.load(); ++block)
             {
-                // Chords on member channels (and on channel 1 for when MPE is off), released now and then.
-                const int key = 48 + (int)(block % 24);
-                if (block % 3 == 0)
-                    synth.render(blockSize,
-                                 {noteOn(2 + (int)(block % 15), key), noteOn(1, key + 7),
-                                  juce::MidiMessage::channelPressureChange(2, (int)(block % 128))});
-                else if (block % 5 == 0)
-                    synth.render(blockSize, {juce::MidiMessage::noteOff(1, key + 7)});
-                else
+                if (block % 3 != 0)
+                {
                     synth.render(blockSize);
-                ++block;
+                    continue;
+                }
+                const long chord = block / 3;
+                if (chord >= 4)
+                    synth.render(
+                        blockSize,
+                        {juce::MidiMessage::noteOff(memberChannel(chord - 4), memberKey(chord - 4)),
+                         juce::MidiMessage::noteOff(1, masterKey(chord - 4)),
+                         noteOn(memberChannel(chord), memberKey(chord)), noteOn(1, masterKey(chord)),
+                         juce::MidiMessage::channelPressureChange(memberChannel(chord), (int)(block % 128))});
+                else
+                    synth.render(blockSize, {noteOn(memberChannel(chord), memberKey(chord)),
+                                             noteOn(1, masterKey(chord))});
             }
         });
 

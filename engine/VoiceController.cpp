@@ -10,6 +10,8 @@ VoiceController::VoiceController(float sampleRate, ParamHelper& params, LfoHandl
 {
     manualController = std::make_unique<ManualVoiceController>(sampleRate, params, midiOut);
     autoController = std::make_unique<AutoVoiceController>(&params, &lfo, sampleRate, midiOut);
+    // Until a block renders, the thread that builds the engine is the one that drives it.
+    audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
 }
 
 VoiceController::~VoiceController()
@@ -37,9 +39,7 @@ bool VoiceController::manualSidePlays() const
 
 bool VoiceController::isAudioThread() const
 {
-    const auto audio = audioThread.load(std::memory_order_relaxed);
-    // Before the first rendered sample nothing renders concurrently, so any caller may act at once.
-    return audio == std::thread::id() || audio == std::this_thread::get_id();
+    return audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
 
 void VoiceController::beginSample()

@@ -21,7 +21,8 @@ struct MidiOutputProcessor;
 // from any other thread (switching MPE on or off releases all 128 notes from the parameter
 // listener or the MPE panel) are not applied there: they are collected in an atomic bit set and
 // carried out by the audio thread at its next sample, so no voice or key list is touched by two
-// threads.
+// threads. The audio thread is the one that rendered last (the constructing thread before the
+// first sample).
 class VoiceController : public ZarnMpeInterface
 {
 public:

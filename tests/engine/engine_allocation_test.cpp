@@ -5,6 +5,8 @@
 #include "engine/LfoHandler.h"
 #include "engine/SequencerStepController.h"
 
+#include <atomic>
+#include <cmath>
 #include <thread>
 
 using namespace enginetest;
@@ -276,4 +278,59 @@ TEST_F(AllocationTest, LfoEnvelopeModeRestartsTheVoiceOnEveryRisingCycle)
         restarts += e.type == noteOn ? 1 : 0;
     EXPECT_NEAR(restarts, hz, 1.5) << "one restart per LFO cycle";
     EXPECT_TRUE(sawGateClosed);
+}
+
+// Parameter changes from another thread while the audio thread plays: mode switches, panic, the
+// arpeggiator's order and hold, recording and MPE-style note-offs all reach the voices and key lists
+// only through requests. Meant to be run under ThreadSanitizer as well.
+TEST_F(AllocationTest, ListenerThreadChangesWhileTheAudioThreadPlays)
+{
+    std::atomic<bool> playing{true};
+    std::thread listener(
+        [this, &playing]
+        {
+            int round = 0;
+            while (playing.load())
+            {
+                const float on = (round % 2) == 0 ? 1.0f : 0.0f;
+                engine.parameterChanged(paramPolymode, on);
+                engine.parameterChanged(paramArpEnabled, 1.0f - on);
+                engine.parameterChanged(paramSeqEnabled, on);
+                engine.parameterChanged(paramArpMode, (float)(round % 7));
+                engine.parameterChanged(paramArpSeqHold, on);
+                engine.parameterChanged(paramPanic, on);
+                engine.parameterChanged(paramSeqRecord, on);
+                engine.parameterChanged(paramSeqPauseRecord, on);
+                engine.parameterChanged(paramArpSeqTempo, (float)(round % 11) / 10.0f);
+                notes().setNoteOff(48 + round % 24);
+                ++round;
+                std::this_thread::yield();
+            }
+        });
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        if (i % 50 == 0)
+            press(48 + (i / 50) % 24, 0.8f);
+        if (i % 50 == 25)
+            release(48 + (i / 50 + 12) % 24);
+        float left = 0.0f, right = 0.0f;
+        engine.process(&left, &right);
+        ASSERT_TRUE(std::isfinite(left)) << i;
+        midiOut.samplePosition = 0;
+        midiOut.buffer.clear();
+    }
+    playing = false;
+    listener.join();
+
+    for (int note = 0; note < 128; ++note)
+        release(note);
+    engine.parameterChanged(paramArpEnabled, 0.0f);
+    engine.parameterChanged(paramSeqEnabled, 0.0f);
+    engine.parameterChanged(paramSeqRecord, 0.0f);
+    engine.parameterChanged(paramPanic, 1.0f);
+    render(2);
+    EXPECT_TRUE(manual().heldNotes.empty());
+    for (int i = 1; i < ManualVoiceController::numVoices; ++i)
+        EXPECT_FALSE(voice(i).gateOn) << "voice " << i;
 }

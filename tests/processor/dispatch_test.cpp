@@ -13,6 +13,7 @@
 #include "processor/ZarnCore.h"
 #include "processor/ZarnMidiProcessorBase.h"
 #include "processor/ZarnMpeProcessor.h"
+#include "processor/ZarnProperties.h"
 
 #include <vector>
 
@@ -328,12 +329,19 @@ TEST_F(DispatchTest, MpeOnRoutesPitchBendThroughTheMasterBend)
 }
 
 // The program change reaches the message thread through the MIDI processor's timer: the audio thread
-// posts no message.
-TEST_F(DispatchTest, ProgramChangeIsHandedToTheMessageThread)
+// posts no message. Disabled in the settings, it is ignored, and the events after it still act.
+TEST_F(DispatchTest, ProgramChangeIsHandedToTheMessageThreadUnlessDisabled)
 {
-    const auto events = render(buffer({{juce::MidiMessage::programChange(1, 3), 8}, {on(60), 8}}));
-    EXPECT_EQ(events, (std::vector<Event>{{0x90, 60, 8}})) << "the next event is still dispatched";
+    core.getProperties().midiProgramChangeDisabled = true;
+    auto events = render(buffer({{juce::MidiMessage::programChange(1, 3), 8}, {on(60), 8}}));
+    EXPECT_EQ(events, (std::vector<Event>{{0x90, 60, 8}}));
+    core.getMidiProcessorBase().timerCallback();
     EXPECT_FALSE(core.isUpdatePending());
+
+    core.getProperties().midiProgramChangeDisabled = false;
+    events = render(buffer({{juce::MidiMessage::programChange(1, 3), 8}, {on(62), 8}}));
+    EXPECT_EQ(events, (std::vector<Event>{{0x80, 60, 8}, {0x90, 62, 8}}));
+    EXPECT_FALSE(core.isUpdatePending()) << "nothing is posted from the audio thread";
     core.getMidiProcessorBase().timerCallback();
     EXPECT_TRUE(core.isUpdatePending());
     core.cancelPendingUpdate();

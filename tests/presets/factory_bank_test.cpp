@@ -160,6 +160,52 @@ std::vector<float> render(ZarnCore& core)
 
 } // namespace
 
+// What a listener tells presets apart by, insensitive to the engine's analogue pitch drift and noise:
+// the loudness and the brightness (zero crossings) of every 20 ms, over the whole phrase.
+struct SoundPrint
+{
+    std::vector<float> loudness, brightness;
+
+    explicit SoundPrint(const std::vector<float>& samples)
+    {
+        const size_t frame = 882;
+        for (size_t start = 0; start + frame <= samples.size(); start += frame)
+        {
+            double sum = 0.0;
+            int crossings = 0;
+            for (size_t i = start; i < start + frame; ++i)
+            {
+                sum += (double) samples[i] * samples[i];
+                if (i > start)
+                    crossings += (samples[i - 1] < 0.0f) != (samples[i] < 0.0f) ? 1 : 0;
+            }
+            loudness.push_back((float) std::sqrt(sum / (double) frame));
+            brightness.push_back((float) crossings / (float) frame);
+        }
+    }
+
+    // 0 for the same sound, also at another level: differences of the loudness contour (in dB around
+    // each sound's own mean, 6 dB counting 1) and of the brightness, averaged over the frames.
+    static double distance(const SoundPrint& a, const SoundPrint& b)
+    {
+        const auto contour = [](const SoundPrint& p) {
+            std::vector<double> db;
+            double mean = 0.0;
+            for (auto l : p.loudness)
+                mean += db.emplace_back(20.0 * std::log10(l + 1.0e-4));
+            mean /= (double) db.size();
+            for (auto& v : db)
+                v -= mean;
+            return db;
+        };
+        const auto da = contour(a), db = contour(b);
+        double total = 0.0;
+        for (size_t i = 0; i < da.size(); ++i)
+            total += std::abs(da[i] - db[i]) / 6.0 + std::abs(a.brightness[i] - b.brightness[i]) * 20.0;
+        return total / (double) da.size();
+    }
+};
+
 TEST(FactoryBank, EveryPresetSoundsAndSoundsDifferent)
 {
     auto bank = embeddedBank();
@@ -211,20 +257,13 @@ TEST(FactoryBank, EveryPresetSoundsAndSoundsDifferent)
         EXPECT_LT(nearFullScale, (int) r.samples.size() / 100) << "no hard clipping";
     }
 
-    // Different from every other preset: the waveforms differ clearly, not by rounding.
+    // Different from every other preset, by loudness and brightness over time.
+    std::vector<SoundPrint> prints;
+    for (const auto& r : results)
+        prints.emplace_back(r.samples);
+    // (The closest two presets of the bank lie about 0.09 apart; copies, also at another level, are 0.)
     for (size_t a = 0; a < results.size(); ++a)
-    {
         for (size_t b = a + 1; b < results.size(); ++b)
-        {
-            const auto& x = results[a].samples;
-            const auto& y = results[b].samples;
-            double diff = 0.0, energy = 0.0;
-            for (size_t i = 0; i < x.size(); ++i)
-            {
-                diff += (double) (x[i] - y[i]) * (x[i] - y[i]);
-                energy += (double) x[i] * x[i] + (double) y[i] * y[i];
-            }
-            EXPECT_GT(diff, 0.01 * energy) << results[a].path << " and " << results[b].path << " sound alike";
-        }
-    }
+            EXPECT_GT(SoundPrint::distance(prints[a], prints[b]), 0.05)
+                << results[a].path << " and " << results[b].path << " sound alike";
 }

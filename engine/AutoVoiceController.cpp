@@ -71,8 +71,25 @@ void AutoVoiceController::setArpRate(float value) noexcept
 }
 
 //==============================================================================
+void AutoVoiceController::releaseSilencedVoices() noexcept
+{
+    // A player that stops playing (switched off, or the manual side took over) is no longer
+    // processed; its running note gets its note-off now, so that it does not hang on MIDI out.
+    const auto& p = *paramHelper;
+    const bool arpEnabled = p.arpEnabled;
+    const bool seqEnabled = p.seqEnabled;
+    const bool autoSidePlays = (arpEnabled || seqEnabled) && ! p.seqRecord && ! p.polyMode;
+    auto& arpVoice = arpeggiator->getVoice();
+    if (arpVoice.gateOn && ! (autoSidePlays && arpEnabled))
+        arpVoice.releaseNote();
+    auto& seqVoice = stepSequencer->getVoice();
+    if (seqVoice.gateOn && ! (autoSidePlays && seqEnabled))
+        seqVoice.releaseNote();
+}
+
 void AutoVoiceController::processRequests() noexcept
 {
+    releaseSilencedVoices();
     if (pendingRequests.load(std::memory_order_relaxed) == 0)
         return;
     const unsigned requests = pendingRequests.exchange(0, std::memory_order_acquire);

@@ -30,8 +30,9 @@ public:
     //==============================================================================
     // Audio thread.
 
-    // Carries out the requests made from other threads. Cheap when there are none; the engine
-    // calls it once per sample whichever side plays (process() calls it too).
+    // Carries out the requests made from other threads and releases the note of a player that
+    // stopped playing. Cheap when there is nothing to do; the engine calls it once per sample
+    // whichever side plays (process() calls it too).
     void processRequests() noexcept;
 
     // Note input routed to this side (velocity comes from the steps).
@@ -106,6 +107,7 @@ private:
     };
 
     void postRequest(unsigned flags) noexcept;
+    void releaseSilencedVoices() noexcept;
     void restartSteps() noexcept;
     void restartLfo() noexcept;
 

@@ -236,3 +236,37 @@ TEST(SeqSteps, ResetAskedForBeforeAKeyDoesNotSwallowIt)
     f.renderSteps(2);
     EXPECT_EQ(f.noteOnNumbers(), std::vector<int>({ 64, 60, 64, 64 }));
 }
+
+TEST(SeqSteps, SwitchingAPlayerOffReleasesItsNoteOnTheMidiOutput)
+{
+    struct Case
+    {
+        const char* name;
+        void (*switchOff)(ParamHelper&);
+        bool arpeggiator;
+    };
+    const Case cases[] = {
+        { "sequencer off", [](ParamHelper& p) { p.seqEnabled = false; }, false },
+        { "arpeggiator off", [](ParamHelper& p) { p.arpEnabled = false; }, true },
+        { "poly mode on", [](ParamHelper& p) { p.polyMode = true; }, false },
+        { "recording", [](ParamHelper& p) { p.seqRecord = true; }, true },
+    };
+    for (const auto& c : cases)
+    {
+        SeqFixture f;
+        f.params.seqEnabled = ! c.arpeggiator;
+        f.params.arpEnabled = c.arpeggiator;
+        f.press(60);
+        f.press(64);
+        f.render(100);
+        ASSERT_EQ(f.played.size(), 1u) << c.name;
+        const int sounding = f.played[0].note;
+        c.switchOff(f.params);
+        // The engine asks for requests every sample, whichever side plays.
+        f.controller.processRequests();
+        f.collect();
+        ASSERT_EQ(f.played.size(), 2u) << c.name;
+        EXPECT_FALSE(f.played[1].on) << c.name;
+        EXPECT_EQ(f.played[1].note, sounding) << c.name;
+    }
+}

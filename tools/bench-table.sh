@@ -9,7 +9,7 @@ filter="${1:-.}"
 results=$(mktemp -d)
 for bench in build/bench/*_bench; do
     [ -x "$bench" ] || continue
-    "$bench" --benchmark_filter="$filter" --benchmark_format=json --benchmark_min_time=0.2 > "$results/$(basename "$bench").json" 2>/dev/null
+    "$bench" --benchmark_filter="$filter" --benchmark_format=json --benchmark_min_time=0.2 > "$results/$(basename "$bench").json" 2>/dev/null || true
 done
 python3 - "$results" <<'PY'
 import json, os, sys
@@ -17,7 +17,10 @@ rows = []
 counters = []
 for name in sorted(os.listdir(sys.argv[1])):
     with open(os.path.join(sys.argv[1], name)) as f:
-        data = json.load(f)
+        text = f.read()
+    if not text.strip():
+        continue  # no benchmark of this program matched the filter
+    data = json.loads(text)
     for b in data.get("benchmarks", []):
         extra = {k: v for k, v in b.items() if isinstance(v, (int, float)) and k not in (
             "family_index", "per_family_instance_index", "repetitions", "repetition_index", "threads",

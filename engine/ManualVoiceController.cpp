@@ -186,9 +186,13 @@ void ManualVoiceController::process(float* left, float* right)
     if (resetVoices.exchange(false, std::memory_order_acq_rel))
         performReset();
 
-    for (auto& voicePtr : voices)
+    // The LFO gating touches only each voice's own state, so it can run for all voices first; the
+    // voices then render together with their filters side by side (the same samples as one
+    // voice after another).
+    SynthVoice* rendered[numVoices];
+    for (int i = 0; i < numVoices; ++i)
     {
-        auto& voice = *voicePtr;
+        auto& voice = *voices[(size_t)i];
         if (lfoMode && (voice.gateOn || voice.sustainHeld))
         {
             if (sine > 0.0f && !lfoRetriggered)
@@ -196,6 +200,7 @@ void ManualVoiceController::process(float* left, float* right)
             else if (sine <= 0.0f)
                 voice.lfoGateClosed = true;
         }
-        voice.process(left, right);
+        rendered[i] = &voice;
     }
+    SynthVoice::processVoices(rendered, numVoices, left, right);
 }

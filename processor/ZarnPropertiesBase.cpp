@@ -157,8 +157,11 @@ void ZarnPropertiesBase::createFactoryPresets()
         if (! isInside(target, dir))
             continue;
 
+        // Checked before any folder is made, so nothing is created through a link either.
+        if (passesThroughLink(dir, target))
+            continue;
         target.getParentDirectory().createDirectory();
-        if (passesThroughLink(dir, target) || target.exists())
+        if (target.exists())
             continue;
 
         // writeTo goes through a temporary file, so a failed write leaves no half-written preset.

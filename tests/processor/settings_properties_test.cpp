@@ -120,12 +120,18 @@ TEST(SettingsFile, BankPathsStayInsideThePresetFolder)
     const auto outside = home.get().getChildFile("outside");
     outside.createDirectory();
     const auto folder = home.defaultPresetFolder();
+    // A link inside the preset folder that leads out of it. Its target does not exist yet, so the
+    // folder still holds no subfolder and the install runs.
+    folder.createDirectory();
+    ASSERT_TRUE(outside.getChildFile("missing").createSymbolicLink(folder.getChildFile("Link"), true));
 
     const Bank hostile { "<programs>"
                          "<zarn path=\"../../../../outside/a.quendel\"/>"
                          "<zarn path=\"/tmp/quendel-absolute.quendel\"/>"
                          "<zarn path=\"Basses/../../b.quendel\"/>"
                          "<zarn path=\"~/c.quendel\"/>"
+                         "<zarn path=\"Link/d.quendel\"/>"
+                         "<zarn path=\"Link/Deeper/e.quendel\"/>"
                          "<zarn path=\"Good/f.quendel\"/>"
                          "<zarn/>"
                          "</programs>" };

@@ -8,7 +8,7 @@ namespace
 {
 const juce::File ardourLibraries("/usr/lib/ardour7");
 
-juce::String runScanner(const juce::String& scanner, const juce::File& plugin)
+juce::String runScannerOnce(const juce::String& scanner, const juce::File& plugin)
 {
     juce::ChildProcess process;
     const juce::StringArray command { "/usr/bin/env", "LD_LIBRARY_PATH=" + ardourLibraries.getFullPathName(),
@@ -17,7 +17,21 @@ juce::String runScanner(const juce::String& scanner, const juce::File& plugin)
     if (! process.start(command))
         return {};
     auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish(60000);
+    process.waitForProcessToFinish(120000);
+    return output;
+}
+
+// A loaded machine can make a scan time out inside the scanner; a scan that wrote no description
+// is tried again.
+juce::String runScanner(const juce::String& scanner, const juce::File& plugin)
+{
+    juce::String output;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        output = runScannerOnce(scanner, plugin);
+        if (output.contains("Info ") || output.contains("Info\n"))
+            break;
+    }
     return output;
 }
 

@@ -1,4 +1,5 @@
 #include "processor/ZarnCore.h"
+#include "processor/SafeXml.h"
 
 #include "processor/StateDocument.h"
 #include "processor/StateDocumentCore.h"
@@ -35,13 +36,13 @@ void ZarnCore::getCurrentProgramStateInformation(juce::MemoryBlock& destData)
 
 void ZarnCore::setStateInformation(const void* data, int sizeInBytes)
 {
-    const auto document = getXmlFromBinary(data, sizeInBytes);
+    const auto document = SafeXml::fromBinary(data, sizeInBytes);
     applyDocument(*this, document.get(), {}, false);
 }
 
 void ZarnCore::setCurrentProgramStateInformation(const void* data, int sizeInBytes)
 {
-    const auto document = getXmlFromBinary(data, sizeInBytes);
+    const auto document = SafeXml::fromBinary(data, sizeInBytes);
     applyDocument(*this, document.get(), {}, false);
 }
 
@@ -68,7 +69,7 @@ void ZarnCore::loadPresetByFile(juce::File file, bool nameFromFile, bool sequenc
 {
     std::unique_ptr<juce::XmlElement> document;
     if (file.existsAsFile() && file.getSize() <= maxPresetFileSize)
-        document = juce::XmlDocument::parse(file.loadFileAsString());
+        document = SafeXml::parse(file.loadFileAsString());
 
     const auto name = file.getFileNameWithoutExtension();
     if (! sequencerOnly)

@@ -10,7 +10,7 @@ common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENDEL_BUILD_PLUGINS=OFF -DQUENDE
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: unit tests"
 cmake -S . -B build-asan "${common[@]}" -DQUENDEL_SANITIZE=address,undefined
 cmake --build build-asan -j "$QUENDEL_JOBS"
-ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:suppressions="$QUENDEL_ROOT/tools/sanitizers/lsan.supp" \
+ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 \
 LSAN_OPTIONS=suppressions="$QUENDEL_ROOT/tools/sanitizers/lsan.supp" \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions="$QUENDEL_ROOT/tools/sanitizers/ubsan.supp" \
     ctest --test-dir build-asan --output-on-failure -j "$QUENDEL_JOBS" --timeout 1800

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the plug-in's state reader the two ways they arrive: as the host's
 // binary state blob (setStateInformation) and as the text of a preset file (XML parsed, then
 // applied), then renders a block, so that whatever a document does to the state is exercised.
+#include "processor/SafeXml.h"
 #include "processor/ZarnCore.h"
 
 #include <cstdint>
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     auto& fuzz = instance();
     fuzz.core->setStateInformation(data, (int) size);
-    if (auto xml = juce::parseXML(juce::String::fromUTF8((const char*) data, (int) size)))
+    if (auto xml = SafeXml::parse(juce::String::fromUTF8((const char*) data, (int) size)))
         fuzz.core->setStateInformationFromXml(*xml, (size & 1) != 0);
 
     fuzz.midi.clear();

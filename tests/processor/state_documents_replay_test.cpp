@@ -1,12 +1,46 @@
 #include <gtest/gtest.h>
 
 #include "processor/Params.h"
+#include "processor/SafeXml.h"
 #include "processor/ZarnCore.h"
 
 #include <cmath>
 #include <memory>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+// Documents with a processing instruction inside element content hang JUCE's own parser; they
+// are refused before parsing, on every road a document comes in.
+TEST(SafeXml, RefusesProcessingInstructionsInsideContent)
+{
+    struct Case
+    {
+        const char* text;
+        bool readable;
+    };
+    const Case cases[] = {
+        { "<?xml version=\"1.0\"?>\n<zarn a=\"1\"><b/></zarn>", true },
+        { "<?xml version=\"1.0\"?><!-- c --><?pi x?>\n<zarn/>", true },
+        { "<n><?x?>s</n>", false },
+        { "<?xml version=\"1.0\"?><n><?\?>s", false },
+        { "<?\?><n n=\"\"e=\"\"h=\"\"><?\?>s", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SafeXml::parse(c.text) != nullptr, c.readable) << c.text;
+
+    // The host state road: the same document wrapped as the framework's binary state.
+    juce::MemoryBlock blob;
+    juce::XmlElement root("zarn");
+    juce::AudioProcessor::copyXmlToBinary(root, blob);
+    EXPECT_NE(SafeXml::fromBinary(blob.getData(), (int) blob.getSize()), nullptr);
+    const juce::String hanging("<n><?x?>s</n>");
+    juce::MemoryOutputStream out;
+    out.writeInt(0x21324356);
+    out.writeInt(hanging.getNumBytesAsUTF8() + 1);
+    out << hanging;
+    out.writeByte(0);
+    EXPECT_EQ(SafeXml::fromBinary(out.getData(), (int) out.getDataSize()), nullptr);
+}
 
 // Every document of the fuzzer's seed corpus and every input with which the fuzzer ever crashed
 // the reader, applied the two ways documents arrive (host state blob and preset text): the
@@ -29,7 +63,7 @@ TEST(StateDocumentsReplay, CorpusAndPastCrashesLeaveAUsableProcessor)
         juce::MemoryBlock bytes;
         ASSERT_TRUE(file.loadFileAsData(bytes));
         core->setStateInformation(bytes.getData(), (int) bytes.getSize());
-        if (auto xml = juce::parseXML(bytes.toString()))
+        if (auto xml = SafeXml::parse(bytes.toString()))
             core->setStateInformationFromXml(*xml, (bytes.getSize() & 1) != 0);
 
         juce::AudioBuffer<float> buffer(2, 128);

@@ -16,6 +16,7 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Releas
 cmake --build build-fuzz -j "$QUENDEL_JOBS" --target state_document_fuzzer
 
 corpus=build-fuzz/corpus
+rm -rf "$corpus"
 mkdir -p "$corpus"
 cp tests/data/fuzz-corpus/* "$corpus"/ 2>/dev/null || true
 cp tests/data/fuzz-crashes/* "$corpus"/ 2>/dev/null || true

@@ -1,36 +1,41 @@
 #include "processor/SafeXml.h"
 
+#include <cstring>
+#include <limits>
+
 namespace SafeXml
 {
 bool hasProcessingInstructionInContent(const juce::String& text)
 {
-    auto p = text.getCharPointer();
-
-    // Skip the prolog: white space, processing instructions, comments and declarations.
-    for (;;)
+    // Looked at byte by byte, so that no decoding can hide a "<?": after optional white space and
+    // one XML declaration at the very start, none may follow.
+    const char* bytes = text.toRawUTF8();
+    const auto size = std::strlen(bytes);
+    size_t i = 0;
+    if (size >= 3 && (unsigned char) bytes[0] == 0xef && (unsigned char) bytes[1] == 0xbb && (unsigned char) bytes[2] == 0xbf)
+        i = 3;
+    while (i < size && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n'))
+        ++i;
+    if (i + 1 < size && bytes[i] == '<' && bytes[i + 1] == '?')
     {
-        p.incrementToEndOfWhitespace();
-        if (p.isEmpty())
-            return false;
-        if (*p != '<')
-            break;
-        const auto next = p[1];
-        if (next == '?' || next == '!')
-        {
-            const auto end = p.indexOf((juce::juce_wchar) '>');
-            if (end < 0)
-                return false;
-            p += end + 1;
-            continue;
-        }
-        break; // the root element
+        const auto* close = std::strstr(bytes + i + 2, "?>");
+        if (close == nullptr)
+            return true;
+        i = (size_t) (close - bytes) + 2;
     }
-    return p.indexOf(juce::CharPointer_ASCII("<?")) >= 0;
+    return std::strstr(bytes + i, "<?") != nullptr;
+}
+
+bool isReadable(const juce::String& text)
+{
+    const char* bytes = text.toRawUTF8();
+    return juce::CharPointer_UTF8::isValidString(bytes, std::numeric_limits<int>::max())
+           && ! hasProcessingInstructionInContent(text);
 }
 
 std::unique_ptr<juce::XmlElement> parse(const juce::String& text)
 {
-    if (hasProcessingInstructionInContent(text))
+    if (! isReadable(text))
         return nullptr;
     return juce::parseXML(text);
 }

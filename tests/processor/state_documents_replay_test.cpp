@@ -20,13 +20,18 @@ TEST(SafeXml, RefusesProcessingInstructionsInsideContent)
     };
     const Case cases[] = {
         { "<?xml version=\"1.0\"?>\n<zarn a=\"1\"><b/></zarn>", true },
-        { "<?xml version=\"1.0\"?><!-- c --><?pi x?>\n<zarn/>", true },
+        { "<?xml version=\"1.0\"?><!-- c --><?pi x?>\n<zarn/>", false },
+        { "\n <zarn/>", true },
         { "<n><?x?>s</n>", false },
         { "<?xml version=\"1.0\"?><n><?\?>s", false },
         { "<?\?><n n=\"\"e=\"\"h=\"\"><?\?>s", false },
     };
     for (const auto& c : cases)
         EXPECT_EQ(SafeXml::parse(c.text) != nullptr, c.readable) << c.text;
+
+    // Text that is not valid UTF-8 (the parser can step past its end on broken sequences).
+    const char broken[] = { '<', 'z', ' ', 'a', '=', '"', (char) 0xff, (char) 0xbc, '"', '/', '>' };
+    EXPECT_EQ(SafeXml::parse(juce::String::fromUTF8(broken, (int) sizeof(broken))), nullptr);
 
     // The host state road: the same document wrapped as the framework's binary state.
     juce::MemoryBlock blob;

@@ -2,12 +2,12 @@
 # Fuzzes the state and preset document reader with libFuzzer (clang, AddressSanitizer) for a bounded
 # time, starting from the seed corpus of real documents in tests/data/fuzz-corpus. A crash is saved
 # as build-fuzz/crash-*; copy it into tests/data/fuzz-crashes/, where a unit test replays every file.
-# usage: tools/run-fuzz.sh [runs] [seed]   (default 20000 runs from seed 1: the same inputs every
+# usage: tools/run-fuzz.sh [runs] [seed]   (default 60000 runs from seed 1: the same inputs every
 # time, so a CI run is repeatable; give another seed or more runs to explore further)
 set -euo pipefail
 source "$(dirname "$0")/build-env.sh"
 cd "$QUENDEL_ROOT"
-runs="${1:-20000}"
+runs="${1:-60000}"
 seed="${2:-1}"
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \

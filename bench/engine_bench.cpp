@@ -1,3 +1,4 @@
+#include "processor/AudioProcessorDummy.h"
 #include "engine/SynthEngine.h"
 #include "engine/VoiceController.h"
 #include "engine/ZarnDistortion.h"
@@ -18,27 +19,8 @@ namespace
 constexpr float sampleRate = 48000.0f;
 constexpr int blockSize = 480;
 
-class BenchProcessor : public juce::AudioProcessor
-{
-public:
-    BenchProcessor() : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo())) {}
-    const juce::String getName() const override { return "bench"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-};
+// A silent processor that only carries the parameter registry.
+using BenchProcessor = AudioProcessorDummy;
 
 class NoPresets : public PresetSelectorInterface
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/AudioProcessorDummy.h"
 #include <gtest/gtest.h>
 
 #include "engine/ManualVoiceController.h"
@@ -17,30 +18,7 @@
 namespace enginetest
 {
 // The smallest processor that can carry the host parameters.
-class HostProcessor : public juce::AudioProcessor
-{
-public:
-    HostProcessor()
-        : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo()))
-    {
-    }
-    const juce::String getName() const override { return "test"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-};
+using HostProcessor = AudioProcessorDummy;
 
 // Records preset loads; the preset folder is whatever the test points it at.
 class RecordingPresetSelector : public PresetSelectorInterface

@@ -2,6 +2,7 @@
 
 // Fixtures shared by the state, settings and preset-stepping tests.
 
+#include "processor/AudioProcessorDummy.h"
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -41,28 +42,7 @@ private:
 };
 
 // A processor that only carries the real parameter registry.
-class ParameterCarrier : public juce::AudioProcessor
-{
-public:
-    ParameterCarrier() : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true)) {}
-    const juce::String getName() const override { return "carrier"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-};
+using ParameterCarrier = AudioProcessorDummy;
 
 // The real parameter registry with the engine's stores replaced by plain ones. Its lock flags
 // follow the parameters the way the engine's mirrors do.

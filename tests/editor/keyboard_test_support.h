@@ -1,0 +1,91 @@
+#pragma once
+
+// Shared set-up of the keyboard, wheel and MPE panel tests: the processor as a host makes it,
+// blocks rendered with the MIDI they return, and synthetic mouse events.
+
+#include "processor/ZarnCore.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace KeyboardTest
+{
+constexpr double sampleRate = 44100.0;
+constexpr int blockSize = 256;
+
+inline std::unique_ptr<ZarnCore> makeCore()
+{
+    std::unique_ptr<ZarnCore> core(dynamic_cast<ZarnCore*>(createPluginFilter()));
+    core->setRateAndBufferSizeDetails(sampleRate, blockSize);
+    core->prepareToPlay(sampleRate, blockSize);
+    return core;
+}
+
+// One block as the host renders it; returns the MIDI the processor hands back (the notes its
+// voices played, while MIDI output is on).
+inline std::vector<juce::MidiMessage> renderBlock(ZarnCore& core, juce::MidiBuffer midi = {})
+{
+    juce::AudioBuffer<float> audio(2, blockSize);
+    audio.clear();
+    core.processBlock(audio, midi);
+    std::vector<juce::MidiMessage> out;
+    for (const auto m : midi)
+        out.push_back(m.getMessage());
+    return out;
+}
+
+inline bool containsNoteOn(const std::vector<juce::MidiMessage>& messages, int note)
+{
+    for (const auto& m : messages)
+        if (m.isNoteOn() && m.getNoteNumber() == note)
+            return true;
+    return false;
+}
+
+inline bool containsNoteOff(const std::vector<juce::MidiMessage>& messages, int note)
+{
+    for (const auto& m : messages)
+        if (m.isNoteOff() && m.getNoteNumber() == note)
+            return true;
+    return false;
+}
+
+// A mouse event on `component` at `position` for a press that started at `downPosition`.
+inline juce::MouseEvent mouseAt(juce::Component& component, juce::Point<float> position,
+                                juce::Point<float> downPosition,
+                                juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier))
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                            juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
+                            now, downPosition, now, 1, position != downPosition);
+}
+
+inline juce::MouseEvent mouseAt(juce::Component& component, juce::Point<float> position)
+{
+    return mouseAt(component, position, position);
+}
+
+// A click as the framework delivers it: press and release at one point.
+inline void click(juce::Component& component, juce::Point<float> position = {5.0f, 5.0f})
+{
+    component.mouseDown(mouseAt(component, position));
+    component.mouseUp(mouseAt(component, position));
+}
+
+inline bool near(juce::Colour a, juce::Colour b, int tolerance = 2)
+{
+    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance &&
+           std::abs(a.getBlue() - b.getBlue()) <= tolerance && std::abs(a.getAlpha() - b.getAlpha()) <= tolerance;
+}
+
+inline juce::String describe(juce::Colour c)
+{
+    return "0x" + c.toDisplayString(true);
+}
+} // namespace KeyboardTest

@@ -3,7 +3,10 @@
 // Shared set-up of the keyboard, wheel and MPE panel tests: the processor as a host makes it,
 // blocks rendered with the MIDI they return, and synthetic mouse events.
 
+#include "editor/ZarnKeyboardComponent.h"
+#include "processor/Params.h"
 #include "processor/ZarnCore.h"
+#include "processor/ZarnMpeProcessor.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -88,4 +91,55 @@ inline juce::String describe(juce::Colour c)
 {
     return "0x" + c.toDisplayString(true);
 }
+
+// The keyboard strip as the panel builds and places it: on the processor's keyboard state, MPE
+// processor, keyboard bridge and no-host tree, at 932 x 158 with the modulation wheel shown.
+class StripFixture : public ::testing::Test
+{
+protected:
+    std::unique_ptr<ZarnKeyboardComponent> makeStrip(bool modulationWheelShown = true,
+                                                     ZarnDisplayParemterChangedCallback* display = nullptr)
+    {
+        auto strip = std::make_unique<ZarnKeyboardComponent>(core->getKeyboardState(), core->getMpeProcessor(),
+                                                             core->getKeyboardBridge(),
+                                                             *core->getParams().noHostTree, display);
+        strip->modulationWheel.setVisible(modulationWheelShown);
+        strip->setBounds(238, 554, 932, 158);
+        strip->setVisible(true);
+        return strip;
+    }
+
+    // Keys are found under a point only on a component that is on the desktop (a window, which the
+    // framework counts as showing even without a display).
+    void putOnDesktop(juce::Component& strip)
+    {
+        window.setBounds(0, 0, 1192, 722);
+        window.addChildComponent(strip);
+        window.setVisible(true);
+        window.addToDesktop(0);
+    }
+
+    // Switches MPE as the panel's switch does and lets the audio thread carry it out.
+    void switchMpe(bool on)
+    {
+        auto& mpe = core->getMpeProcessor();
+        if (on)
+            mpe.setZone(mpe.mpeSettings.getMasterPitchbendRange());
+        else
+            mpe.setLegacyMode();
+        renderBlock(*core);
+    }
+
+    std::unique_ptr<ZarnCore> core = makeCore();
+    juce::Component window;
+};
+
+// A point on the lower part of a white key of the strip's keyboard at the design size (key width
+// 37.28 from C2), in the keyboard's coordinates: `whiteKeysAboveC2` keys to the right of C2.
+inline juce::Point<float> whiteKeyPoint(int whiteKeysAboveC2)
+{
+    return {(float)whiteKeysAboveC2 * 37.28f + 18.0f, 130.0f};
+}
+// Middle C is the fifteenth white key from C2.
+constexpr int middleCWhiteKeys = 14;
 } // namespace KeyboardTest

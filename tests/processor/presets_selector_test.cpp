@@ -131,6 +131,7 @@ TEST_F(PresetStepping, MissingFoldersAndLinkCycles)
     ASSERT_TRUE(folder.createSymbolicLink(folder.getChildFile("B/Loop"), true));
     RecordingLoader looping(folder);
     const auto list = PresetSelector::getAllPresets(looping);
-    EXPECT_GE(list.size(), 6);
-    EXPECT_LE(list.size(), 12) << "the cycle is entered at most once";
+    EXPECT_EQ(relativeNames(list).joinIntoString("|"),
+              "A/Bass 1.quendel|A/Bass 2.quendel|A/Bass 10.quendel|B/Deeper/Arp.quendel|B/Lead.quendel|Top.quendel")
+        << "a link back to the preset folder adds nothing";
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <thread>
 
+using statetest::RecordingLoader;
 using statetest::ScopedTemporaryHome;
 
 namespace
@@ -29,24 +30,6 @@ bool finishesWithin(std::chrono::seconds bound, std::function<Result()> work, Re
     result = future.get();
     return true;
 }
-
-class Loader : public PresetSelectorInterface
-{
-public:
-    explicit Loader(const juce::File& folder) : folderPath(folder.getFullPathName() + "/") {}
-    juce::String getDefaultPresetDirectory() override { return folderPath; }
-    juce::String getProgramFullPath() override { return current; }
-    void loadPresetByFile(juce::File file, bool, bool) override { current = file.getFullPathName(); }
-    juce::String getCurrentProgramStateInformationAsXml(juce::String) override { return {}; }
-    void loadPreset(juce::String) override {}
-    void savePreset(juce::String) override {}
-    juce::String getProgramNameInternal() override { return {}; }
-    void setProgramFullPath(juce::String path) override { current = path; }
-    void setProgramNameInternal(juce::String) override {}
-
-    juce::String folderPath;
-    juce::String current;
-};
 
 juce::String relativeNames(const juce::Array<juce::File>& files, const juce::File& root)
 {
@@ -97,7 +80,7 @@ protected:
 
 TEST_F(LinkCycle, SteppingListsEachRealPresetOnce)
 {
-    Loader loader(presets);
+    RecordingLoader loader(presets);
     juce::Array<juce::File> list;
     ASSERT_TRUE(finishesWithin<juce::Array<juce::File>>(
         std::chrono::seconds(10), [&loader] { return PresetSelector::getAllPresets(loader); }, list))

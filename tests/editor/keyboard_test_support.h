@@ -92,6 +92,50 @@ inline juce::String describe(juce::Colour c)
     return "0x" + c.toDisplayString(true);
 }
 
+// A window on the desktop with no window system behind it: the framework finds keys under the
+// mouse only in components that are on the desktop, and a peer of our own makes that independent
+// of whether an X server happens to run (a bare one would end the process on its first window).
+class HeadlessPeer : public juce::ComponentPeer
+{
+public:
+    HeadlessPeer(juce::Component& owner, int styleFlags) : juce::ComponentPeer(owner, styleFlags) {}
+
+    void* getNativeHandle() const override { return nullptr; }
+    void setVisible(bool) override {}
+    void setTitle(const juce::String&) override {}
+    void setBounds(const juce::Rectangle<int>& newBounds, bool) override { bounds = newBounds; }
+    juce::Rectangle<int> getBounds() const override { return bounds; }
+    juce::Point<float> localToGlobal(juce::Point<float> p) override { return p + bounds.getPosition().toFloat(); }
+    juce::Point<float> globalToLocal(juce::Point<float> p) override { return p - bounds.getPosition().toFloat(); }
+    void setMinimised(bool) override {}
+    bool isMinimised() const override { return false; }
+    void setFullScreen(bool) override {}
+    bool isFullScreen() const override { return false; }
+    void setIcon(const juce::Image&) override {}
+    bool contains(juce::Point<int> localPos, bool) const override { return bounds.withZeroOrigin().contains(localPos); }
+    OptionalBorderSize getFrameSizeIfPresent() const override { return {}; }
+    juce::BorderSize<int> getFrameSize() const override { return {}; }
+    bool setAlwaysOnTop(bool) override { return false; }
+    void toFront(bool) override {}
+    void toBehind(juce::ComponentPeer*) override {}
+    bool isFocused() const override { return false; }
+    void grabFocus() override {}
+    void repaint(const juce::Rectangle<int>&) override {}
+    void performAnyPendingRepaintsNow() override {}
+    void setAlpha(float) override {}
+    juce::StringArray getAvailableRenderingEngines() override { return {"Software Renderer"}; }
+    void textInputRequired(juce::Point<int>, juce::TextInputTarget&) override {}
+
+private:
+    juce::Rectangle<int> bounds;
+};
+
+class HeadlessWindow : public juce::Component
+{
+public:
+    juce::ComponentPeer* createNewPeer(int styleFlags, void*) override { return new HeadlessPeer(*this, styleFlags); }
+};
+
 // The keyboard strip as the panel builds and places it: on the processor's keyboard state, MPE
 // processor, keyboard bridge and no-host tree, at 932 x 158 with the modulation wheel shown.
 class StripFixture : public ::testing::Test
@@ -109,8 +153,7 @@ protected:
         return strip;
     }
 
-    // Keys are found under a point only on a component that is on the desktop (a window, which the
-    // framework counts as showing even without a display).
+    // Keys are found under a point only in a component that is on the desktop.
     void putOnDesktop(juce::Component& strip)
     {
         window.setBounds(0, 0, 1192, 722);
@@ -131,7 +174,7 @@ protected:
     }
 
     std::unique_ptr<ZarnCore> core = makeCore();
-    juce::Component window;
+    HeadlessWindow window;
 };
 
 // A point on the lower part of a white key of the strip's keyboard at the design size (key width

@@ -1,5 +1,7 @@
 #include "processor/ZarnPropertiesBase.h"
 
+#include "processor/PresetFolderLister.h"
+
 #include "BinaryData.h"
 
 namespace
@@ -193,12 +195,11 @@ juce::String ZarnPropertiesBase::getDefaultPresetFile()
     if (topLevel.existsAsFile())
         return topLevel.getFullPathName();
 
-    auto found = dir.findChildFiles(juce::File::findFiles, true, fileName, juce::File::FollowSymlinks::noCycles);
+    // Sorted, so that which of several defaults in subfolders loads does not depend on the file system.
+    const auto found = PresetFolderLister::listFilesRecursively(dir, fileName);
     if (found.isEmpty())
         return {};
 
-    juce::File::NaturalFileComparator comparator(false);
-    found.sort(comparator);
     return found.getFirst().getFullPathName();
 }
 

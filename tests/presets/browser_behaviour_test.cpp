@@ -206,10 +206,11 @@ TEST_F(BrowserBehaviour, SortKeepsTheSelectedPresets)
 
 TEST_F(BrowserBehaviour, PendingScanBlocksEverythingButClose)
 {
-    // The scan never finishes while nothing pumps the browser's timer.
+    // Nothing pumps the message loop here, so the scan's rows cannot be taken over yet.
     ASSERT_TRUE(root.getChildFile("favorite.txt").replaceWithText("bass dark acid", false, false, nullptr));
-    open();
+    browser->openInPanel();
     ASSERT_TRUE(browser->readPending.load());
+    ASSERT_TRUE(table().isScanPending());
 
     // Hidden while pending: the timer keeps the pending mark, so buttons stay blocked and no
     // favourites are written from the empty catalogue.

@@ -7,6 +7,15 @@
 
 using BrowserLayout = BrowserFixture;
 
+namespace
+{
+struct MessageCounter : juce::ChangeListener
+{
+    int messages = 0;
+    void changeListenerCallback(juce::ChangeBroadcaster*) override { ++messages; }
+};
+} // namespace
+
 TEST_F(BrowserLayout, PanelAtTheDefaultScale)
 {
     auto& b = makeBrowser();
@@ -205,11 +214,7 @@ TEST(BrowserTextButton, FlashAndPaint)
 
 TEST(BrowserChips, SizesAndWrapping)
 {
-    struct Listener : juce::ChangeListener
-    {
-        int messages = 0;
-        void changeListenerCallback(juce::ChangeBroadcaster*) override { ++messages; }
-    } listener;
+    MessageCounter listener;
 
     ZarnFilterView view(listener, 0.68f);
     auto& list = *view.list;
@@ -247,11 +252,7 @@ TEST(BrowserChips, SizesAndWrapping)
 
 TEST(BrowserChips, CaptionsSelectionAndRebuild)
 {
-    struct Listener : juce::ChangeListener
-    {
-        int messages = 0;
-        void changeListenerCallback(juce::ChangeBroadcaster*) override { ++messages; }
-    } listener;
+    MessageCounter listener;
     ZarnFilterView view(listener, 0.68f);
     view.setSize(400, 300);
     auto& list = *view.list;

@@ -75,15 +75,7 @@ void ZarnComponent::setPluginSize(int designHeight)
         button.setBounds(bounds);
         p.addAndMakeVisible(button);
     };
-    const auto placeSyncMode = [&p](juce::Rectangle<int> bounds)
-    {
-        p.mainsyncmode.setEditableText(false);
-        p.mainsyncmode.setColour(juce::ComboBox::textColourId, juce::Colour(0x00000000));
-        p.mainsyncmode.setColour(juce::TextEditor::outlineColourId, juce::Colour(0x00000000));
-        p.mainsyncmode.setWantsKeyboardFocus(false);
-        p.addAndMakeVisible(p.mainsyncmode);
-        p.mainsyncmode.setBounds(bounds);
-    };
+    const auto placeSyncMode = [&p](juce::Rectangle<int> bounds) { p.setUpComboBox(p.mainsyncmode, bounds); };
     auto& display = p.parameterDisplay;
     if (p.keyboardVisible)
     {

@@ -116,15 +116,7 @@ void ZarnScalableComponent::initialize(ZarnCore* processor, juce::Component* edi
     logoHotspotButton.addListener(this);
     addAndMakeVisible(logoHotspotButton);
 
-    arpseqshuffle.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
-    arpseqshuffle.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
-    arpseqshuffle.setRange(0.0, 1.0, 0.01);
-    arpseqshuffle.setMouseDragSensitivity(100);
-    arpseqshuffle.setSliderSnapsToMousePosition(false);
-    arpseqshuffle.fillColour = juce::Colour(0xff787878);
-    arpseqshuffle.setWantsKeyboardFocus(false);
-    arpseqshuffle.addListener(this);
-    addAndMakeVisible(arpseqshuffle);
+    setUpBarSlider(arpseqshuffle);
 
     setUpLogos();
 
@@ -232,12 +224,7 @@ void ZarnScalableComponent::setUpControls()
     const auto comboBox = [this](ZarnComboBox& c, juce::Rectangle<int> bounds,
                                  std::initializer_list<std::pair<int, const char*>> items)
     {
-        c.setEditableText(false);
-        c.setColour(juce::ComboBox::textColourId, juce::Colour(0x00000000));
-        c.setColour(juce::TextEditor::outlineColourId, juce::Colour(0x00000000));
-        c.setWantsKeyboardFocus(false);
-        addAndMakeVisible(c);
-        c.setBounds(bounds);
+        setUpComboBox(c, bounds);
         for (const auto& [id, text] : items)
             c.addItem(text, id);
     };
@@ -325,15 +312,7 @@ void ZarnScalableComponent::setUpControls()
     toggle(fmsubosc, 511, 230, true);
     toggle(fmnoise, 610, 230, true);
 
-    fmintensity.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
-    fmintensity.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
-    fmintensity.setRange(0.0, 1.0, 0.01);
-    fmintensity.setMouseDragSensitivity(100);
-    fmintensity.setSliderSnapsToMousePosition(false);
-    fmintensity.fillColour = juce::Colour(0xff787878);
-    fmintensity.setWantsKeyboardFocus(false);
-    fmintensity.addListener(this);
-    addAndMakeVisible(fmintensity);
+    setUpBarSlider(fmintensity);
 
     toggle(whitenoiseenabled, 610, 251, true);
 
@@ -379,6 +358,32 @@ void ZarnScalableComponent::setUpControls()
     tuningStatusLabel.setBounds(320, 492, 500, 20);
     tuningStatusLabel.setJustificationType(juce::Justification::centred);
     addAndMakeVisible(tuningStatusLabel);
+}
+
+//==============================================================================
+void ZarnScalableComponent::setUpBarSlider(BoxedSimpleSlider& bar)
+{
+    bar.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+    bar.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
+    bar.setRange(0.0, 1.0, 0.01);
+    bar.setMouseDragSensitivity(100);
+    bar.setSliderSnapsToMousePosition(false);
+    bar.fillColour = juce::Colour(0xff787878);
+    bar.setWantsKeyboardFocus(false);
+    bar.addListener(this);
+    addAndMakeVisible(bar);
+}
+
+// The box paints its own text and frame, so the framework's text and outline are made invisible;
+// keyboard focus is switched off after the non-editable set-up, which would allow it again.
+void ZarnScalableComponent::setUpComboBox(ZarnComboBox& box, juce::Rectangle<int> bounds)
+{
+    box.setEditableText(false);
+    box.setColour(juce::ComboBox::textColourId, juce::Colour(0x00000000));
+    box.setColour(juce::TextEditor::outlineColourId, juce::Colour(0x00000000));
+    box.setWantsKeyboardFocus(false);
+    addAndMakeVisible(box);
+    box.setBounds(bounds);
 }
 
 //==============================================================================

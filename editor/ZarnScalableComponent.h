@@ -64,6 +64,10 @@ public:
     void drawText(juce::Graphics& g);
     void updateInfo(juce::Component* changed);
 
+    // The set-up every bar slider and every menu box of the panel gets.
+    void setUpBarSlider(BoxedSimpleSlider& bar);
+    void setUpComboBox(ZarnComboBox& box, juce::Rectangle<int> bounds);
+
     // One parameter binding of the control table: which control, which parameter, which kind.
     struct Attachment
     {

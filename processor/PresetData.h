@@ -16,4 +16,11 @@ struct PresetData
     juce::String author;
     juce::String description;
     bool favourite = false;
+
+    // The key under which the preset browser stores a favourite: bank key, first tag and name,
+    // each separated by one blank (a preset in the preset folder itself starts with two blanks).
+    juce::String getUniqueString() const
+    {
+        return bankKey + " " + (tags.isEmpty() ? juce::String() : tags[0]) + " " + name;
+    }
 };

@@ -1,5 +1,7 @@
 #include "processor/PresetSelector.h"
 
+#include "processor/PresetFolderLister.h"
+
 juce::Array<juce::File> PresetSelector::getAllPresets(PresetSelectorInterface& loader)
 {
     const auto folderPath = loader.getDefaultPresetDirectory();
@@ -10,11 +12,7 @@ juce::Array<juce::File> PresetSelector::getAllPresets(PresetSelectorInterface& l
     if (! folder.isDirectory())
         return {};
 
-    // A link cycle inside the preset folder must not hang the message thread.
-    auto presets = folder.findChildFiles(juce::File::findFiles, true, "*.quendel", juce::File::FollowSymlinks::noCycles);
-    juce::File::NaturalFileComparator comparator(false);
-    presets.sort(comparator);
-    return presets;
+    return PresetFolderLister::listFilesRecursively(folder, "*.quendel");
 }
 
 void PresetSelector::nextPreset(int delta, PresetSelectorInterface& loader)

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+#include <sys/stat.h>
+
 namespace SafeXml
 {
 bool hasProcessingInstructionInContent(const juce::String& text)
@@ -38,6 +40,15 @@ std::unique_ptr<juce::XmlElement> parse(const juce::String& text)
     if (! isReadable(text))
         return nullptr;
     return juce::parseXML(text);
+}
+
+std::unique_ptr<juce::XmlElement> parseFile(const juce::File& file)
+{
+    struct stat info {};
+    if (file.getFullPathName().isEmpty() || ::stat(file.getFullPathName().toRawUTF8(), &info) != 0
+        || ! S_ISREG(info.st_mode) || (juce::int64) info.st_size > maxFileSize)
+        return nullptr;
+    return parse(file.loadFileAsString());
 }
 
 std::unique_ptr<juce::XmlElement> fromBinary(const void* data, int sizeInBytes)

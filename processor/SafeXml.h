@@ -20,6 +20,13 @@ bool isReadable(const juce::String& text);
 // juce::parseXML, or nullptr for an unreadable document.
 std::unique_ptr<juce::XmlElement> parse(const juce::String& text);
 
+// A document file larger than this is no preset or state; reading it whole would only exhaust memory.
+constexpr juce::int64 maxFileSize = 64 * 1024 * 1024;
+
+// The file's document, or nullptr when it is missing, not a regular file (a folder, a pipe or a
+// device, whose reading could block), larger than maxFileSize or unreadable.
+std::unique_ptr<juce::XmlElement> parseFile(const juce::File& file);
+
 // juce::AudioProcessor::getXmlFromBinary with the same check.
 std::unique_ptr<juce::XmlElement> fromBinary(const void* data, int sizeInBytes);
 } // namespace SafeXml

@@ -1,6 +1,6 @@
 #include "processor/StateDocument.h"
 
-#include "presets/ZarnPresetListBox.h"
+#include "presets/PresetMetadata.h"
 #include "processor/ZarnConstants.h"
 
 #include <cerrno>
@@ -382,7 +382,7 @@ void read(StateDocumentTarget& target, const juce::XmlElement* document, const j
     // that saving a restored state gives the host the very same bytes.
     data.tags.clear();
     data.favourite = false;
-    ZarnPresetListBox::loadXmlData(const_cast<juce::XmlElement*>(document), data);
+    PresetMetadata::loadXmlData(document, data);
     target.setPresetData(data);
 
     auto* programs = firstChildNamed(root, "programs");

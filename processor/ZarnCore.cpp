@@ -244,7 +244,7 @@ void ZarnCore::sendMidiOutput(juce::MidiBuffer& midi)
 
     // "midioutputdisabled" (read from its atomic mirror, not under the settings lock): the host
     // gets the incoming MIDI, and this block's notes are dropped.
-    if (properties->isMidiOutputDisabledSetting())
+    if (properties->isMidiOutputDisabled())
     {
         produced.clear();
         midiOutput->samplePosition = 0;

@@ -7,9 +7,6 @@
 
 namespace
 {
-// A preset larger than this is no preset; reading it whole would only exhaust memory.
-constexpr juce::int64 maxPresetFileSize = 64 * 1024 * 1024;
-
 void applyDocument(ZarnCore& core, const juce::XmlElement* document, const juce::String& programName, bool sequencerOnly)
 {
     StateDocumentCore target(core);
@@ -67,9 +64,7 @@ void ZarnCore::loadPreset(juce::String path)
 
 void ZarnCore::loadPresetByFile(juce::File file, bool nameFromFile, bool sequencerOnly)
 {
-    std::unique_ptr<juce::XmlElement> document;
-    if (file.existsAsFile() && file.getSize() <= maxPresetFileSize)
-        document = SafeXml::parse(file.loadFileAsString());
+    const auto document = SafeXml::parseFile(file);
 
     const auto name = file.getFileNameWithoutExtension();
     if (! sequencerOnly)

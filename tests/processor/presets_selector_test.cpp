@@ -4,35 +4,10 @@
 
 #include "processor/PresetSelector.h"
 
+using statetest::RecordingLoader;
+
 namespace
 {
-class RecordingLoader : public PresetSelectorInterface
-{
-public:
-    explicit RecordingLoader(const juce::File& folder) : folderPath(folder.getFullPathName() + "/") {}
-    explicit RecordingLoader(juce::String path) : folderPath(std::move(path)) {}
-
-    juce::String getDefaultPresetDirectory() override { return folderPath; }
-    juce::String getProgramFullPath() override { return current; }
-    void loadPresetByFile(juce::File file, bool nameFromFile, bool sequencerOnly) override
-    {
-        EXPECT_TRUE(nameFromFile);
-        EXPECT_FALSE(sequencerOnly);
-        loads.add(file);
-        current = file.getFullPathName();
-    }
-    juce::String getCurrentProgramStateInformationAsXml(juce::String) override { return {}; }
-    void loadPreset(juce::String) override {}
-    void savePreset(juce::String) override {}
-    juce::String getProgramNameInternal() override { return {}; }
-    void setProgramFullPath(juce::String path) override { current = path; }
-    void setProgramNameInternal(juce::String) override {}
-
-    juce::String folderPath;
-    juce::String current;
-    juce::Array<juce::File> loads;
-};
-
 class PresetStepping : public ::testing::Test
 {
 protected:
@@ -131,6 +106,7 @@ TEST_F(PresetStepping, MissingFoldersAndLinkCycles)
     ASSERT_TRUE(folder.createSymbolicLink(folder.getChildFile("B/Loop"), true));
     RecordingLoader looping(folder);
     const auto list = PresetSelector::getAllPresets(looping);
-    EXPECT_GE(list.size(), 6);
-    EXPECT_LE(list.size(), 12) << "the cycle is entered at most once";
+    EXPECT_EQ(relativeNames(list).joinIntoString("|"),
+              "A/Bass 1.quendel|A/Bass 2.quendel|A/Bass 10.quendel|B/Deeper/Arp.quendel|B/Lead.quendel|Top.quendel")
+        << "a link back to the preset folder adds nothing";
 }

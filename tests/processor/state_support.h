@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "processor/Params.h"
+#include "processor/PresetSelectorInterface.h"
 #include "processor/StateDocument.h"
 #include "processor/StateDocumentTarget.h"
 
@@ -116,4 +117,32 @@ inline std::unique_ptr<juce::XmlElement> parse(const juce::String& text)
 {
     return juce::parseXML(text);
 }
+// A preset loader that records what preset stepping asks it to load.
+class RecordingLoader : public PresetSelectorInterface
+{
+public:
+    explicit RecordingLoader(const juce::File& folder) : folderPath(folder.getFullPathName() + "/") {}
+    explicit RecordingLoader(juce::String path) : folderPath(std::move(path)) {}
+
+    juce::String getDefaultPresetDirectory() override { return folderPath; }
+    juce::String getProgramFullPath() override { return current; }
+    void loadPresetByFile(juce::File file, bool nameFromFile, bool sequencerOnly) override
+    {
+        EXPECT_TRUE(nameFromFile);
+        EXPECT_FALSE(sequencerOnly);
+        loads.add(file);
+        current = file.getFullPathName();
+    }
+    juce::String getCurrentProgramStateInformationAsXml(juce::String) override { return {}; }
+    void loadPreset(juce::String) override {}
+    void savePreset(juce::String) override {}
+    juce::String getProgramNameInternal() override { return {}; }
+    void setProgramFullPath(juce::String path) override { current = path; }
+    void setProgramNameInternal(juce::String) override {}
+
+    juce::String folderPath;
+    juce::String current;
+    juce::Array<juce::File> loads;
+};
+
 } // namespace statetest

@@ -36,10 +36,15 @@ juce::File builtVst2Library()
 
 Result run(const juce::StringArray& arguments, int timeoutMs)
 {
+    return runProgram(hostExecutable(), arguments, timeoutMs);
+}
+
+Result runProgram(const juce::File& program, const juce::StringArray& arguments, int timeoutMs)
+{
     // Through a shell, so that a host killed by a signal reports 128 + signal instead of looking
     // like a clean exit.
     juce::StringArray command { "/bin/sh", "-c", "\"$0\" \"$@\"; exit $?" };
-    command.add(hostExecutable().getFullPathName());
+    command.add(program.getFullPathName());
     command.addArray(arguments);
 
     Result result;

@@ -22,4 +22,7 @@ juce::File builtVst2Library();
 
 // Runs the host with the arguments; a crash or a hang (past timeoutMs) gives exitCode -1.
 Result run(const juce::StringArray& arguments, int timeoutMs = 120000);
+
+// The same for another program of the build (a crash reports 128 + signal).
+Result runProgram(const juce::File& program, const juce::StringArray& arguments, int timeoutMs = 120000);
 } // namespace hostprocess

@@ -1,8 +1,10 @@
-#include "presets/ZarnPresetListBox.h"
+#include "presets/PresetMetadata.h"
 
 #include "processor/ZarnConstants.h"
 
-void ZarnPresetListBox::loadXmlData(juce::XmlElement* root, PresetData& data)
+namespace PresetMetadata
+{
+void loadXmlData(const juce::XmlElement* root, PresetData& data)
 {
     if (root == nullptr)
         return;
@@ -26,3 +28,4 @@ void ZarnPresetListBox::loadXmlData(juce::XmlElement* root, PresetData& data)
 
     data.description = root->getStringAttribute(DescriptionXmlName);
 }
+} // namespace PresetMetadata

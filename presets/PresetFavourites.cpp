@@ -1,0 +1,80 @@
+#include "presets/PresetFavourites.h"
+
+namespace PresetFavourites
+{
+juce::File fileIn(const juce::String& rootPath)
+{
+    return juce::File(rootPath).getChildFile(fileName);
+}
+
+juce::StringArray splitKeys(const juce::String& text)
+{
+    juce::StringArray keys;
+    keys.addTokens(text, "\r\n", "");
+    keys.removeEmptyStrings(false);
+    return keys;
+}
+
+juce::StringArray readKeys(const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+    return splitKeys(file.loadFileAsString());
+}
+
+KeySet::KeySet(const juce::StringArray& keys)
+{
+    for (const auto& key : keys)
+        add(key);
+}
+
+void KeySet::add(const juce::String& key)
+{
+    lowerCaseKeys.insert(key.toLowerCase());
+}
+
+bool KeySet::contains(const juce::String& key) const
+{
+    return lowerCaseKeys.count(key.toLowerCase()) != 0;
+}
+
+juce::String composeText(const juce::Array<PresetData>& rows, const juce::StringArray& keysLastRead)
+{
+    juce::StringArray lines;
+    KeySet rowKeys;
+    for (const auto& row : rows)
+    {
+        const auto key = row.getUniqueString();
+        rowKeys.add(key);
+        if (row.favourite)
+            lines.add(key);
+    }
+
+    KeySet kept;
+    for (const auto& key : keysLastRead)
+    {
+        if (rowKeys.contains(key) || kept.contains(key))
+            continue;
+        kept.add(key);
+        lines.add(key);
+    }
+    return lines.joinIntoString("\r\n");
+}
+
+bool write(const juce::File& file, const juce::String& text)
+{
+    juce::TemporaryFile temporary(file, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out(temporary.getFile());
+        if (! out.openedOk())
+            return false;
+        // Written as is: no byte-order mark, no line-end translation.
+        if (! out.write(text.toRawUTF8(), text.getNumBytesAsUTF8()))
+            return false;
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    return temporary.overwriteTargetFileWithTemporary();
+}
+} // namespace PresetFavourites

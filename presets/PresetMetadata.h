@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include "processor/PresetData.h"
+
+// The metadata a preset document carries on its root element, as the state reader and the preset
+// browser's catalogue both read it.
+namespace PresetMetadata
+{
+// Reads the metadata attributes of a preset document's root into `data`: author, description,
+// the sound bank (when not empty) and the tags (when the attribute exists). A null root does
+// nothing; the other fields of `data` stay. The root element's own name does not matter.
+void loadXmlData(const juce::XmlElement* root, PresetData& data);
+} // namespace PresetMetadata

@@ -1,0 +1,171 @@
+// The preset-folder lister: order, links and cycles, and the two processor callers that walk the
+// preset folder through it (preset stepping and the default-preset search).
+
+#include "state_support.h"
+
+#include "processor/PresetFolderLister.h"
+#include "processor/PresetSelector.h"
+#include "processor/ZarnProperties.h"
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
+using statetest::RecordingLoader;
+using statetest::ScopedTemporaryHome;
+
+namespace
+{
+// Runs `work` on its own thread and gives up waiting after a generous bound, so a walk that never
+// ends fails the test instead of hanging the whole binary.
+template <typename Result>
+bool finishesWithin(std::chrono::seconds bound, std::function<Result()> work, Result& result)
+{
+    auto promise = std::make_shared<std::promise<Result>>();
+    auto future = promise->get_future();
+    std::thread([promise, work] { promise->set_value(work()); }).detach();
+    if (future.wait_for(bound) != std::future_status::ready)
+        return false;
+    result = future.get();
+    return true;
+}
+
+juce::String relativeNames(const juce::Array<juce::File>& files, const juce::File& root)
+{
+    juce::StringArray names;
+    for (auto& f : files)
+        names.add(f.getRelativePathFrom(root));
+    return names.joinIntoString("|");
+}
+
+// "folder[file,file](sub[...])" for a whole tree, relative to `root`.
+juce::String describe(const PresetFolderLister::Folder& node)
+{
+    juce::StringArray files;
+    for (auto& f : node.files)
+        files.add(f.getFileName());
+    juce::String text = node.folder.getFileName() + "[" + files.joinIntoString(",") + "]";
+    if (! node.subfolders.empty())
+    {
+        juce::StringArray subs;
+        for (auto& sub : node.subfolders)
+            subs.add(describe(sub));
+        text << "(" << subs.joinIntoString(" ") << ")";
+    }
+    return text;
+}
+
+// A preset folder holding one preset and a link to a folder outside it, which holds one preset and
+// two links to itself. Following links by the path they were reached through never ends here.
+class LinkCycle : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        presets = home.defaultPresetFolder();
+        outside = home.get().getChildFile("elsewhere");
+        ASSERT_TRUE(presets.createDirectory() && outside.createDirectory());
+        presets.getChildFile("Inside.quendel").replaceWithText("i");
+        outside.getChildFile("Outside.quendel").replaceWithText("o");
+        ASSERT_TRUE(outside.createSymbolicLink(presets.getChildFile("Elsewhere"), true));
+        ASSERT_TRUE(outside.createSymbolicLink(outside.getChildFile("Again"), true));
+        ASSERT_TRUE(outside.createSymbolicLink(outside.getChildFile("And again"), true));
+    }
+
+    ScopedTemporaryHome home;
+    juce::File presets, outside;
+};
+} // namespace
+
+TEST_F(LinkCycle, SteppingListsEachRealPresetOnce)
+{
+    RecordingLoader loader(presets);
+    juce::Array<juce::File> list;
+    ASSERT_TRUE(finishesWithin<juce::Array<juce::File>>(
+        std::chrono::seconds(10), [&loader] { return PresetSelector::getAllPresets(loader); }, list))
+        << "the walk through the link cycle does not end";
+    EXPECT_EQ(relativeNames(list, presets), "Elsewhere/Outside.quendel|Inside.quendel");
+
+    // Stepping up from nothing visits both and stops at the end.
+    juce::StringArray visited;
+    for (int i = 0; i < 4; ++i)
+    {
+        PresetSelector::nextPreset(1, loader);
+        visited.addIfNotAlreadyThere(loader.current);
+    }
+    EXPECT_EQ(visited.size(), 2);
+}
+
+TEST_F(LinkCycle, DefaultSearchFindsTheDefaultBehindTheLink)
+{
+    outside.getChildFile("default.quendel").replaceWithText("d");
+    ZarnProperties properties(ZarnPropertiesBase::Setup {});
+    juce::String found;
+    ASSERT_TRUE(finishesWithin<juce::String>(
+        std::chrono::seconds(10), [&properties] { return properties.getDefaultPresetFile(); }, found))
+        << "the default search through the link cycle does not end";
+    EXPECT_EQ(found, presets.getChildFile("Elsewhere/default.quendel").getFullPathName());
+}
+
+TEST(PresetFolderLister, TreeOrderAndLinks)
+{
+    ScopedTemporaryHome home;
+    const auto root = home.get().getChildFile("root");
+    for (auto name : { "bass 2.quendel", "Bass 10.quendel", "Bass 1.quendel", "notes.txt", ".hidden.quendel",
+                       "Pads/Warm.quendel", "pads 3/x.quendel", "Z/Inner/Deep.quendel", "Empty/readme.txt" })
+        root.getChildFile(name).create();
+    // A link met before the real folder it points at must not take its place; a link up the tree
+    // and one that leads nowhere are left out.
+    ASSERT_TRUE(root.getChildFile("Z/Inner").createSymbolicLink(root.getChildFile("A link"), true));
+    ASSERT_TRUE(root.createSymbolicLink(root.getChildFile("Pads/Up"), true));
+    ASSERT_TRUE(root.getChildFile("gone.quendel").createSymbolicLink(root.getChildFile("Dangling.quendel"), true));
+
+    EXPECT_EQ(describe(PresetFolderLister::listTree(root, "*.quendel")),
+              "root[.hidden.quendel,Bass 1.quendel,bass 2.quendel,Bass 10.quendel]"
+              "(Empty[] Pads[Warm.quendel] pads 3[x.quendel] Z[](Inner[Deep.quendel]))");
+
+    EXPECT_EQ(relativeNames(PresetFolderLister::listFilesRecursively(root, "*.quendel"), root),
+              ".hidden.quendel|Bass 1.quendel|bass 2.quendel|Bass 10.quendel|pads 3/x.quendel|Pads/Warm.quendel|"
+              "Z/Inner/Deep.quendel");
+
+    EXPECT_EQ(relativeNames(PresetFolderLister::listFilesRecursively(root, "*.txt;Warm.*"), root),
+              "Empty/readme.txt|notes.txt|Pads/Warm.quendel");
+}
+
+TEST(PresetFolderLister, ComparisonIgnoresCaseAndReadsNumbers)
+{
+    using PresetFolderLister::compareNatural;
+    struct Case
+    {
+        const char *a, *b;
+        int sign;
+    };
+    const Case cases[] = {
+        { "/x/Bass 2.quendel", "/y/Bass 10.quendel", -1 }, // names only, numbers by value
+        { "/x/bass 2.quendel", "/x/BASS 10.quendel", -1 },
+        { "/x/Lead.quendel", "/x/lead.quendel", -1 }, // equal ignoring case: still a fixed order
+        { "/x/Lead.quendel", "/x/Lead.quendel", 0 },
+        { "/x/Pad", "/x/Bass", 1 },
+    };
+    for (const auto& c : cases)
+    {
+        const int result = compareNatural(juce::File(c.a), juce::File(c.b));
+        EXPECT_EQ((result > 0) - (result < 0), c.sign) << c.a << " vs " << c.b;
+        EXPECT_EQ(-compareNatural(juce::File(c.b), juce::File(c.a)), result) << c.a << " vs " << c.b;
+    }
+    EXPECT_LT(PresetFolderLister::compareNaturalPaths(juce::File("/a/Z.quendel"), juce::File("/B/A.quendel")), 0);
+}
+
+TEST(PresetFolderLister, WhatIsNotAFolderListsNothing)
+{
+    ScopedTemporaryHome home;
+    const auto file = home.get().getChildFile("plain.quendel");
+    file.create();
+    for (const auto& root : { file, home.get().getChildFile("missing") })
+    {
+        const auto tree = PresetFolderLister::listTree(root, "*");
+        EXPECT_TRUE(tree.files.isEmpty() && tree.subfolders.empty()) << root.getFullPathName();
+        EXPECT_TRUE(PresetFolderLister::listFilesRecursively(root, "*").isEmpty()) << root.getFullPathName();
+    }
+}

@@ -21,12 +21,6 @@ void setParameter(ZarnCore& core, const juce::String& id, float value)
     if (auto* parameter = core.getParams().getParameter(id))
         parameter->setValueNotifyingHost(value);
 }
-
-void setMidiOutputDisabled(ZarnProperties& properties, bool disabled)
-{
-    properties.midiOutputDisabled = disabled;
-    properties.setProperty(midiOutputDisabledProperty, disabled ? "1" : "0");
-}
 } // namespace
 
 PresetChooser::PresetChooser() : launchProcess(DesktopLauncher::launchDetached) {}
@@ -69,8 +63,8 @@ juce::PopupMenu PresetChooser::buildMenu()
     menu.addItem(loadPresetId, "Load Preset...");
     menu.addItem(setDefaultPresetId, "Set as Default Preset");
     menu.addItem(loadDefaultPresetId, "Load Default Preset");
-    menu.addItem(midiProgramChangeId, "Disable MIDI Prg Change", true, properties.midiProgramChangeDisabled.load());
-    menu.addItem(midiOutputId, "Disable MIDI output", true, properties.midiOutputDisabled.load());
+    menu.addItem(midiProgramChangeId, "Disable MIDI Prg Change", true, properties.isMidiProgramChangeDisabled());
+    menu.addItem(midiOutputId, "Disable MIDI output", true, properties.isMidiOutputDisabled());
     menu.addItem(audioOutputId, "Disable audio output", true, helper.engineOff.get());
 
     juce::PopupMenu tuning;
@@ -130,13 +124,8 @@ void PresetChooser::perform(int id)
         case setDefaultPresetId: setDefaultPreset(); return;
         case showPresetsFolderId: showPresetsFolder(); return;
         case lockTuningId: helper.tuningLocked = ! helper.tuningLocked.get(); return;
-        case midiProgramChangeId:
-        {
-            const bool disabled = ! properties.midiProgramChangeDisabled.load();
-            properties.midiProgramChangeDisabled = disabled;
-            properties.setProperty(midiProgramChangeDisabledProperty, disabled ? "true" : "false");
-            return;
-        }
+        // Through the settings object, which keeps the audio thread's view in step.
+        case midiProgramChangeId: properties.setMidiProgramChangeDisabled(! properties.isMidiProgramChangeDisabled()); return;
         case mtsId: setParameter(*core, paramMtsEnabled, helper.mtsActive.get() ? 0.0f : 1.0f); return;
         case loadTuningId: presetDialogs.scalaTuningLoad(*core); return;
         case resetTuningId:
@@ -149,7 +138,7 @@ void PresetChooser::perform(int id)
             if (auto* engineOff = core->getParams().getParameter(paramEngineOff))
                 engineOff->setValueNotifyingHost(engineOff->getValue() > 0.0f ? 0.0f : 1.0f);
             return;
-        case midiOutputId: setMidiOutputDisabled(properties, ! properties.midiOutputDisabled.load()); return;
+        case midiOutputId: properties.setMidiOutputDisabled(! properties.isMidiOutputDisabled()); return;
         default: break;
     }
 

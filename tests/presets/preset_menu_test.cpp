@@ -82,8 +82,8 @@ TEST_F(PresetMenu, LayoutAndTicksForEveryFlag)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        properties().midiProgramChangeDisabled = c.programChange;
-        properties().midiOutputDisabled = c.midiOut;
+        properties().setMidiProgramChangeDisabled(c.programChange);
+        properties().setMidiOutputDisabled(c.midiOut);
         parameter(paramEngineOff).setValueNotifyingHost(c.audioOff ? 1.0f : 0.0f);
         parameter(paramMtsEnabled).setValueNotifyingHost(c.mts ? 1.0f : 0.0f);
         helper().tuningLocked = c.lock;
@@ -120,19 +120,18 @@ TEST_F(PresetMenu, SwitchesAndTuningEntries)
 {
     // MIDI program change: the flag and the stored text follow each choice.
     choose(PresetChooser::midiProgramChangeId);
-    EXPECT_TRUE(properties().midiProgramChangeDisabled.load());
+    EXPECT_TRUE(properties().isMidiProgramChangeDisabled());
     EXPECT_EQ(storedSetting(midiProgramChangeDisabledProperty), "true");
     choose(PresetChooser::midiProgramChangeId);
-    EXPECT_FALSE(properties().midiProgramChangeDisabled.load());
+    EXPECT_FALSE(properties().isMidiProgramChangeDisabled());
     EXPECT_EQ(storedSetting(midiProgramChangeDisabledProperty), "false");
 
     // MIDI output: stored as "1"/"0", and the audio thread's view follows.
     choose(PresetChooser::midiOutputId);
-    EXPECT_TRUE(properties().midiOutputDisabled.load());
-    EXPECT_TRUE(properties().isMidiOutputDisabledSetting());
+    EXPECT_TRUE(properties().isMidiOutputDisabled());
     EXPECT_EQ(storedSetting(midiOutputDisabledProperty), "1");
     choose(PresetChooser::midiOutputId);
-    EXPECT_FALSE(properties().isMidiOutputDisabledSetting());
+    EXPECT_FALSE(properties().isMidiOutputDisabled());
     EXPECT_EQ(storedSetting(midiOutputDisabledProperty), "0");
 
     // Audio output: "engineoff" flips and the engine's mirror with it; the next menu shows it.

@@ -120,11 +120,6 @@ void ZarnCore::changeProgramName(int, const juce::String& name)
     params->setProgramName(name);
 }
 
-juce::AudioProcessorEditor* ZarnCore::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor(*this);
-}
-
 //==============================================================================
 void ZarnCore::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
@@ -244,7 +239,7 @@ void ZarnCore::sendMidiOutput(juce::MidiBuffer& midi)
 
     // "midioutputdisabled" (read from its atomic mirror, not under the settings lock): the host
     // gets the incoming MIDI, and this block's notes are dropped.
-    if (properties->isMidiOutputDisabledSetting())
+    if (properties->isMidiOutputDisabled())
     {
         produced.clear();
         midiOutput->samplePosition = 0;

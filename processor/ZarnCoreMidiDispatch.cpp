@@ -141,7 +141,7 @@ void ZarnCore::processMidiPerSample(int sampleIndex)
         }
         else if (type == 0xC0)
         {
-            if (properties == nullptr || !properties->midiProgramChangeDisabled)
+            if (properties == nullptr || !properties->isMidiProgramChangeDisabled())
             {
                 pendingProgramNumber = d1;
                 cursor.requestProgramChange();

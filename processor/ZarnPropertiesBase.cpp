@@ -4,6 +4,9 @@
 
 #include "BinaryData.h"
 
+#include <cstring>
+#include <optional>
+
 namespace
 {
 // Same-process instances share one settings file, and the inter-process lock (a file lock) does
@@ -17,6 +20,45 @@ juce::CriticalSection& settingsSaveLock()
 bool isInside(const juce::File& file, const juce::File& folder)
 {
     return file.isAChildOf(folder);
+}
+
+// Writes the settings in the framework's own file format, and replaces the file only once the
+// written copy reads back whole: a stream can report success after a short write (a file-size
+// limit, a full disk), and a truncated settings file would lose every key at the next start.
+bool writeSettingsVerified(const juce::File& target, const juce::StringPairArray& values)
+{
+    juce::XmlElement doc("PROPERTIES");
+    for (int i = 0; i < values.size(); ++i)
+    {
+        auto* e = doc.createNewChildElement("VALUE");
+        e->setAttribute("name", values.getAllKeys()[i]);
+        // Values that are XML themselves are stored as elements, as the framework reads them back.
+        if (auto child = juce::parseXML(values.getAllValues()[i]))
+            e->addChildElement(child.release());
+        else
+            e->setAttribute("val", values.getAllValues()[i]);
+    }
+    const auto text = doc.toString();
+    const auto expectedSize = text.getNumBytesAsUTF8();
+
+    juce::TemporaryFile temporary(target);
+    {
+        juce::FileOutputStream out(temporary.getFile());
+        if (! out.openedOk())
+            return false;
+        if (! out.write(text.toRawUTF8(), expectedSize))
+            return false;
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    juce::MemoryBlock written;
+    if (! temporary.getFile().loadFileAsData(written) || written.getSize() != expectedSize
+        || std::memcmp(written.getData(), text.toRawUTF8(), expectedSize) != 0)
+        return false;
+
+    return temporary.overwriteTargetFileWithTemporary();
 }
 
 // True when a folder between `root` (exclusive) and `file` (exclusive) is a symbolic link: writing
@@ -95,7 +137,7 @@ ZarnPropertiesBase::ZarnPropertiesBase(const Setup& setup)
     presetFolderWasEmpty = ! hasSubfolder;
 
     createFactoryPresets();
-    refreshMidiOutputSetting();
+    refreshMidiSwitches();
 }
 
 ZarnPropertiesBase::~ZarnPropertiesBase()
@@ -106,6 +148,9 @@ ZarnPropertiesBase::~ZarnPropertiesBase()
         if (listeningForChanges)
             settings->removeChangeListener(this);
         saveSettings();
+        // Whatever could not be written is given up here: the framework's own save on closing
+        // would neither merge with other instances nor check what it wrote.
+        settings->setNeedsToBeSaved(false);
     }
     appProperties.closeFiles();
 }
@@ -267,8 +312,10 @@ bool ZarnPropertiesBase::saveSettings()
 
     // Take up what other instances saved, then put this instance's changes on top.
     settings->getAllProperties().clear();
+    std::optional<juce::StringPairArray> onDisk;
     if (settings->reload())
     {
+        onDisk = settings->getAllProperties();
         for (auto& key : changed.getAllKeys())
             settings->getAllProperties().set(key, changed[key]);
         for (auto& key : removed)
@@ -281,29 +328,41 @@ bool ZarnPropertiesBase::saveSettings()
         settings->getAllProperties().addArray(mine);
     }
 
-    settings->setNeedsToBeSaved(true);
-    const bool saved = settings->save();
-    if (! saved)
-    {
-        // Keep this instance's values in memory; the next save tries again.
-        settings->setNeedsToBeSaved(true);
-    }
-    syncedSettings = settings->getAllProperties();
-    refreshMidiOutputSetting();
+    const bool saved = writeSettingsVerified(settings->getFile(), settings->getAllProperties());
+    settings->setNeedsToBeSaved(! saved);
+    if (saved)
+        syncedSettings = settings->getAllProperties();
+    else if (onDisk.has_value())
+        // What is on disk now is what the file holds; this instance's changes stay in memory as
+        // changes against it, so the next save writes them.
+        syncedSettings = *onDisk;
+    refreshMidiSwitches();
     return saved;
 }
 
-void ZarnPropertiesBase::refreshMidiOutputSetting()
+void ZarnPropertiesBase::setMidiOutputDisabled(bool disabled)
+{
+    setProperty("midioutputdisabled", disabled ? "1" : "0");
+}
+
+void ZarnPropertiesBase::setMidiProgramChangeDisabled(bool disabled)
+{
+    setProperty("midiprogramchangedisabled", disabled ? "true" : "false");
+}
+
+void ZarnPropertiesBase::refreshMidiSwitches()
 {
     auto* settings = appProperties.getUserSettings();
     if (settings == nullptr)
         return;
-    midiOutputDisabledSetting.store(settings->getBoolValue("midioutputdisabled", false), std::memory_order_relaxed);
+    midiOutputDisabled.store(settings->getBoolValue("midioutputdisabled", false), std::memory_order_relaxed);
+    midiProgramChangeDisabled.store(settings->getValue("midiprogramchangedisabled").equalsIgnoreCase("true"),
+                                    std::memory_order_relaxed);
 }
 
 void ZarnPropertiesBase::changeListenerCallback(juce::ChangeBroadcaster*)
 {
-    refreshMidiOutputSetting();
+    refreshMidiSwitches();
     if (auto* settings = appProperties.getUserSettings(); settings != nullptr && settings->needsToBeSaved())
         startTimer(3000);
 }

@@ -49,9 +49,15 @@ public:
     // Writes unsaved settings, merged with what other instances stored meanwhile.
     bool saveSettings();
 
-    // The "midioutputdisabled" setting as the audio thread reads it: the same answer as looking the
-    // key up in the settings, without taking the settings lock.
-    bool isMidiOutputDisabledSetting() const noexcept { return midiOutputDisabledSetting.load(std::memory_order_relaxed); }
+    // The preset menu's two MIDI switches. The settings keys are the one truth: the setters store
+    // the key and save; every save, merge and change message refreshes the atomic mirrors, which the
+    // audio thread reads without the settings lock.
+    // "midioutputdisabled" ("1"/"0"; on when its number is not 0): the host gets the incoming MIDI.
+    bool isMidiOutputDisabled() const noexcept { return midiOutputDisabled.load(std::memory_order_relaxed); }
+    void setMidiOutputDisabled(bool disabled);
+    // "midiprogramchangedisabled" ("true"/"false"; on when the text is "true" ignoring case).
+    bool isMidiProgramChangeDisabled() const noexcept { return midiProgramChangeDisabled.load(std::memory_order_relaxed); }
+    void setMidiProgramChangeDisabled(bool disabled);
 
     const juce::String scaleKey { "scale" };
     const juce::String specialPresetsDirectoryKey { "specialPresetsDirectory" };
@@ -74,17 +80,16 @@ public:
     static constexpr const char* specialPresetsDirectoryHint =
         "enter presets directory path here (needs write permissions)!";
 
-protected:
-    void refreshMidiOutputSetting();
-
 private:
+    void refreshMidiSwitches();
     void changeListenerCallback(juce::ChangeBroadcaster*) override;
     void timerCallback() override;
 
     juce::File pluginFolder;
     // The settings as this instance last read or wrote them; a save merges only what changed since.
     juce::StringPairArray syncedSettings { true };
-    std::atomic<bool> midiOutputDisabledSetting { false };
+    std::atomic<bool> midiOutputDisabled { false };
+    std::atomic<bool> midiProgramChangeDisabled { false };
     bool listeningForChanges = false;
 
     JUCE_DECLARE_NON_COPYABLE(ZarnPropertiesBase)

@@ -45,7 +45,7 @@ protected:
 
     void setMidiOutputDisabled(bool disabled)
     {
-        core->getProperties().setProperty(midiOutputDisabledProperty, disabled ? "1" : "0");
+        core->getProperties().setMidiOutputDisabled(disabled);
     }
 
     std::atomic<bool>& stepStoreChanged()

@@ -332,13 +332,13 @@ TEST_F(DispatchTest, MpeOnRoutesPitchBendThroughTheMasterBend)
 // posts no message. Disabled in the settings, it is ignored, and the events after it still act.
 TEST_F(DispatchTest, ProgramChangeIsHandedToTheMessageThreadUnlessDisabled)
 {
-    core.getProperties().midiProgramChangeDisabled = true;
+    core.getProperties().setMidiProgramChangeDisabled(true);
     auto events = render(buffer({{juce::MidiMessage::programChange(1, 3), 8}, {on(60), 8}}));
     EXPECT_EQ(events, (std::vector<Event>{{0x90, 60, 8}}));
     core.getMidiProcessorBase().timerCallback();
     EXPECT_FALSE(core.isUpdatePending());
 
-    core.getProperties().midiProgramChangeDisabled = false;
+    core.getProperties().setMidiProgramChangeDisabled(false);
     events = render(buffer({{juce::MidiMessage::programChange(1, 3), 8}, {on(62), 8}}));
     EXPECT_EQ(events, (std::vector<Event>{{0x80, 60, 8}, {0x90, 62, 8}}));
     EXPECT_FALSE(core.isUpdatePending()) << "nothing is posted from the audio thread";

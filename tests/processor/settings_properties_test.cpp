@@ -6,6 +6,9 @@
 
 #include "BinaryData.h"
 
+#include <csignal>
+#include <sys/resource.h>
+
 using statetest::ScopedTemporaryHome;
 
 namespace
@@ -38,6 +41,30 @@ const Bank smallBank { "<programs>"
                        "<zarn path=\"Basses/One.quendel\" presetName=\"One\" version=\"1.1\"/>"
                        "<zarn path=\"Leads/Mono/Two.quendel\" presetName=\"Two\" version=\"3.0\"/>"
                        "</programs>" };
+
+// Caps the size of every file this process writes, as a quota or a full disk would: writes past
+// the cap fail, and a write that crosses it comes out short while reporting success.
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes)
+    {
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &previous);
+        auto limited = previous;
+        limited.rlim_cur = bytes;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    ~ScopedFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+
+private:
+    rlimit previous {};
+    void (*previousHandler)(int) = nullptr;
+};
 
 juce::Array<juce::File> presetFiles(const juce::File& folder)
 {
@@ -279,19 +306,72 @@ TEST(SettingsFile, MidiSwitchesAndTheAudioThreadMirror)
         }
         ZarnProperties properties(smallBank.setup({}));
         const auto name = juce::String(c.key) + "=" + c.value;
-        EXPECT_EQ(properties.midiProgramChangeDisabled.load(), c.programChangeDisabled) << name;
-        EXPECT_EQ(properties.midiOutputDisabled.load(), c.outputDisabled) << name;
-        EXPECT_EQ(properties.isMidiOutputDisabledSetting(), c.outputDisabled) << name;
+        EXPECT_EQ(properties.isMidiProgramChangeDisabled(), c.programChangeDisabled) << name;
+        EXPECT_EQ(properties.isMidiOutputDisabled(), c.outputDisabled) << name;
     }
 
     // The mirror follows later changes of the key, as a lookup under the settings lock would.
     ScopedTemporaryHome home;
     ZarnProperties properties(smallBank.setup({}));
     properties.setProperty("midioutputdisabled", "1");
-    EXPECT_TRUE(properties.isMidiOutputDisabledSetting());
+    EXPECT_TRUE(properties.isMidiOutputDisabled());
     properties.getUserSettings()->setValue("midioutputdisabled", false);
     properties.saveSettings();
-    EXPECT_FALSE(properties.isMidiOutputDisabledSetting());
+    EXPECT_FALSE(properties.isMidiOutputDisabled());
+}
+
+// The menu switches through the settings object; another instance that merges the file in agrees
+// in the stored key and in what its audio thread reads.
+TEST(SettingsFile, TwoInstancesAgreeOnTheMidiSwitches)
+{
+    ScopedTemporaryHome home;
+    ZarnProperties first(smallBank.setup({}));
+    ZarnProperties second(smallBank.setup({}));
+    first.setMidiOutputDisabled(true);
+    first.setMidiProgramChangeDisabled(true);
+    EXPECT_EQ(first.getProperty("midioutputdisabled", {}), "1");
+    EXPECT_EQ(first.getProperty("midiprogramchangedisabled", {}), "true");
+
+    second.setProperty("BrowserScale", "1.1");
+    EXPECT_EQ(second.getProperty("midioutputdisabled", {}), "1");
+    EXPECT_TRUE(second.isMidiOutputDisabled());
+    EXPECT_TRUE(second.isMidiProgramChangeDisabled());
+
+    second.setMidiOutputDisabled(false);
+    first.setScale(1.2f);
+    EXPECT_EQ(first.getProperty("midioutputdisabled", {}), "0");
+    EXPECT_FALSE(first.isMidiOutputDisabled());
+    EXPECT_TRUE(first.isMidiProgramChangeDisabled());
+}
+
+// A save that fails outright and one that the system cuts short (a file-size limit reached): the
+// save reports failure, the file on disk stays as it was, the value stays in memory and the next
+// save writes it.
+TEST(SettingsFile, FailedOrShortWritesKeepTheValueAndTheFile)
+{
+    const std::pair<rlim_t, const char*> cases[] = { { 0, "write fails" }, { 16, "short write" } };
+    for (auto [limit, name] : cases)
+    {
+        ScopedTemporaryHome home;
+        ZarnProperties properties(smallBank.setup({}));
+        properties.setProperty("tuningDirectory", "/t/");
+        const auto before = home.settingsFile().loadFileAsString();
+        ASSERT_TRUE(before.contains("/t/")) << name;
+
+        {
+            ScopedFileSizeLimit limited(limit);
+            properties.getUserSettings()->setValue("BrowserScale", "1.7");
+            EXPECT_FALSE(properties.saveSettings()) << name;
+        }
+        EXPECT_EQ(home.settingsFile().loadFileAsString(), before) << name;
+        EXPECT_EQ(properties.getProperty("BrowserScale", "99"), "1.7") << name;
+
+        properties.setProperty("keyboardvisible", "1");
+        ZarnProperties reread(smallBank.setup({}));
+        EXPECT_EQ(reread.getProperty("BrowserScale", "99"), "1.7") << name;
+        EXPECT_EQ(reread.getProperty("tuningDirectory", {}), "/t/") << name;
+        EXPECT_EQ(reread.getProperty("keyboardvisible", {}), "1") << name;
+    }
 }
 
 TEST(SettingsFile, TwoInstancesKeepEachOthersKeys)

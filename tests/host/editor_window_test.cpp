@@ -108,32 +108,54 @@ std::vector<Deliverable> deliverables()
 }
 } // namespace
 
-TEST_F(EditorWindow, WindowShowsWhatTheEditorPaints)
+// The first start (no settings) and a start with the keyboard strip shown: the panel alone is
+// 1192 x 556, with the strip 1192 x 722; either way the window holds exactly the panel.
+TEST_F(EditorWindow, WindowHasThePanelsSizeAndShowsWhatThePanelPaints)
 {
-    for (const auto& d : deliverables())
+    struct Case
     {
-        SCOPED_TRACE(d.label);
-        const auto home = freshHome(d.label);
-        const auto shown = showEditor(*server, d.file, home, "editor");
-        ASSERT_EQ(shown.result.exitCode, 0) << shown.result.output;
-        EXPECT_EQ(shown.result.value("painted"), "yes");
-        EXPECT_EQ(shown.result.value("settled"), "yes");
-        ASSERT_TRUE(shown.picture.isValid()) << shown.result.output;
+        const char* name;
+        const char* settings; // the settings file's content, or nullptr for none
+        const char* windowSize;
+    };
+    const Case cases[] = {
+        { "fresh", nullptr, "1192x556" },
+        { "keyboard", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<PROPERTIES>\n  <VALUE name=\"keyboardvisible\" val=\"1\"/>\n</PROPERTIES>\n",
+          "1192x722" },
+    };
+    for (const auto& d : deliverables())
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(juce::String(d.label) + " " + c.name);
+            const auto home = freshHome(juce::String(d.label) + "-" + c.name);
+            if (c.settings != nullptr)
+            {
+                const auto settings = home.getChildFile(".nivomark/ZARN-Quendel-7.xml");
+                ASSERT_TRUE(settings.create().wasOk() && settings.replaceWithText(c.settings));
+            }
 
-        // The window is the editor's size, and the picture is the whole window.
-        const auto offscreen = paintEditorOffscreen(home);
-        ASSERT_TRUE(offscreen.isValid());
-        EXPECT_EQ(shown.result.value("window"),
-                  juce::String(offscreen.getWidth()) + "x" + juce::String(offscreen.getHeight()));
-        ASSERT_EQ(shown.picture.getBounds(), offscreen.getBounds());
+            const auto shown = showEditor(*server, d.file, home, "editor");
+            ASSERT_EQ(shown.result.exitCode, 0) << shown.result.output;
+            EXPECT_EQ(shown.result.value("painted"), "yes");
+            EXPECT_EQ(shown.result.value("settled"), "yes");
+            EXPECT_EQ(shown.result.value("window"), c.windowSize);
+            ASSERT_TRUE(shown.picture.isValid()) << shown.result.output;
+            EXPECT_EQ(juce::String(shown.picture.getWidth()) + "x" + juce::String(shown.picture.getHeight()),
+                      c.windowSize);
 
-        // Both are the same drawing code on the same software renderer; text and edges may still
-        // round differently, so a few pixels may differ, and none by much over most of the panel.
-        const auto difference = ImageHarness::compare(asArgb(shown.picture), asArgb(offscreen), 24);
-        const int pixels = offscreen.getWidth() * offscreen.getHeight();
-        EXPECT_LE(difference.pixelsOverTolerance, pixels / 100)
-            << "worst at " << difference.worstPixel.toString() << ", by " << difference.maxChannelDifference
-            << "; pictures in " << keepForInspection(shown.picture, offscreen, d.label).getFullPathName();
-        home.deleteRecursively();
-    }
+            // The same panel painted offscreen with the same settings. Both are the same drawing
+            // code on the same software renderer; text and edges may still round differently, so
+            // a few pixels may differ, and most not at all.
+            const auto offscreen = paintEditorOffscreen(home);
+            ASSERT_TRUE(offscreen.isValid());
+            ASSERT_EQ(shown.picture.getBounds(), offscreen.getBounds());
+            const auto difference = ImageHarness::compare(asArgb(shown.picture), asArgb(offscreen), 24);
+            const int pixels = offscreen.getWidth() * offscreen.getHeight();
+            EXPECT_LE(difference.pixelsOverTolerance, pixels / 100)
+                << "worst at " << difference.worstPixel.toString() << ", by " << difference.maxChannelDifference
+                << "; pictures in "
+                << keepForInspection(shown.picture, offscreen, juce::String(d.label) + "-" + c.name).getFullPathName();
+            home.deleteRecursively();
+        }
 }

@@ -344,6 +344,18 @@ bool isUniform(const juce::Image& image)
     return true;
 }
 
+bool writePicture(const juce::Image& picture, const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    juce::PNGImageFormat png;
+    if (! picture.isValid() || ! stream.openedOk() || ! png.writeImageToStream(picture, stream))
+        return false;
+    stream.flush();
+    return stream.getStatus().wasOk();
+}
+
 bool sameImage(const juce::Image& a, const juce::Image& b)
 {
     if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
@@ -404,11 +416,7 @@ int runEditorCommand(const juce::StringArray& args)
         print("settled: " + juce::String(settled ? "yes" : "no"));
 
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(out);
-        file.getParentDirectory().createDirectory();
-        file.deleteFile();
-        juce::FileOutputStream stream(file);
-        juce::PNGImageFormat png;
-        if (! picture.isValid() || ! stream.openedOk() || ! png.writeImageToStream(picture, stream))
+        if (! writePicture(picture, file))
             result = fail("cannot write the picture " + file.getFullPathName());
         else
             print("picture: " + file.getFullPathName());
@@ -416,10 +424,11 @@ int runEditorCommand(const juce::StringArray& args)
         if (picture.isValid() && isUniform(picture))
             result = fail("the editor window stayed blank");
 
+        print("x-errors: " + juce::String(x11::errorCount()));
+        x11::countErrorsQuietly();
         editor.reset();
         plugin->release();
     }
-    print("x-errors: " + juce::String(x11::errorCount()));
     x11::close();
     return result;
 }

@@ -13,12 +13,12 @@ namespace
 {
 Display* display = nullptr;
 std::atomic<int> errors { 0 };
+std::atomic<bool> reportErrors { true };
 
 int reportError(Display* d, XErrorEvent* event)
 {
-    // Closing an embedded editor races with the host's look-ups of its windows, which then report
-    // windows already gone: the first few errors are shown, the rest only counted.
-    if (++errors <= 3)
+    // The first few errors are shown, the rest only counted.
+    if (++errors <= 3 && reportErrors)
     {
         char text[256] = {};
         XGetErrorText(d, event->error_code, text, (int) sizeof(text));
@@ -161,5 +161,10 @@ void processEvents()
 int errorCount()
 {
     return errors.load();
+}
+
+void countErrorsQuietly()
+{
+    reportErrors = false;
 }
 } // namespace x11

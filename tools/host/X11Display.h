@@ -31,4 +31,8 @@ void processEvents();
 
 // How many X errors were reported to the host's connection since open().
 int errorCount();
+
+// From now on errors are only counted. Closing an embedded editor races with the host's look-ups
+// of the plug-in's windows, which then report windows already gone.
+void countErrorsQuietly();
 } // namespace x11

@@ -129,6 +129,8 @@ juce::AudioProcessorEditor* ZarnCore::createEditor()
 void ZarnCore::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    // Before any MIDI of this block is dispatched: a host may render each block on another thread.
+    synthEngine->voiceController->markAudioThread();
 
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();

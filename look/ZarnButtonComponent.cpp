@@ -41,6 +41,8 @@ void ZarnButtonComponent::mouseUp(const juce::MouseEvent& e)
 
 void ZarnButtonComponent::paintButton(juce::Graphics& g, bool, bool)
 {
+    if (invisible)
+        return;
     const auto panel = findColour(ZarnLookAndFeel::panelColourId);
     const auto foreground = findColour(ZarnLookAndFeel::foregroundColourId);
     const bool on = getToggleState();

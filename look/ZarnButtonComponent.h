@@ -22,6 +22,8 @@ public:
 
     bool momentary = false;
     juce::String caption;
+    // Paints nothing while set, but still takes clicks: a hotspot over artwork drawn elsewhere.
+    bool invisible = false;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZarnButtonComponent)

@@ -120,11 +120,6 @@ void ZarnCore::changeProgramName(int, const juce::String& name)
     params->setProgramName(name);
 }
 
-juce::AudioProcessorEditor* ZarnCore::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor(*this);
-}
-
 //==============================================================================
 void ZarnCore::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {

@@ -1,0 +1,21 @@
+// The preset strip of the editor panel (preset field, preset menu and the two stepping arrows) and
+// the save icon's file dialog. The panel calls these at fixed points of its set-up, its button
+// handling and its status timer.
+
+#include "editor/ZarnScalableComponent.h"
+
+#include "processor/ZarnCore.h"
+
+// Set-up, first of the panel's controls: the strip gets the processor and the editor (the preset
+// menu's "restore size" resizes the editor) and its place at the top of the panel.
+void ZarnScalableComponent::initializePresetStrip(juce::Component* /*editor*/)
+{
+    presetComponent.setBounds(getWidth() / 2 - 130, 13, 300, 28);
+    addAndMakeVisible(presetComponent);
+}
+
+// The save icon was pressed.
+void ZarnScalableComponent::saveIconPressed() {}
+
+// Status timer, first step: the preset field shows the current program name.
+void ZarnScalableComponent::refreshPresetField() {}

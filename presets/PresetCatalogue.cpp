@@ -80,10 +80,9 @@ bool Filter::accepts(const PresetData& row) const
 
     if (! bankFilter.isEmpty())
     {
-        const auto bank = row.bankKey.toLowerCase();
         bool found = false;
         for (const auto& entry : bankFilter)
-            found = found || entry.toLowerCase() == bank;
+            found = found || entry.equalsIgnoreCase(row.bankKey);
         if (! found)
             return false;
     }

@@ -17,9 +17,20 @@ static std::string useTemporaryHome()
     return {};
 }
 
+// Without a DISPLAY, JUCE falls back to ":0.0", so the tests would talk to whatever X server
+// happens to run there (and a bare one ends the process on its first atom). Tests run headless
+// unless a display is named explicitly.
+static void stayHeadlessWithoutDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == 0)
+        setenv("DISPLAY", ":99999", 1);
+}
+
 int main(int argc, char** argv)
 {
     const auto home = useTemporaryHome();
+    stayHeadlessWithoutDisplay();
     ::testing::InitGoogleTest(&argc, argv);
     int result = 0;
     {

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "presets/PresetCatalogue.h"
+#include "processor/PresetData.h"
+
+#include <memory>
+
+// The preset browser's table: four columns (favourite star, name, tags, sound bank) over the rows of
+// the catalogue that the filters let through. It holds the catalogue and its scan, sorts by a
+// column, stores a star at once, and tells the browser about selection changes and double clicks
+// through its change broadcaster.
+class ZarnPresetListBox : public juce::Component,
+                          public juce::TableListBoxModel,
+                          public juce::ChangeBroadcaster,
+                          public juce::AsyncUpdater
+{
+public:
+    ZarnPresetListBox(const juce::String& rootPath, float scale);
+    ~ZarnPresetListBox() override;
+
+    // Metadata of a preset document's root, as the state reader reads it.
+    static void loadXmlData(juce::XmlElement* root, PresetData& data);
+    // Re-reads the row's metadata from its file.
+    static void loadXmlData(PresetData& row);
+    juce::String getRelativePresetPath(const juce::File& file) const;
+
+    // Empties the catalogue and starts reading `files` on the worker thread.
+    void loadList(const juce::Array<juce::File>& files);
+    // Rewrites "favorite.txt" from the catalogue, unless no scan was taken over yet or one is pending.
+    void saveRelativeFavoritePresetPaths();
+    // The rows that the filters and `text` let through, in catalogue order; clears the selection.
+    void searchFor(const juce::String& text);
+    void getBanks(juce::StringArray& keys, juce::StringArray& names) const;
+    // Rows, header and columns for the current scale.
+    void scaleTable();
+
+    // The row of the table's last selected row while it is selected, else an empty record.
+    PresetData getSelectedRecord() const;
+    // Selects the first shown row with exactly this path alone (scrolled into view); nothing
+    // happens when it is already the only selected row or no row has the path.
+    void selectRowOfPath(const juce::String& path);
+    // A scan was started and its rows were not taken over yet.
+    bool isScanPending() const { return scanner.isPending(); }
+
+    void resized() override;
+    void sortOrderChanged(int columnId, bool forwards) override;
+    void selectedRowsChanged(int lastRowSelected) override;
+    void cellDoubleClicked(int row, int columnId, const juce::MouseEvent& e) override;
+    void handleAsyncUpdate() override;
+    void paintRowBackground(juce::Graphics& g, int row, int width, int height, bool selected) override;
+    int getNumRows() override;
+    void cellClicked(int row, int columnId, const juce::MouseEvent& e) override;
+    void paintCell(juce::Graphics& g, int row, int columnId, int width, int height, bool selected) override;
+
+    juce::Array<PresetData> catalogue;
+    juce::Array<PresetData> shownRows;
+    juce::TableListBox table;
+    juce::StringArray bankFilter;
+    juce::StringArray tagFilter;
+    juce::Font cellFont;
+    bool doubleClicked = false;
+    float scale = 0.68f;
+    std::unique_ptr<juce::Drawable> favouriteStar;
+    std::unique_ptr<juce::Drawable> plainStar;
+    juce::String rootPath;
+    juce::String favouritesFileName;
+    bool scanFinished = false;
+    bool favouritesOnly = false;
+
+private:
+    PresetCatalogueScanner scanner;
+    // Favourite keys of the file as the last scan read it; kept when their presets are missing.
+    juce::StringArray keysLastRead;
+    bool catalogueTaken = false;
+    bool selectionMessagesMuted = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZarnPresetListBox)
+};

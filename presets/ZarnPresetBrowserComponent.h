@@ -93,12 +93,16 @@ public:
 
     // How "OPEN FOLDER..." shows the preset folder; the desktop's file manager unless replaced.
     std::function<void(const juce::File&)> openInDesktop;
+    // How a rename or a delete moves a preset file; never replaces another file unless replaced.
+    std::function<bool(const juce::File& from, const juce::File& to)> moveFile;
 
 private:
     void saveEdits();
     void askToDeleteSelected();
     void duplicateSelected();
     void openFolder();
+    bool renameSelected(const PresetData& record);
+    void retire(const juce::String& path);
     void rebuildChips();
     void selectCurrentProgramRow();
     juce::Font captionFont() const;

@@ -1,0 +1,44 @@
+#include "presets/PopupMenuPresets.h"
+
+#include "processor/PresetFolderLister.h"
+
+namespace
+{
+void addFolder(juce::PopupMenu& menu, std::map<int, juce::String>& idToPath, const PresetFolderLister::Folder& folder,
+               const juce::String& currentPath, int& dirCounter, int& itemCounter)
+{
+    if (dirCounter++ >= PopupMenuPresets::maxFolders)
+        return;
+
+    for (auto& file : folder.files)
+    {
+        const int id = PopupMenuPresets::firstPresetId + itemCounter++;
+        const auto path = file.getFullPathName();
+        menu.addItem(id, file.getFileNameWithoutExtension(), true,
+                     currentPath.isNotEmpty() && currentPath.equalsIgnoreCase(path));
+        idToPath[id] = path;
+    }
+
+    for (auto& subfolder : folder.subfolders)
+    {
+        juce::PopupMenu submenu;
+        addFolder(submenu, idToPath, subfolder, currentPath, dirCounter, itemCounter);
+
+        // The separator keeps a folder "Bass" from claiming a file in "Bass Extra".
+        const auto prefix = subfolder.folder.getFullPathName() + juce::File::getSeparatorString();
+        menu.addSubMenu(subfolder.folder.getFileName(), submenu, true, nullptr,
+                        currentPath.isNotEmpty() && currentPath.startsWith(prefix));
+    }
+}
+} // namespace
+
+void PopupMenuPresets::addFilesToMenu(juce::PopupMenu* menu, std::map<int, juce::String>& idToPath, juce::String dir,
+                                      juce::String extension, juce::String currentPath, int, int& dirCounter,
+                                      int& itemCounter)
+{
+    if (menu == nullptr || dir.isEmpty() || ! juce::File::isAbsolutePath(dir))
+        return;
+
+    const auto tree = PresetFolderLister::listTree(juce::File(dir), "*." + extension);
+    addFolder(*menu, idToPath, tree, currentPath, dirCounter, itemCounter);
+}

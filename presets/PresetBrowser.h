@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class ZarnCore;
+
+// The desktop's file dialogs for presets and tuning files: save the current program, load a preset
+// (whole, or only its sequencer part) and load a "*.tun" tuning. Each call opens its dialog and
+// returns at once; the result is handled on the message thread when the dialog closes.
+//
+// A holder keeps only the dialog it launched last: a new launch closes an earlier dialog that is
+// still open, without a result, and so does the holder's end. The processor given to a launch must
+// outlive the holder (the editor, which owns every holder, is deleted before its processor).
+class PresetBrowser
+{
+public:
+    PresetBrowser() = default;
+    ~PresetBrowser();
+
+    // Save dialog: starts in the current program's folder (the preset folder for a program without
+    // a file) with the program's name proposed.
+    void presetSave(ZarnCore& core);
+    // Load dialog in the preset folder. With sequencerOnly only the steps of the chosen preset are
+    // taken, and the program keeps its name and path.
+    void presetLoad(ZarnCore& core, bool sequencerOnly);
+    // Tuning dialog at the tuning file read last (the preset folder the first time); the chosen file
+    // goes to TuningFileReader::load.
+    void scalaTuningLoad(ZarnCore& core);
+
+    // What the save dialog's result does with a chosen file: completes the preset extension, writes
+    // the program there and takes the file as the program's. When completing the name lands on a
+    // file that exists, the dialog is asked again with the completed name instead, so its own
+    // overwrite question covers the file that is replaced.
+    void saveChosenFile(ZarnCore& core, const juce::File& chosen);
+
+    // The dialog launched last (nullptr before the first).
+    std::unique_ptr<juce::FileChooser> fileChooser;
+
+private:
+    void launch(std::unique_ptr<juce::FileChooser> chooser, int flags,
+                std::function<void(const juce::FileChooser&)> onResult);
+    void launchSave(ZarnCore& core, const juce::File& proposed);
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE(PresetBrowser)
+    JUCE_DECLARE_NON_COPYABLE(PresetBrowser)
+};

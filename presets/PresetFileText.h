@@ -1,0 +1,12 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Preset documents as the preset menu and the save dialog write them to disk.
+namespace PresetFileText
+{
+// Replaces `target` with the document text, every line ended by CR LF (also lines that ended in a
+// bare LF). The text goes to a temporary file beside the target that is then renamed over it, so a
+// failed write leaves the old file whole. True when the file now holds the text.
+bool write(const juce::File& target, const juce::String& documentText);
+} // namespace PresetFileText

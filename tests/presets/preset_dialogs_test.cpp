@@ -1,0 +1,306 @@
+// The preset and tuning file dialogs, run against a stand-in "zenity" on PATH that records how it
+// was started (arguments, working directory) and answers what the test wrote for it.
+
+#include "preset_menu_support.h"
+
+#include "presets/PresetBrowser.h"
+#include "processor/ZarnConstants.h"
+
+#include <cstdlib>
+
+using presettest::touch;
+
+namespace
+{
+// JUCE looks for zenity once per process, at the first dialog: PATH must lead to the stand-in
+// before any test runs.
+class StubDialogProgram : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        bin = std::make_unique<presettest::TemporaryFolder>();
+        const auto script = (*bin) / "zenity";
+        touch(script, "#!/bin/sh\n"
+                      "rec=\"$QUENDEL_DIALOG_RECORD\"\n"
+                      "n=$(( $(cat \"$rec/count\" 2>/dev/null || echo 0) + 1 ))\n"
+                      "echo $n > \"$rec/count\"\n"
+                      "printf '%s\\n' \"$@\" > \"$rec/args.$n\"\n"
+                      "pwd > \"$rec/cwd.$n\"\n"
+                      "if [ -f \"$rec/delay.$n\" ]; then exec sleep \"$(cat \"$rec/delay.$n\")\"; fi\n"
+                      "cat \"$rec/reply.$n\" 2>/dev/null\n"
+                      "echo > \"$rec/done.$n\"\n");
+        ASSERT_TRUE(script.setExecutePermission(true));
+        const auto path = juce::SystemStats::getEnvironmentVariable("PATH", "/usr/bin:/bin");
+        setenv("PATH", (bin->get().getFullPathName() + ":" + path).toRawUTF8(), 1);
+        unsetenv("KDE_FULL_SESSION");
+    }
+    void TearDown() override { bin.reset(); }
+
+private:
+    std::unique_ptr<presettest::TemporaryFolder> bin;
+};
+
+[[maybe_unused]] auto* const stubDialogProgram = ::testing::AddGlobalTestEnvironment(new StubDialogProgram);
+
+bool pumpUntil(const std::function<bool()>& done)
+{
+    // A hang guard only: the stand-in answers at once.
+    const auto giveUp = juce::Time::getMillisecondCounter() + 20000;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > giveUp)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    }
+    return true;
+}
+
+void pumpFor(int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+}
+} // namespace
+
+class PresetDialogs : public presettest::ProcessorFixture
+{
+protected:
+    void SetUp() override
+    {
+        ProcessorFixture::SetUp();
+        setenv("QUENDEL_DIALOG_RECORD", record.get().getFullPathName().toRawUTF8(), 1);
+        workingDirectory = juce::File::getCurrentWorkingDirectory();
+        core->setProgramNameInternal("Startup");
+        core->setProgramFullPath({});
+    }
+    void TearDown() override
+    {
+        browser.fileChooser.reset();
+        workingDirectory.setAsCurrentWorkingDirectory();
+        ProcessorFixture::TearDown();
+    }
+
+    // What the n-th run of the dialog program should print, or how long it should stay open.
+    void answer(int run, const juce::String& reply) { touch(record / ("reply." + juce::String(run)), reply + "\n"); }
+    void stayOpen(int run) { touch(record / ("delay." + juce::String(run)), "30"); }
+
+    juce::StringArray arguments(int run) { return juce::StringArray::fromLines((record / ("args." + juce::String(run))).loadFileAsString().trimEnd()); }
+    juce::String startFolder(int run) { return (record / ("cwd." + juce::String(run))).loadFileAsString().trim(); }
+    bool started(int run) { return (record / ("args." + juce::String(run))).exists(); }
+    int runs() { return (record / "count").loadFileAsString().getIntValue(); }
+
+    // Waits until the n-th dialog has answered and its result had time to arrive.
+    void waitForAnswer(int run)
+    {
+        ASSERT_TRUE(pumpUntil([&] { return (record / ("done." + juce::String(run))).exists(); }));
+        pumpFor(400); // the chooser looks for its program's end every 100 ms
+    }
+
+    void expectWorkingDirectoryKept()
+    {
+        EXPECT_EQ(juce::File::getCurrentWorkingDirectory(), workingDirectory) << "the host's working directory";
+    }
+
+    presettest::TemporaryFolder record;
+    juce::File workingDirectory;
+    PresetBrowser browser;
+};
+
+TEST_F(PresetDialogs, SaveProposesTheProgramNameInThePresetFolderAndCompletesTheExtension)
+{
+    answer(1, (presets / "My.Patch").getFullPathName());
+    browser.presetSave(*core);
+    expectWorkingDirectoryKept();
+    waitForAnswer(1);
+
+    EXPECT_EQ(arguments(1), juce::StringArray({ "--file-selection", "--confirm-overwrite", "--title=Save preset.", "--save",
+                                                "--file-filter=*.quendel", "--filename=Startup.quendel" }));
+    EXPECT_EQ(startFolder(1), presets.get().getFullPathName());
+
+    const auto written = presets / "My.Patch.quendel";
+    presettest::expectPresetFileLayout(written);
+    EXPECT_TRUE(written.loadFileAsString().contains("programname=\"My.Patch\""));
+    EXPECT_EQ(core->getProgramNameInternal(), "My.Patch");
+    EXPECT_EQ(core->getProgramFullPath(), written.getFullPathName()) << "the program is now that file";
+    EXPECT_FALSE((presets / "My.Patch").exists());
+    expectWorkingDirectoryKept();
+}
+
+TEST_F(PresetDialogs, SaveStartsInTheProgramsFolderAndTakesAnyCaseOfTheExtension)
+{
+    const auto current = touch(presets / "Bass/Deep.quendel");
+    core->setProgramFullPath(current.getFullPathName());
+    core->setProgramNameInternal("Deep");
+    answer(1, (presets / "Bass/Deeper.QUENDEL").getFullPathName());
+
+    browser.presetSave(*core);
+    waitForAnswer(1);
+
+    EXPECT_EQ(startFolder(1), (presets / "Bass").getFullPathName());
+    EXPECT_TRUE(arguments(1).contains("--filename=Deep.quendel"));
+    EXPECT_TRUE((presets / "Bass/Deeper.QUENDEL").existsAsFile());
+    EXPECT_EQ(core->getProgramNameInternal(), "Deeper");
+}
+
+TEST_F(PresetDialogs, CompletedNameOfAnExistingFileIsAskedAgain)
+{
+    const auto existing = touch(presets / "Pad.quendel", "old");
+
+    struct Case
+    {
+        const char* name;
+        bool confirmed;
+    };
+    for (const auto& c : { Case { "confirmed", true }, Case { "cancelled", false } })
+    {
+        SCOPED_TRACE(c.name);
+        record.get().deleteRecursively();
+        record.get().createDirectory();
+        touch(existing, "old");
+        core->setProgramNameInternal("Startup");
+
+        answer(1, (presets / "Pad").getFullPathName());
+        answer(2, c.confirmed ? existing.getFullPathName() : juce::String());
+        browser.presetSave(*core);
+        waitForAnswer(1);
+        waitForAnswer(2);
+        // The second question names the completed file, so the dialog's own overwrite question covers it.
+        EXPECT_TRUE(arguments(2).contains("--filename=Pad.quendel")) << arguments(2).joinIntoString(" ");
+        EXPECT_TRUE(arguments(2).contains("--confirm-overwrite"));
+        EXPECT_EQ(startFolder(2), presets.get().getFullPathName());
+        // Cancelling the second question shows that the first answer replaced nothing.
+        EXPECT_EQ(existing.loadFileAsString() == "old", ! c.confirmed);
+        EXPECT_EQ(core->getProgramNameInternal(), c.confirmed ? "Pad" : "Startup");
+        expectWorkingDirectoryKept();
+    }
+}
+
+TEST_F(PresetDialogs, CancelAndFailedWritesChangeNothing)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String reply;
+    };
+    const Case cases[] = {
+        { "cancelled", {} },
+        { "folder that does not exist", "/nonexistent-quendel-folder/inner/Lost" },
+        { "a folder in the way", (presets / "Taken").getFullPathName() },
+    };
+    (presets / "Taken.quendel").createDirectory();
+
+    int run = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ++run;
+        answer(run, c.reply);
+        browser.presetSave(*core);
+        waitForAnswer(run);
+        EXPECT_EQ(core->getProgramNameInternal(), "Startup");
+        EXPECT_EQ(core->getProgramFullPath(), "");
+    }
+    EXPECT_EQ(presets.get().getNumberOfChildFiles(juce::File::findFiles), 0);
+}
+
+TEST_F(PresetDialogs, LoadStartsInThePresetFolderAndLoadsWholeOrStepsOnly)
+{
+    steps().setNumberOfSteps(7);
+    const auto file = touch(presets / "Seq/Seven.quendel", core->getCurrentProgramStateInformationAsXml("Seven"));
+    steps().setNumberOfSteps(16);
+    core->setProgramFullPath(file.getFullPathName());
+    core->setProgramNameInternal("Other");
+
+    // Steps only: name and path stay.
+    answer(1, file.getFullPathName());
+    browser.presetLoad(*core, true);
+    expectWorkingDirectoryKept();
+    waitForAnswer(1);
+    const auto args = arguments(1);
+    EXPECT_EQ(args[0], "--file-selection");
+    EXPECT_TRUE(args.contains("--title=Please choose a valid preset."));
+    EXPECT_TRUE(args.contains("--file-filter=*.quendel"));
+    EXPECT_FALSE(args.contains("--save") || args.contains("--confirm-overwrite"));
+    EXPECT_EQ(startFolder(1), presets.get().getFullPathName()) << "the preset folder, not the program's";
+    EXPECT_EQ(steps().getNumberOfSteps(), 7);
+    EXPECT_EQ(core->getProgramNameInternal(), "Other");
+    EXPECT_EQ(core->getProgramFullPath(), file.getFullPathName());
+
+    // Whole preset: name and path from the file.
+    steps().setNumberOfSteps(16);
+    core->setProgramFullPath({});
+    answer(2, file.getFullPathName());
+    browser.presetLoad(*core, false);
+    waitForAnswer(2);
+    EXPECT_EQ(steps().getNumberOfSteps(), 7);
+    EXPECT_EQ(core->getProgramNameInternal(), "Seven");
+    EXPECT_EQ(core->getProgramFullPath(), file.getFullPathName());
+
+    // Cancelled: nothing.
+    core->setProgramNameInternal("Kept");
+    answer(3, {});
+    browser.presetLoad(*core, false);
+    waitForAnswer(3);
+    EXPECT_EQ(core->getProgramNameInternal(), "Kept");
+    expectWorkingDirectoryKept();
+}
+
+TEST_F(PresetDialogs, TuningDialogOpensAtTheLastTuningFile)
+{
+    presettest::TemporaryFolder tunings;
+    const auto tun = touch(tunings / "Just.tun", "[Tuning]\nnote 60 = 6050\n");
+
+    answer(1, tun.getFullPathName());
+    browser.scalaTuningLoad(*core);
+    expectWorkingDirectoryKept();
+    waitForAnswer(1);
+    EXPECT_EQ(startFolder(1), presets.get().getFullPathName()) << "first use: the preset folder";
+    EXPECT_TRUE(arguments(1).contains("--title=Please choose a tun file."));
+    EXPECT_TRUE(arguments(1).contains("--file-filter=*.tun"));
+    EXPECT_EQ(helper().noteToPitch[60].get(), 60.5f);
+    EXPECT_EQ(helper().tuningName, "Just.tun");
+
+    answer(2, {});
+    browser.scalaTuningLoad(*core);
+    waitForAnswer(2);
+    EXPECT_EQ(startFolder(2), tunings.get().getFullPathName());
+    EXPECT_TRUE(arguments(2).contains("--filename=Just.tun"));
+    EXPECT_EQ(helper().noteToPitch[60].get(), 60.5f) << "cancelled: the tuning stays";
+
+    tun.deleteFile();
+    answer(3, {});
+    browser.scalaTuningLoad(*core);
+    waitForAnswer(3);
+    EXPECT_EQ(startFolder(3), presets.get().getFullPathName()) << "the last file is gone";
+    expectWorkingDirectoryKept();
+}
+
+TEST_F(PresetDialogs, AReplacedOrDeletedHolderDeliversNoResult)
+{
+    const auto file = touch(presets / "Late.quendel", core->getCurrentProgramStateInformationAsXml("Late"));
+    core->setProgramNameInternal("Before");
+
+    // A dialog replaced by the next launch of the same holder.
+    stayOpen(1);
+    browser.presetLoad(*core, false);
+    ASSERT_TRUE(pumpUntil([&] { return started(1); }));
+    answer(2, {});
+    browser.presetLoad(*core, false);
+    waitForAnswer(2);
+    pumpFor(300);
+    EXPECT_EQ(core->getProgramNameInternal(), "Before");
+
+    // A holder that ends while its dialog is open (the editor closing).
+    {
+        PresetBrowser closing;
+        stayOpen(3);
+        closing.presetLoad(*core, false);
+        ASSERT_TRUE(pumpUntil([&] { return started(3); }));
+    }
+    pumpFor(300);
+    EXPECT_EQ(core->getProgramNameInternal(), "Before");
+    EXPECT_EQ(runs(), 3);
+    juce::ignoreUnused(file);
+}

@@ -114,12 +114,14 @@ ZarnPresetBrowserComponent::ZarnPresetBrowserComponent(juce::Component& panel, I
     addAndMakeVisible(*presetInfo);
 
     setScaling(scaleFromSetting(properties.getProperty(browserScaleProperty, "99")));
+    parent.addComponentListener(&parentSizeFollower);
     startTimer(200);
 }
 
 ZarnPresetBrowserComponent::~ZarnPresetBrowserComponent()
 {
     stopTimer();
+    parent.removeComponentListener(&parentSizeFollower);
     listBox->removeAllChangeListeners();
     // The fields and chips go before the table they read; the table stops its scan first.
     dialog.reset();

@@ -97,6 +97,19 @@ public:
     std::function<bool(const juce::File& from, const juce::File& to)> moveFile;
 
 private:
+    // The browser always covers the whole panel: it follows the panel's size, also while hidden.
+    struct ParentSizeFollower : juce::ComponentListener
+    {
+        explicit ParentSizeFollower(ZarnPresetBrowserComponent& b) : browser(b) {}
+        void componentMovedOrResized(juce::Component&, bool, bool wasResized) override
+        {
+            if (wasResized)
+                browser.resized();
+        }
+        ZarnPresetBrowserComponent& browser;
+    };
+    ParentSizeFollower parentSizeFollower{*this};
+
     void saveEdits();
     void askToDeleteSelected();
     void duplicateSelected();

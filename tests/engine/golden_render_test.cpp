@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "BinaryData.h"
+#include "EngineFixture.h"
 #include "engine/SynthEngine.h"
 #include "engine/VoiceController.h"
 #include "processor/AudioProcessorDummy.h"
@@ -245,22 +246,9 @@ public:
     StoredRender storedForm(const juce::String& name) const { return storedFormOf(name, left, 1, right); }
 
 private:
-    struct NoPresets : PresetSelectorInterface
-    {
-        void loadPreset(juce::String) override {}
-        void savePreset(juce::String) override {}
-        juce::String getProgramFullPath() override { return {}; }
-        juce::String getProgramNameInternal() override { return {}; }
-        void setProgramFullPath(juce::String) override {}
-        void setProgramNameInternal(juce::String) override {}
-        juce::String getDefaultPresetDirectory() override { return {}; }
-        void loadPresetByFile(juce::File, bool, bool) override {}
-        juce::String getCurrentProgramStateInformationAsXml(juce::String) override { return {}; }
-    };
-
     AudioProcessorDummy processor;
     Params params;
-    NoPresets presets;
+    enginetest::RecordingPresetSelector presets;
     MidiOutputProcessor midiOut;
     SynthEngine engine;
     std::vector<float> left, right;

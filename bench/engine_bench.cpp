@@ -12,7 +12,8 @@
 #include <cmath>
 
 // Cost of the whole engine per output sample at 48 kHz: six poly voices with the distortion off
-// and on, and the arpeggiator at its fastest synced division. Reported as time per sample.
+// and on, and the arpeggiator at its fastest synced division. Reported as time per sample, with
+// denormals flushed to zero as the processor's block does.
 
 namespace
 {
@@ -51,6 +52,7 @@ struct EngineRig
 
     void render(int samples)
     {
+        const juce::ScopedNoDenormals noDenormals;
         for (int i = 0; i < samples; ++i)
         {
             float left = 0.0f, right = 0.0f;
@@ -121,6 +123,7 @@ static void BM_DistortionStage(benchmark::State& state)
     float phase = 0.0f;
     for (auto _ : state)
     {
+        const juce::ScopedNoDenormals noDenormals;
         for (int i = 0; i < blockSize; ++i)
         {
             phase += 0.013f;

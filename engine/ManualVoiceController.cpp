@@ -72,6 +72,13 @@ void ManualVoiceController::setNoteOff(int note)
         polyNoteOff(note);
 }
 
+void ManualVoiceController::releaseAllKeys()
+{
+    heldNotes.clear();
+    for (auto& voice : voices)
+        voice->releaseNote();
+}
+
 void ManualVoiceController::monoNoteOn(int note, float velocity)
 {
     const bool legato = paramHelper->adsrMode == adsrModeGate && !heldNotes.empty();

@@ -33,6 +33,8 @@ public:
     void setSampleRate(float sampleRate);
     void setNoteOn(int note, float velocity);
     void setNoteOff(int note);
+    // Releases every voice and forgets every held key, including keys held more than once.
+    void releaseAllKeys();
     // Sets the number of playable voices (1 or 6) and requests a reset when it changes.
     void setActiveVoiceCount(int count);
     // Sustain pedal as the MIDI dispatch last applied it; also sets every voice's flag.

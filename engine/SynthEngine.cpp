@@ -38,6 +38,8 @@ SynthEngine::SynthEngine(float sampleRate, Params& parameters, PresetSelectorInt
     lfoHandler = std::make_unique<LfoHandler>(*paramHelper, rate);
     voiceController = std::make_unique<VoiceController>(rate, *paramHelper, *lfoHandler, midiOut);
     setSampleRate(rate);
+    // Runs for the engine's life and does nothing until a preset step is requested.
+    startTimer(20);
 }
 
 SynthEngine::~SynthEngine()
@@ -357,7 +359,7 @@ void SynthEngine::parameterChanged(const juce::String& id, float v)
         if (v == 1.0f)
         {
             presetStepDirection = id == paramPresetUp ? 1 : -1;
-            startTimer(20);
+            presetStepRequested.store(true, std::memory_order_release);
         }
     }
 
@@ -367,12 +369,13 @@ void SynthEngine::parameterChanged(const juce::String& id, float v)
 //==============================================================================
 void SynthEngine::timerCallback()
 {
-    if (paramHelper->midiLearn || presetStepBusy)
+    // While MIDI learn is on (or a step is still loading) the request waits for a later run.
+    if (! presetStepRequested.load(std::memory_order_acquire) || paramHelper->midiLearn || presetStepBusy)
         return;
+    presetStepRequested.store(false, std::memory_order_relaxed);
     presetStepBusy = true;
     PresetSelector::nextPreset(presetStepDirection.load(), *presetSelector);
     presetStepBusy = false;
-    stopTimer();
 }
 
 void SynthEngine::setSampleRate(float sampleRate)

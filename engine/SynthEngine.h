@@ -16,7 +16,7 @@ struct MidiOutputProcessor;
 
 // The synthesizer. It listens to every parameter and converts each change into its parameter
 // block, renders one mono sample per call of process (manual voices or arpeggiator/sequencer
-// voices, distortion, LFO, master volume), and steps to the neighbouring preset 20 ms after
+// voices, distortion, LFO, master volume), and steps to the neighbouring preset within 20 ms after
 // "presetup" or "presetdown" is set to 1.
 //
 // parameterChanged runs on whichever thread changed a parameter. Plain values go straight into the
@@ -64,6 +64,10 @@ public:
     std::unique_ptr<VoiceController> voiceController;
     std::unique_ptr<LfoHandler> lfoHandler;
     bool presetStepBusy = false;
+    // "presetup"/"presetdown" set to 1. A VST3 host delivers parameter changes on the audio thread,
+    // where starting a timer would take the framework's timer lock, so the change only raises this
+    // flag; the engine's 20 ms timer on the message thread carries the step out and clears it.
+    std::atomic<bool> presetStepRequested{false};
     bool pauseRecordLatch = false;
     std::atomic<int> presetStepDirection{-1};
     Params* params = nullptr;

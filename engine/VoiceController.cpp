@@ -54,6 +54,9 @@ void VoiceController::beginSample()
     // Also here for callers that drive the engine without the processor's block.
     markAudioThread();
 
+    if (pendingReleaseAll.load(std::memory_order_relaxed) && pendingReleaseAll.exchange(false, std::memory_order_acquire))
+        applyReleaseAll();
+
     for (int word = 0; word < 2; ++word)
     {
         if (pendingNoteOffs[word].load(std::memory_order_relaxed) == 0)
@@ -95,4 +98,19 @@ void VoiceController::applyNoteOff(int note)
 {
     manualController->setNoteOff(note);
     autoController->setNoteOff(note);
+}
+
+void VoiceController::releaseAllNotes()
+{
+    if (isAudioThread())
+        applyReleaseAll();
+    else
+        pendingReleaseAll.store(true, std::memory_order_release);
+}
+
+void VoiceController::applyReleaseAll()
+{
+    manualController->releaseAllKeys();
+    for (int note = 0; note < 128; ++note)
+        autoController->setNoteOff(note);
 }

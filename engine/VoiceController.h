@@ -33,6 +33,9 @@ public:
     void setNoteOn(int channel, int note, float velocity) override;
     void setNoteOff(int note) override;
     bool isMono() override;
+    // Switching MPE ends every note this way: one note-off per key would leave a key that the mono
+    // pool holds twice (pressed on two channels) in its list, and the voice would glide back to it.
+    void releaseAllNotes() override;
 
     void setSampleRate(float sampleRate);
     // True while the manual pool plays (and takes note-ons); false while the arpeggiator and
@@ -51,8 +54,10 @@ public:
 
 private:
     void applyNoteOff(int note);
+    void applyReleaseAll();
     bool isAudioThread() const;
 
     std::atomic<std::thread::id> audioThread{};
     std::atomic<uint64_t> pendingNoteOffs[2]{};
+    std::atomic<bool> pendingReleaseAll{false};
 };

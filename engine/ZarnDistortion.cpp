@@ -1,5 +1,6 @@
 #include "engine/ZarnDistortion.h"
 
+#include "engine/FilterMath.h"
 #include "engine/PolyphaseOversampler.h"
 
 #include <algorithm>
@@ -19,6 +20,14 @@ ZarnDistortion::ZarnDistortion() : upsampler(makeOversampler()), downsampler(mak
 
 ZarnDistortion::~ZarnDistortion() = default;
 
+float ZarnDistortion::resetAfterFault() noexcept
+{
+    upsampler->clear();
+    downsampler->clear();
+    clipper.reset();
+    return 0.0f;
+}
+
 float ZarnDistortion::process(float sample, float amount) noexcept
 {
     if (! (amount > 0.0f))
@@ -26,6 +35,10 @@ float ZarnDistortion::process(float sample, float amount) noexcept
 
     const float amountSquared = amount * amount;
     const float driven = sample * (60.0f * amountSquared * amountSquared + 1.0f);
+    // A non-finite value would stay in the half-band filters' memories and spoil every later
+    // sample: it is kept out, and the stage goes on as if it had just started.
+    if (! FilterMath::isFinite(driven))
+        return resetAfterFault();
 
     float twice[2], fourTimes[4], eightTimes[8];
     upsampler->upsample(0, driven, twice[0], twice[1]);
@@ -42,6 +55,8 @@ float ZarnDistortion::process(float sample, float amount) noexcept
     twice[0] = downsampler->downsample(1, fourTimes[0], fourTimes[1]);
     twice[1] = downsampler->downsample(1, fourTimes[2], fourTimes[3]);
     const float wet = downsampler->downsample(2, twice[0], twice[1]);
+    if (! FilterMath::isFinite(wet))
+        return resetAfterFault();
 
     return driven + (wet - driven) * std::min(amount / wetRamp, 1.0f);
 }

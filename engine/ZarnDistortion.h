@@ -16,7 +16,8 @@ public:
     virtual ~ZarnDistortion();
 
     // One sample. amount is the raw "distortionamount" value, 0..1. At amount 0 (or below) the
-    // sample passes unchanged and no state moves.
+    // sample passes unchanged and no state moves. A non-finite input (or one that overflows when
+    // driven) gives 0 and clears the stage's state, so the next finite sample sounds again.
     float process(float sample, float amount) noexcept;
 
     ZarnHardClipper clipper;
@@ -24,4 +25,7 @@ public:
     std::unique_ptr<PolyphaseOversampler> downsampler;
     // The amount at which the blend reaches fully clipped.
     float wetRamp = 0.2f;
+
+private:
+    float resetAfterFault() noexcept;
 };

@@ -9,4 +9,10 @@ public:
     virtual void setNoteOn(int channel, int note, float velocity) = 0;
     virtual void setNoteOff(int note) = 0;
     virtual bool isMono() = 0;
+    // Ends every note, also a key that is held more than once (the same key on two channels).
+    virtual void releaseAllNotes()
+    {
+        for (int note = 0; note < 128; ++note)
+            setNoteOff(note);
+    }
 };

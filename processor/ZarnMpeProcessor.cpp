@@ -229,11 +229,8 @@ void ZarnMpeProcessor::applyPendingChange() noexcept
 
 void ZarnMpeProcessor::releaseAllTargetNotes() noexcept
 {
-    if (noteTarget == nullptr)
-        return;
-
-    for (int note = 0; note < numNoteStates; ++note)
-        noteTarget->setNoteOff(note);
+    if (noteTarget != nullptr)
+        noteTarget->releaseAllNotes();
 }
 
 //==============================================================================

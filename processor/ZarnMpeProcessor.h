@@ -25,7 +25,7 @@ class ZarnMpeInterface;
 // thread. Switching MPE on or off and changing the master range (parameterChanged, setZone,
 // setLegacyMode) may come from any thread: they only post a request, which the audio thread carries
 // out at the start of its next dispatched sample (processPendingChanges): the instrument releases
-// its notes, changes mode, and every note 0..127 gets a note-off. isMpeEnabled() answers the latest
+// its notes, changes mode, and the note target ends every note. isMpeEnabled() answers the latest
 // request at once, on any thread.
 class ZarnMpeProcessor : public juce::MPEInstrument::Listener,
                          public juce::AudioProcessorValueTreeState::Listener,

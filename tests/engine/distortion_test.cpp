@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 namespace
@@ -104,6 +105,31 @@ TEST(Distortion, NoNanOrInfinityAtAnyLevel)
     }
     EXPECT_GT(peak, 0.99f);
     EXPECT_LT(peak, 1.6f);
+}
+
+// One bad sample must not leave the stage broken: it gives silence, and from the next sample on the
+// stage sounds exactly like one that starts from rest.
+TEST(Distortion, ANonFiniteSampleIsForgotten)
+{
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(), 3e38f };
+    const auto signal = testSignal(4000, 300.0f);
+    for (float value : bad)
+    {
+        ZarnDistortion distortion, reference;
+        for (int i = 0; i < 100; ++i)
+            distortion.process(signal[(size_t) i], 0.5f);
+        const float atFault = distortion.process(value, 0.5f);
+        EXPECT_EQ(atFault, 0.0f) << value;
+        reference.process(0.0f, 0.5f); // a cleared stage starts from rest
+        for (size_t i = 200; i < signal.size(); ++i)
+        {
+            const float y = distortion.process(signal[i], 0.5f);
+            const float expected = reference.process(signal[i], 0.5f);
+            ASSERT_TRUE(std::isfinite(y)) << value << " at sample " << i;
+            ASSERT_NEAR(y, expected, 1e-6f) << value << " at sample " << i;
+        }
+    }
 }
 
 TEST(Distortion, HardClipperAntiderivativeAndMidpointRule)

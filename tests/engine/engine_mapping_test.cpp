@@ -245,13 +245,13 @@ TEST_F(EngineTest, ActionParametersActOnEveryChange)
     }
 
     engine.parameterChanged(paramPresetUp, 0.9f);
-    EXPECT_FALSE(engine.isTimerRunning());
+    EXPECT_FALSE(engine.presetStepRequested.load());
     engine.parameterChanged(paramPresetDown, 1.0f);
-    EXPECT_TRUE(engine.isTimerRunning());
+    EXPECT_TRUE(engine.presetStepRequested.load());
     EXPECT_EQ(engine.presetStepDirection.load(), -1);
     engine.parameterChanged(paramPresetUp, 1.0f);
     EXPECT_EQ(engine.presetStepDirection.load(), 1) << "the last direction within 20 ms wins";
-    engine.stopTimer();
+    engine.presetStepRequested = false;
 }
 
 TEST_F(EngineTest, PresetStepWaitsWhileMidiLearnIsOn)
@@ -268,12 +268,13 @@ TEST_F(EngineTest, PresetStepWaitsWhileMidiLearnIsOn)
     engine.parameterChanged(paramPresetUp, 1.0f);
     engine.timerCallback();
     EXPECT_TRUE(selector.loaded.empty());
-    EXPECT_TRUE(engine.isTimerRunning()) << "it retries every 20 ms";
+    EXPECT_TRUE(engine.presetStepRequested.load()) << "it retries every 20 ms";
 
     set(paramMidiLearn, 0.0f);
     engine.timerCallback();
     ASSERT_EQ(selector.loaded.size(), 1u);
     EXPECT_EQ(selector.loaded[0].getFileName(), "b.quendel");
-    EXPECT_FALSE(engine.isTimerRunning());
+    engine.timerCallback();
+    EXPECT_EQ(selector.loaded.size(), 1u) << "one request, one step";
     folder.deleteRecursively();
 }

@@ -268,6 +268,39 @@ TEST(MpeCore, SwitchingMpeEndsEverySoundingNoteWithNoteOffsOnMidiOut)
     }
 }
 
+// The mono pool holds a key twice when it is pressed on two channels with MPE off. Switching MPE
+// ends it for good: no copy stays in the held-key list for the voice to glide back to.
+TEST(MpeCore, SwitchingEndsAMonoKeyHeldTwice)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int, int>> pressed; // channel, key
+    };
+    const Case cases[] = {
+        {"one key on two channels", {{1, 60}, {2, 60}}},
+        {"a key held twice under a newer key", {{1, 60}, {2, 60}, {1, 64}}},
+        {"a newer key held twice", {{1, 64}, {1, 60}, {2, 60}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MpeCore synth;
+        synth.setParameter(paramPolymode, 0.0f);
+        synth.setParameter(paramAdsrRelease, 0.0f);
+        synth.render(blockSize);
+        for (const auto& [channel, key] : c.pressed)
+            synth.render(blockSize, {noteOn(channel, key)});
+        ASSERT_FALSE(soundingKeys(synth.midiOut).empty());
+
+        synth.setParameter(paramMpeEnabled, 1.0f);
+        const auto after = synth.render(blockSize * 20);
+        for (const auto& [key, on] : soundingKeys(synth.midiOut))
+            EXPECT_FALSE(on) << "key " << key << " still sounds";
+        EXPECT_LT(after.getMagnitude(0, blockSize * 10, blockSize * 10), 1e-4f) << "the voice fell silent";
+    }
+}
+
 TEST(MpeCore, SwitchingFromAnotherThreadWhileAudioRuns)
 {
     MpeCore synth;

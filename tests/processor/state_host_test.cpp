@@ -246,8 +246,7 @@ TEST_F(HostState, NewInstanceStartsWithTheDefaultPreset)
     const auto folder = home.defaultPresetFolder();
     {
         ZarnCore first; // first start: installs the factory bank
-        if (first.getDefaultPresetDirectory().isEmpty())
-            GTEST_SKIP() << "the processor does not build its settings object yet";
+        ASSERT_TRUE(first.getDefaultPresetDirectory().isNotEmpty()) << "the processor has no preset folder";
     }
     ASSERT_TRUE(folder.getChildFile("default.quendel").existsAsFile());
 
@@ -264,8 +263,7 @@ TEST_F(HostState, NewInstanceStartsWithTheDefaultPreset)
 TEST_F(HostState, SteppingAndProgramChangeThroughTheInstalledBank)
 {
     ZarnCore core;
-    if (core.getDefaultPresetDirectory().isEmpty())
-        GTEST_SKIP() << "the processor does not build its settings object yet";
+    ASSERT_TRUE(core.getDefaultPresetDirectory().isNotEmpty()) << "the processor has no preset folder";
     const auto presets = PresetSelector::getAllPresets(core);
     ASSERT_GE(presets.size(), 101) << "the factory bank is installed at first start";
 

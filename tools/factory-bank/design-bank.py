@@ -250,8 +250,9 @@ one effect (drive, filter FM, vibrato, the LFO). Mostly 8' with the filter open.
           filtercutoff=0.64, adsrattack=0.12, lforate=0.4, dcolfovalue=0.08)
     b.add("Leads/Mono/Gate Lead", "Lead Organ Gate", "No envelope: the note is on while the key is", LEAD,
           vcamode=0, filterenvelopevalue=0, filtercutoff=0.7)
-    b.add("Leads/Mono/Trill Lead", "Lead LFO Trill", "Rectangle LFO on pitch: a fast two-note trill", LEAD,
-          lfowaveform=1/3, lforate=0.55, dcolfovalue=0.35, dcolfovaluesnap=1)
+    b.add("Leads/Mono/Trill Lead", "Lead LFO Trill",
+          "Rectangle LFO on pitch, snapped to a semitone either way: a whole-tone trill", LEAD,
+          lfowaveform=1/3, lforate=0.55, dcolfovalue=0.18, dcolfovaluesnap=1)
 
     b.add("Leads/Character/Distorted Lead", "Lead Drive Rock", "Saw lead through the distortion, rock guitar style",
           LEAD, distortionamount=0.35, filtercutoff=0.66)
@@ -675,7 +676,7 @@ mostly off so a drum sounds alike across the keyboard; toms and percussion keep 
           filterresonance=0.9)
     b.add("Drums/Percussion/Low Tom", "Drum Tom Low", "Deep tom with a pitched ring", perc, dcorange=0,
           suboscvolume=0.8, adsrdecay=0.35, filterresonance=0.85)
-    b.add("Drums/Percussion/Electro Tom", "Drum Tom Electro", "Synth tom that glides down on each hit", perc,
+    b.add("Drums/Percussion/Electro Tom", "Drum Tom Electro", "Synth tom that slides from the pitch of the previous hit", perc,
           dcorange=1/3, portamentomode=1, portamentointensity=0.35, adsrdecay=0.3)
 
     loop = dict(kick, seqenabled=1, arpseqtempo=3/11, adsrdecay=0.2)

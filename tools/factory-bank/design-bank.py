@@ -250,9 +250,8 @@ one effect (drive, filter FM, vibrato, the LFO). Mostly 8' with the filter open.
           filtercutoff=0.64, adsrattack=0.12, lforate=0.4, dcolfovalue=0.08)
     b.add("Leads/Mono/Gate Lead", "Lead Organ Gate", "No envelope: the note is on while the key is", LEAD,
           vcamode=0, filterenvelopevalue=0, filtercutoff=0.7)
-    b.add("Leads/Mono/Trill Lead", "Lead LFO Trill",
-          "Rectangle LFO on pitch, snapped to a semitone either way: a whole-tone trill", LEAD,
-          lfowaveform=1/3, lforate=0.55, dcolfovalue=0.18, dcolfovaluesnap=1)
+    b.add("Leads/Mono/Trill Lead", "Lead LFO Trill", "Rectangle LFO on pitch: a fast two-note trill", LEAD,
+          lfowaveform=1/3, lforate=0.55, dcolfovalue=0.35, dcolfovaluesnap=1)
 
     b.add("Leads/Character/Distorted Lead", "Lead Drive Rock", "Saw lead through the distortion, rock guitar style",
           LEAD, distortionamount=0.35, filtercutoff=0.66)

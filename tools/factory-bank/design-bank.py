@@ -675,7 +675,7 @@ mostly off so a drum sounds alike across the keyboard; toms and percussion keep 
           filterresonance=0.9)
     b.add("Drums/Percussion/Low Tom", "Drum Tom Low", "Deep tom with a pitched ring", perc, dcorange=0,
           suboscvolume=0.8, adsrdecay=0.35, filterresonance=0.85)
-    b.add("Drums/Percussion/Electro Tom", "Drum Tom Electro", "Synth tom that glides down on each hit", perc,
+    b.add("Drums/Percussion/Electro Tom", "Drum Tom Electro", "Synth tom that slides from the pitch of the previous hit", perc,
           dcorange=1/3, portamentomode=1, portamentointensity=0.35, adsrdecay=0.3)
 
     loop = dict(kick, seqenabled=1, arpseqtempo=3/11, adsrdecay=0.2)

@@ -6,9 +6,11 @@
 #include "BinaryData.h"
 #include "processor/Params.h"
 #include "processor/ZarnCore.h"
+#include "tools/factory-bank/BankAudition.h"
 
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace
 {
@@ -30,7 +32,7 @@ TEST(FactoryBank, FormatAndFolders)
     auto bank = embeddedBank();
     ASSERT_NE(bank, nullptr);
     EXPECT_EQ(bank->getTagName(), "programs");
-    EXPECT_GE(bank->getNumChildElements(), 101) << "the default preset and at least a hundred sounds";
+    EXPECT_GE(bank->getNumChildElements(), 332) << "the default preset and at least 331 sounds";
     EXPECT_EQ(bank->getChildElement(0)->getStringAttribute("path"), "default.quendel");
 
     std::map<juce::String, int> perFolder;
@@ -60,8 +62,75 @@ TEST(FactoryBank, FormatAndFolders)
         const auto steps = sequencer->getIntAttribute("numberofsteps");
         EXPECT_TRUE(steps >= 1 && steps <= 96);
     }
-    for (auto folder : { "Basses", "Leads", "Sequences", "Arpeggios", "Pads", "Keys", "Chords", "Drums", "Effects" })
-        EXPECT_GE(perFolder[folder], 6) << folder;
+    for (auto folder : { "Basses", "Leads", "Sequences", "Arpeggios", "Pads", "Keys", "Chords", "Drums", "Effects", "MPE" })
+        EXPECT_GE(perFolder[folder], 12) << folder;
+}
+
+// The folders hold what their names promise: sequences run the step sequencer and, across the
+// folder, use every part of a step; arpeggios run the arpeggiator in each of its orders; the MPE
+// folder switches MPE on and brings its own expression settings.
+TEST(FactoryBank, FoldersUseTheirFeatures)
+{
+    auto bank = embeddedBank();
+    ASSERT_NE(bank, nullptr);
+
+    int offsets = 0, rests = 0, slides = 0, envelopeSlides = 0, accents = 0, shortNotes = 0;
+    std::set<int> arpModes;
+    int ownMpeSettings = 0;
+    for (auto* preset : bank->getChildIterator())
+    {
+        const auto path = preset->getStringAttribute("path");
+        const auto folder = path.upToFirstOccurrenceOf("/", false, false);
+        auto* program = programOf(*preset);
+        ASSERT_NE(program, nullptr) << path;
+        const auto on = [&](const char* id) { return program->getDoubleAttribute(id) > 0.5; };
+
+        if (folder == "Sequences")
+        {
+            EXPECT_TRUE(on("seqenabled")) << path;
+            auto* sequencer = program->getChildByName("sequencer");
+            ASSERT_NE(sequencer, nullptr) << path;
+            const auto used = sequencer->getIntAttribute("numberofsteps");
+            EXPECT_EQ(used, juce::jmax(1, (int) std::floor(96.0 * program->getDoubleAttribute("arpseqlength"))))
+                << path << ": the step count follows the pattern";
+            for (int i = 0; i < used; ++i)
+            {
+                auto* step = sequencer->getChildElement(i);
+                offsets += step->getIntAttribute("noteoffset") != 0 ? 1 : 0;
+                rests += step->getBoolAttribute("pause") ? 1 : 0;
+                slides += step->getBoolAttribute("slide") ? 1 : 0;
+                envelopeSlides += step->getBoolAttribute("slideadsr") ? 1 : 0;
+                accents += step->getDoubleAttribute("velocity") != 0.5 ? 1 : 0;
+                shortNotes += step->getDoubleAttribute("length") < 0.95 ? 1 : 0;
+            }
+        }
+        if (folder == "Arpeggios")
+        {
+            EXPECT_TRUE(on("arpenabled")) << path;
+            EXPECT_FALSE(on("polymode")) << path << ": poly mode would bypass the arpeggiator";
+            arpModes.insert((int) std::floor(program->getDoubleAttribute("arpmode") * 6.0 + 0.5));
+        }
+        if (folder == "MPE")
+        {
+            EXPECT_GE(program->getDoubleAttribute("mpeEnabled"), 0.5) << path;
+            auto* mpe = program->getChildByName("MpeSettings");
+            ASSERT_NE(mpe, nullptr) << path;
+            const bool ownSettings = mpe->getDoubleAttribute("crossfade1") != 1.0 || mpe->getDoubleAttribute("crossfade2") != 0.0
+                                     || mpe->getDoubleAttribute("rise") != 0.1 || mpe->getDoubleAttribute("fall") != 0.1
+                                     || mpe->getDoubleAttribute("pressureScale") != 1.0 || ! mpe->getBoolAttribute("bipolarTimbre");
+            ownMpeSettings += ownSettings ? 1 : 0;
+            EXPECT_TRUE(program->getDoubleAttribute("controlbenderfilter") > 0.0 || program->getDoubleAttribute("controlvelocityvolume") > 0.0)
+                << path << ": expression must reach the filter or the level";
+        }
+    }
+    EXPECT_GT(offsets, 0);
+    EXPECT_GT(rests, 0);
+    EXPECT_GT(slides, 0);
+    EXPECT_GT(envelopeSlides, 0);
+    EXPECT_GT(accents, 0);
+    EXPECT_GT(shortNotes, 0);
+    EXPECT_EQ(arpModes, (std::set<int> { 0, 1, 2, 3, 4, 5, 6 })) << "every arpeggio order";
+    EXPECT_GE(ownMpeSettings, 12);
 }
 
 // Every preset stores every host parameter but the arp/seq lock, in the registry's order and range,
@@ -107,163 +176,52 @@ TEST(FactoryBank, MatchesTheParameterRegistry)
     }
 }
 
-//==============================================================================
-namespace
-{
-constexpr double renderRate = 44100.0;
-constexpr int blockSize = 256;
-
-// A short phrase that every kind of preset answers: a held chord (pads, chords, arpeggios), a
-// held low note (sequences, basses) and a few single notes (leads, drums), then release. It starts
-// after a short pause, as notes follow a preset load in a session.
-juce::MidiBuffer phraseEvents(int& totalSamples)
-{
-    juce::MidiBuffer events;
-    const auto at = [](double seconds) { return (int) ((seconds + 0.2) * renderRate); };
-    for (int note : { 48, 52, 55 })
-        events.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8) 100), at(0.0));
-    for (int note : { 48, 52, 55 })
-        events.addEvent(juce::MidiMessage::noteOff(1, note), at(0.9));
-    events.addEvent(juce::MidiMessage::noteOn(1, 36, (juce::uint8) 110), at(1.0));
-    events.addEvent(juce::MidiMessage::noteOff(1, 36), at(1.5));
-    const int singles[] = { 60, 63, 67 };
-    for (int i = 0; i < 3; ++i)
-    {
-        events.addEvent(juce::MidiMessage::noteOn(1, singles[i], (juce::uint8) 90), at(1.6 + 0.2 * i));
-        events.addEvent(juce::MidiMessage::noteOff(1, singles[i]), at(1.75 + 0.2 * i));
-    }
-    totalSamples = at(2.5);
-    return events;
-}
-
-std::vector<float> render(ZarnCore& core)
-{
-    int total = 0;
-    const auto events = phraseEvents(total);
-    core.setRateAndBufferSizeDetails(renderRate, blockSize);
-    core.prepareToPlay(renderRate, blockSize);
-
-    std::vector<float> out;
-    out.reserve((size_t) total);
-    juce::AudioBuffer<float> buffer(2, blockSize);
-    for (int start = 0; start < total; start += blockSize)
-    {
-        juce::MidiBuffer midi;
-        midi.addEvents(events, start, blockSize, -start);
-        buffer.clear();
-        core.processBlock(buffer, midi);
-        for (int i = 0; i < blockSize; ++i)
-            out.push_back(buffer.getSample(0, i));
-    }
-    return out;
-}
-
-} // namespace
-
-// What a listener tells presets apart by, insensitive to the engine's analogue pitch drift and noise:
-// the loudness and the brightness (zero crossings) of every 20 ms, over the whole phrase.
-struct SoundPrint
-{
-    std::vector<float> loudness, brightness;
-
-    explicit SoundPrint(const std::vector<float>& samples)
-    {
-        const size_t frame = 882;
-        for (size_t start = 0; start + frame <= samples.size(); start += frame)
-        {
-            double sum = 0.0;
-            int crossings = 0;
-            for (size_t i = start; i < start + frame; ++i)
-            {
-                sum += (double) samples[i] * samples[i];
-                if (i > start)
-                    crossings += (samples[i - 1] < 0.0f) != (samples[i] < 0.0f) ? 1 : 0;
-            }
-            loudness.push_back((float) std::sqrt(sum / (double) frame));
-            brightness.push_back((float) crossings / (float) frame);
-        }
-    }
-
-    // 0 for the same sound, also at another level: differences of the loudness contour (in dB around
-    // each sound's own mean, 6 dB counting 1) and of the brightness, averaged over the frames.
-    static double distance(const SoundPrint& a, const SoundPrint& b)
-    {
-        const auto contour = [](const SoundPrint& p) {
-            std::vector<double> db;
-            double mean = 0.0;
-            for (auto l : p.loudness)
-                mean += db.emplace_back(20.0 * std::log10(l + 1.0e-4));
-            mean /= (double) db.size();
-            for (auto& v : db)
-                v -= mean;
-            return db;
-        };
-        const auto da = contour(a), db = contour(b);
-        double total = 0.0;
-        for (size_t i = 0; i < da.size(); ++i)
-            total += std::abs(da[i] - db[i]) / 6.0 + std::abs(a.brightness[i] - b.brightness[i]) * 20.0;
-        return total / (double) da.size();
-    }
-};
-
+// Every preset, the default one first, must sound, stay clear of clipping, sit at the bank's common
+// playing level and differ from every other preset. A silent engine or presets that are not applied
+// fail here: there is nothing to skip.
 TEST(FactoryBank, EveryPresetSoundsAndSoundsDifferent)
 {
     auto bank = embeddedBank();
     ASSERT_NE(bank, nullptr);
-
-    struct Rendered
-    {
-        juce::String path;
-        std::vector<float> samples;
-    };
-    std::vector<Rendered> results;
-
+    std::vector<juce::XmlElement*> presets;
     for (auto* preset : bank->getChildIterator())
-    {
-        ZarnCore core;
-        core.setStateInformationFromXml(*preset, false);
-        results.push_back({ preset->getStringAttribute("path"), render(core) });
+        presets.push_back(preset);
+    ASSERT_FALSE(presets.empty());
+    const auto renders = BankAudition::renderEach(presets);
 
-        if (results.size() == 1)
-        {
-            const auto& first = results.front().samples;
-            const bool silent = std::all_of(first.begin(), first.end(), [](float s) { return s == 0.0f; });
-            if (silent)
-                GTEST_SKIP() << "the engine renders nothing yet";
-        }
-        if (results.size() == 2 && results[0].samples == results[1].samples)
-            GTEST_SKIP() << "preset documents are not applied yet";
-    }
-
-    for (const auto& r : results)
+    std::vector<BankAudition::SoundPrint> prints;
+    for (size_t p = 0; p < presets.size(); ++p)
     {
-        SCOPED_TRACE(r.path);
+        const auto& samples = renders[p];
+        SCOPED_TRACE(presets[p]->getStringAttribute("path"));
         double sumSquares = 0.0;
         float peak = 0.0f;
         int nearFullScale = 0;
         bool finite = true;
-        for (auto s : r.samples)
+        for (auto s : samples)
         {
             finite = finite && std::isfinite(s);
             peak = std::max(peak, std::abs(s));
             sumSquares += (double) s * s;
             nearFullScale += std::abs(s) >= 0.999f ? 1 : 0;
         }
-        const auto rms = std::sqrt(sumSquares / (double) r.samples.size());
+        const auto rms = std::sqrt(sumSquares / (double) samples.size());
         EXPECT_TRUE(finite);
         EXPECT_GT(rms, 0.003) << "audible";
         EXPECT_GT(peak, 0.02) << "audible";
         EXPECT_LT(peak, 1.5f) << "no hard clipping";
-        EXPECT_LT(nearFullScale, (int) r.samples.size() / 100) << "no hard clipping";
+        EXPECT_LT(nearFullScale, (int) samples.size() / 100) << "no hard clipping";
+
+        // The bank is levelled to -20 dBFS (tools/factory-bank/level-bank.py); the default preset,
+        // which keeps the registry's defaults, lies within a few dB of it too.
+        prints.emplace_back(samples);
+        EXPECT_NEAR(20.0 * std::log10(prints.back().playingLevel() + 1.0e-9), -20.0, 3.0) << "levelled with the bank";
     }
 
     // Different from every other preset, by loudness and brightness over time.
-    std::vector<SoundPrint> prints;
-    for (const auto& r : results)
-        prints.emplace_back(r.samples);
-    // (The closest two presets of the bank lie about 0.09 apart; copies, also at another level, are 0.)
-    for (size_t a = 0; a < results.size(); ++a)
-        for (size_t b = a + 1; b < results.size(); ++b)
-            EXPECT_GT(SoundPrint::distance(prints[a], prints[b]), 0.05)
-                << results[a].path << " and " << results[b].path << " sound alike";
+    // (The closest two presets of the bank lie about 0.07 apart; copies, also at another level, are 0.)
+    for (size_t a = 0; a < presets.size(); ++a)
+        for (size_t b = a + 1; b < presets.size(); ++b)
+            EXPECT_GT(BankAudition::SoundPrint::distance(prints[a], prints[b]), 0.05)
+                << presets[a]->getStringAttribute("path") << " and " << presets[b]->getStringAttribute("path") << " sound alike";
 }

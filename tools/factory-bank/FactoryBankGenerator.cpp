@@ -270,6 +270,7 @@ int main(int argc, char** argv)
             else if (key == "rise") p.rise = parseNumber(value, where);
             else if (key == "fall") p.fall = parseNumber(value, where);
             else if (key == "pressureScale") p.pressureScale = parseNumber(value, where);
+            else if (key == "bipolarTimbre") p.bipolarTimbre = parseNumber(value, where) >= 0.5f;
             else
             {
                 const auto index = ids.indexOf(key);

@@ -1,5 +1,6 @@
 #include "HostCommands.h"
 #include "HostedPlugin.h"
+#include "X11Display.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -122,7 +123,9 @@ int printUsage()
                  "               [--midi <file.mid>] [--seconds <s>] [--set <name>=<0..1>]... [--state-in <file>]\n"
                  "               [--state-out <file>] [--transport] [--bpm <bpm>] [--offline] [--print-midi]\n"
                  "  quendel-host roundtrip <plugin> [--set <name>=<0..1>]... [--state-out <file>]\n"
-                 "  quendel-host conformance <plugin> [--only rates|parameters|state|threads|lifecycle|broken-states|editor]\n";
+                 "  quendel-host conformance <plugin> [--only rates|parameters|state|threads|lifecycle|broken-states|editor]\n"
+                 "  quendel-host editor <plugin> --out <file.png> [--set <name>=<0..1>]... [--timeout-ms 20000]\n"
+                 "               (needs an X display: run under Xvfb)\n";
     return 2;
 }
 
@@ -327,4 +330,105 @@ int runRoundTripCommand(const juce::StringArray& args)
     print(juce::String("state-identical: ") + (state == restored ? "yes" : "no"));
     print("parameter-mismatches: " + juce::String(mismatches));
     return mismatches == 0 && state == restored ? 0 : 4;
+}
+
+namespace
+{
+bool isUniform(const juce::Image& image)
+{
+    const auto first = image.getPixelAt(0, 0);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt(x, y) != first)
+                return false;
+    return true;
+}
+
+bool writePicture(const juce::Image& picture, const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    juce::PNGImageFormat png;
+    if (! picture.isValid() || ! stream.openedOk() || ! png.writeImageToStream(picture, stream))
+        return false;
+    stream.flush();
+    return stream.getStatus().wasOk();
+}
+
+bool sameImage(const juce::Image& a, const juce::Image& b)
+{
+    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return false;
+    return true;
+}
+} // namespace
+
+int runEditorCommand(const juce::StringArray& args)
+{
+    const auto out = optionValue(args, "--out");
+    if (out.isEmpty())
+        return fail("editor: --out <file.png> is required");
+    const int timeoutMs = optionValue(args, "--timeout-ms", "20000").getIntValue();
+
+    juce::String error;
+    if (! x11::open(error))
+        return fail(error);
+
+    int result = 0;
+    {
+        auto plugin = load(args, 48000.0, 512, error);
+        if (plugin == nullptr)
+            return fail(error);
+        if (! applyParameterSettings(*plugin, args, error))
+            return fail(error);
+        plugin->prepare(48000.0, 512);
+
+        auto editor = plugin->openEditorWindow(error);
+        if (editor == nullptr)
+            return fail(error);
+
+        // The editor has painted when what the window shows is no longer one flat colour and two
+        // looks a moment apart agree (its first frames may still be coming in).
+        juce::Image picture, previous;
+        bool settled = false;
+        const auto start = juce::Time::getMillisecondCounter();
+        while (juce::Time::getMillisecondCounter() - start < (juce::uint32) timeoutMs)
+        {
+            editor->idle(150);
+            picture = x11::capture(editor->getWindowId());
+            if (picture.isValid() && ! isUniform(picture) && sameImage(picture, previous))
+            {
+                settled = true;
+                break;
+            }
+            previous = picture;
+        }
+
+        const auto size = x11::windowSize(editor->getWindowId());
+        print("format: " + plugin->getFormatName());
+        print("window: " + juce::String(size.getWidth()) + "x" + juce::String(size.getHeight()));
+        print("painted: " + juce::String(picture.isValid() && ! isUniform(picture) ? "yes" : "no"));
+        print("settled: " + juce::String(settled ? "yes" : "no"));
+
+        const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(out);
+        if (! writePicture(picture, file))
+            result = fail("cannot write the picture " + file.getFullPathName());
+        else
+            print("picture: " + file.getFullPathName());
+
+        if (picture.isValid() && isUniform(picture))
+            result = fail("the editor window stayed blank");
+
+        print("x-errors: " + juce::String(x11::errorCount()));
+        x11::countErrorsQuietly();
+        editor.reset();
+        plugin->release();
+    }
+    x11::close();
+    return result;
 }

@@ -7,4 +7,5 @@ int runInfoCommand(const juce::StringArray& args);
 int runRenderCommand(const juce::StringArray& args);
 int runRoundTripCommand(const juce::StringArray& args);
 int runConformanceCommand(const juce::StringArray& args);
+int runEditorCommand(const juce::StringArray& args);
 int printUsage();

@@ -65,6 +65,20 @@ public:
 
     // Whether the plug-in is told it renders offline (faster than real time) or in real time.
     virtual void setNonRealtime(bool offline) = 0;
+
+    // The plug-in's editor opened the way a DAW opens it: in a top-level window of the X display
+    // (x11::open() must have connected first). Destroying it closes the editor and its window.
+    class EditorWindow
+    {
+    public:
+        virtual ~EditorWindow() = default;
+        // The top-level X window that holds the editor.
+        virtual unsigned long getWindowId() const = 0;
+        // Lets the editor run for a moment: the host's and the plug-in's messages, timers, repaints.
+        virtual void idle(int milliseconds) = 0;
+    };
+    // nullptr with error filled when the plug-in has no editor or it cannot be opened.
+    virtual std::unique_ptr<EditorWindow> openEditorWindow(juce::String& error) = 0;
 };
 
 // Loads a plug-in file: a ".vst3" bundle through JUCE's VST3 hosting, a ".so" as VST2.

@@ -1,4 +1,5 @@
 #include "HostedPlugin.h"
+#include "X11Display.h"
 
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
@@ -190,6 +191,67 @@ public:
 
     void setNonRealtime(bool isOffline) override { offline = isOffline; }
 
+    // As a DAW does it: a top-level X window of the size the editor asks for, handed to the
+    // plug-in as the parent of its editor; the host's idle calls drive the plug-in's messages and
+    // its size requests resize the window.
+    class Vst2EditorWindow : public EditorWindow
+    {
+    public:
+        Vst2EditorWindow(Vst2HostedPlugin& p, unsigned long w) : plugin(p), window(w) { plugin.editorWindow = window; }
+
+        ~Vst2EditorWindow() override
+        {
+            plugin.dispatch(effEditClose);
+            plugin.editorWindow = 0;
+            x11::destroyWindow(window);
+        }
+
+        unsigned long getWindowId() const override { return window; }
+
+        void idle(int milliseconds) override
+        {
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax(0, milliseconds);
+            do
+            {
+                plugin.dispatch(effEditIdle);
+                x11::processEvents();
+                juce::Thread::sleep(5);
+            } while (juce::Time::getMillisecondCounter() < end);
+        }
+
+    private:
+        Vst2HostedPlugin& plugin;
+        unsigned long window;
+    };
+
+    std::unique_ptr<EditorWindow> openEditorWindow(juce::String& error) override
+    {
+        if ((effect->flags & effFlagsHasEditor) == 0)
+        {
+            error = "the plug-in has no editor";
+            return nullptr;
+        }
+        ERect* rect = nullptr;
+        dispatch(effEditGetRect, 0, 0, &rect);
+        const int width = rect != nullptr ? rect->right - rect->left : 0;
+        const int height = rect != nullptr ? rect->bottom - rect->top : 0;
+        if (width <= 0 || height <= 0)
+        {
+            error = "the plug-in reports no editor size";
+            return nullptr;
+        }
+
+        const auto window = x11::createWindow(width, height, getName());
+        if (window == 0)
+        {
+            error = "cannot create a window for the editor";
+            return nullptr;
+        }
+        auto editor = std::make_unique<Vst2EditorWindow>(*this, window);
+        dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>((juce::pointer_sized_uint) window));
+        return editor;
+    }
+
     void release() override
     {
         if (resumed)
@@ -285,7 +347,7 @@ private:
     static VstIntPtr hostCallback(AEffect* fx, int opcode, int index, VstIntPtr value, void* ptr, float opt)
     {
         auto* self = fx != nullptr && fx->user != nullptr ? static_cast<Vst2HostedPlugin*>(fx->user) : pluginBeingOpened;
-        juce::ignoreUnused(index, value, opt);
+        juce::ignoreUnused(opt);
 
         switch (opcode)
         {
@@ -311,11 +373,16 @@ private:
                     std::strcpy(static_cast<char*>(ptr), "quendel-host");
                 return 1;
             case audioMasterGetVendorVersion: return 0x0100;
+            case audioMasterSizeWindow:
+                if (self == nullptr || self->editorWindow == 0)
+                    return 0;
+                x11::resizeWindow(self->editorWindow, index, (int) value);
+                return 1;
             case audioMasterCanDo:
             {
                 const juce::String what(static_cast<const char*>(ptr));
                 return what == "sendVstEvents" || what == "sendVstMidiEvent" || what == "receiveVstEvents"
-                       || what == "receiveVstMidiEvent" || what == "sendVstTimeInfo";
+                       || what == "receiveVstMidiEvent" || what == "sendVstTimeInfo" || what == "sizeWindow";
             }
             default: return 0;
         }
@@ -327,6 +394,7 @@ private:
     int blockSize = 512;
     bool resumed = false;
     bool offline = false;
+    unsigned long editorWindow = 0; // the X window of an open editor
     VstTimeInfo timeInfo {};
     std::vector<VstMidiEvent> midiEvents;
     std::vector<char> eventList;

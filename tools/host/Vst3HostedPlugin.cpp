@@ -105,6 +105,52 @@ public:
 
     void setNonRealtime(bool offline) override { instance->setNonRealtime(offline); }
 
+    // JUCE's hosting embeds the plug-in's view in a component of the host; the component on the
+    // desktop is the DAW's plug-in window. The message loop it runs also drives the plug-in's
+    // events, which JUCE's VST3 hosting hands to the plug-in as the host's run loop.
+    class Vst3EditorWindow : public EditorWindow
+    {
+    public:
+        explicit Vst3EditorWindow(std::unique_ptr<juce::AudioProcessorEditor> e) : editor(std::move(e))
+        {
+            editor->setOpaque(true);
+            editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasCloseButton);
+            editor->setVisible(true);
+        }
+
+        ~Vst3EditorWindow() override
+        {
+            editor->removeFromDesktop();
+            editor.reset();
+            idle(50);
+        }
+
+        unsigned long getWindowId() const override
+        {
+            auto* peer = editor->getPeer();
+            return peer != nullptr ? (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
+        }
+
+        void idle(int milliseconds) override
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+        }
+
+    private:
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+    };
+
+    std::unique_ptr<EditorWindow> openEditorWindow(juce::String& error) override
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(instance->createEditorIfNeeded());
+        if (editor == nullptr)
+        {
+            error = "the plug-in has no editor";
+            return nullptr;
+        }
+        return std::make_unique<Vst3EditorWindow>(std::move(editor));
+    }
+
     void release() override
     {
         if (prepared)

@@ -90,7 +90,7 @@ void ManualVoiceController::monoNoteOff(int note)
     }
     const int mostRecent = heldNotes.front();
     if (voice.note != mostRecent)
-        voice.setNoteOn(mostRecent, mostRecent, true, 0.0f, paramHelper->adsrMode == adsrModeGate);
+        voice.setNoteOn(mostRecent, mostRecent, true, SynthVoice::keepVelocity, paramHelper->adsrMode == adsrModeGate);
 }
 
 void ManualVoiceController::polyNoteOn(int note, float velocity)

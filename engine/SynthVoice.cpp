@@ -163,8 +163,9 @@ void SynthVoice::setNoteOn(int newNote, int baseNote, bool newSlide, float newVe
         params.mpeProcessor != nullptr ? &params.mpeProcessor->getNoteState(baseNote) : &neutralExpression;
 
     // A glide back to a key still held arrives without a velocity of its own: it continues with
-    // the velocity the voice already has instead of falling silent.
-    if (!(newVelocity > 0.0f))
+    // the velocity the voice already has instead of falling silent. A step of velocity 0 is a
+    // real velocity (silent with full velocity-to-volume).
+    if (!(newVelocity >= 0.0f))
         newVelocity = velocity;
 
     if (midiOut.enabled)

@@ -25,10 +25,11 @@ public:
     void setSampleRate(float sampleRate);
 
     // Starts or continues a note. note: the note to sound; baseNote: the key whose expression
-    // record the voice follows; velocity 0..1 (0 continues with the voice's own velocity);
+    // record the voice follows; velocity 0..1, or keepVelocity to continue with the voice's own;
     // slide and slideAdsr govern the NEXT note-on: glide into it, and do not retrigger the
     // envelopes for it.
     void setNoteOn(int note, int baseNote, bool slide, float velocity, bool slideAdsr);
+    static constexpr float keepVelocity = -1.0f;
 
     // Closes the gate and reports the note-off; does nothing when the gate is already closed.
     void releaseNote();

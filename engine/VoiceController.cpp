@@ -42,11 +42,17 @@ bool VoiceController::isAudioThread() const
     return audioThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
 
-void VoiceController::beginSample()
+void VoiceController::markAudioThread()
 {
     const auto self = std::this_thread::get_id();
     if (audioThread.load(std::memory_order_relaxed) != self)
         audioThread.store(self, std::memory_order_relaxed);
+}
+
+void VoiceController::beginSample()
+{
+    // Also here for callers that drive the engine without the processor's block.
+    markAudioThread();
 
     for (int word = 0; word < 2; ++word)
     {

@@ -21,8 +21,9 @@ struct MidiOutputProcessor;
 // from any other thread (switching MPE on or off releases all 128 notes from the parameter
 // listener or the MPE panel) are not applied there: they are collected in an atomic bit set and
 // carried out by the audio thread at its next sample, so no voice or key list is touched by two
-// threads. The audio thread is the one that rendered last (the constructing thread before the
-// first sample).
+// threads. The audio thread is the one that renders the current block: a host may render
+// consecutive blocks on different threads, so the processor marks it before the block's MIDI is
+// dispatched (the constructing thread counts until the first block).
 class VoiceController : public ZarnMpeInterface
 {
 public:
@@ -40,6 +41,9 @@ public:
     // Audio thread, once per engine sample before the voices: applies the note-offs requested
     // from other threads and marks the calling thread as the audio thread.
     void beginSample();
+    // Called at the top of every block, before any of its MIDI is dispatched: the calling thread
+    // becomes the audio thread, so the block's note-offs and note-ons act in buffer order.
+    void markAudioThread();
 
     std::unique_ptr<ManualVoiceController> manualController;
     std::unique_ptr<AutoVoiceController> autoController;

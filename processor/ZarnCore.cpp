@@ -124,6 +124,8 @@ void ZarnCore::changeProgramName(int, const juce::String& name)
 void ZarnCore::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    // Before any MIDI of this block is dispatched: a host may render each block on another thread.
+    synthEngine->voiceController->markAudioThread();
 
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();

@@ -51,12 +51,15 @@ struct ArpSeqFixture
     void press(int key) { controller.setNoteOn(key, 1.0f); collect(); }
     void release(int key) { controller.setNoteOff(key); collect(); }
 
-    void render(long samples)
+    // Renders `samples` samples; with `audio` given, appends the left channel to it.
+    void render(long samples, std::vector<float>* audio = nullptr)
     {
         for (long i = 0; i < samples; ++i)
         {
             float left = 0.0f, right = 0.0f;
             controller.process(&left, &right);
+            if (audio != nullptr)
+                audio->push_back(left);
             ++midi.samplePosition;
             // Keep the buffer small on long renders.
             if (midi.samplePosition >= 8192)

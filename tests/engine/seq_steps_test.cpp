@@ -1,7 +1,9 @@
 #include "arp_seq_fixture.h"
+#include "voice_rig.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 namespace
@@ -43,6 +45,39 @@ TEST(SeqSteps, OffsetsVelocitiesAndRests)
         if (! n.on && n.note == 55 && std::abs(n.position - 2 * 1764) <= 2)
             restReleased = true;
     EXPECT_TRUE(restReleased) << "the rest step releases the note of the step before";
+}
+
+// A step of velocity 0 plays at velocity 0, not at the velocity of the step before: with full
+// velocity-to-volume it is silent. Its MIDI note-on carries velocity 1, since 0 would mean note-off.
+TEST(SeqSteps, VelocityZeroStepIsSilentWithFullVelocityToVolume)
+{
+    SeqFixture f;
+    voicetest::setNeutralSound(f.params);
+    f.params.adsrMode = 2;
+    f.params.velocityVolume = 1.0f;
+    f.controller.getStepController().setNumberOfSteps(2);
+    f.step(0).velocity = 1.0f;
+    f.step(1).velocity = 0.0f;
+    f.press(48);
+    std::vector<float> audio;
+    f.render(1764L * 2, &audio);
+
+    const auto rmsOf = [&audio](long from, long to) {
+        double sum = 0.0;
+        for (long i = from; i < to; ++i)
+            sum += (double) audio[(size_t) i] * audio[(size_t) i];
+        return std::sqrt(sum / (double) (to - from));
+    };
+    // The second half of each step, after the level has followed the new velocity.
+    const double loud = rmsOf(882, 1764);
+    const double quiet = rmsOf(1764 + 882, 2 * 1764);
+    ASSERT_GT(loud, 1e-3);
+    EXPECT_LT(quiet, loud * 0.01) << "the step before plays at the same level when velocity 0 is ignored";
+
+    const auto ons = f.noteOns();
+    ASSERT_GE(ons.size(), 2u);
+    EXPECT_EQ(ons[0].velocity, 127);
+    EXPECT_EQ(ons[1].velocity, 1);
 }
 
 TEST(SeqSteps, EnvelopeSlideStepsAreNotCutByTheirLength)

@@ -258,7 +258,7 @@ TEST(VoiceMidiOut, EventsCarryTheOutputsSamplePosition)
     EXPECT_EQ(positions, (std::vector<int>{17, 42}));
 }
 
-// The mono pool glides back to a key still held with velocity 0 (it has no velocity of its own).
+// The mono pool glides back to a key still held without a velocity of its own.
 TEST(VoiceFaults, GlideBackToAHeldKeyKeepsTheVoicesVelocity)
 {
     for (int mode : {0, 1, 2})
@@ -272,7 +272,7 @@ TEST(VoiceFaults, GlideBackToAHeldKeyKeepsTheVoicesVelocity)
         const auto before = rig.render(8820);
         drain(rig.midi);
 
-        rig.voice.setNoteOn(60, 60, true, 0.0f, false);
+        rig.voice.setNoteOn(60, 60, true, SynthVoice::keepVelocity, false);
         const auto after = rig.render(8820);
         EXPECT_FLOAT_EQ(rig.voice.velocity, 0.8f);
         EXPECT_NEAR(rms(after, 4410, 8820) / rms(before, 4410, 8820), 1.0, 0.1);

@@ -133,6 +133,63 @@ TEST(FactoryBank, FoldersUseTheirFeatures)
     EXPECT_GE(ownMpeSettings, 12);
 }
 
+// The MPE sounds answer expression: a held note on a member channel changes its level or its
+// brightness once the finger presses (channel pressure) and slides (controller 74), against the same
+// note played plainly.
+TEST(FactoryBank, MpeSoundsAnswerPressureAndTimbre)
+{
+    auto bank = embeddedBank();
+    ASSERT_NE(bank, nullptr);
+
+    const auto heldNote = [](bool expressive) {
+        juce::MidiBuffer events;
+        const auto at = [](double seconds) { return (int) (seconds * BankAudition::renderRate); };
+        events.addEvent(juce::MidiMessage::noteOn(2, 48, (juce::uint8) 100), at(0.05));
+        if (expressive)
+        {
+            events.addEvent(juce::MidiMessage::channelPressureChange(2, 127), at(0.1));
+            events.addEvent(juce::MidiMessage::controllerEvent(2, 74, 127), at(0.1));
+        }
+        return events;
+    };
+    // Level and brightness (zero crossings per sample) of the second half second, when the attack
+    // and the expression smoothing of every preset have settled.
+    struct Held
+    {
+        double level = 0.0, brightness = 0.0;
+    };
+    const auto measure = [&](juce::XmlElement& preset, bool expressive) {
+        ZarnCore core;
+        core.setStateInformationFromXml(preset, false);
+        const auto samples = BankAudition::render(core, heldNote(expressive), (int) BankAudition::renderRate);
+        Held held;
+        const auto from = samples.size() / 2;
+        for (auto i = from; i < samples.size(); ++i)
+        {
+            held.level += (double) samples[i] * samples[i];
+            held.brightness += (samples[i - 1] < 0.0f) != (samples[i] < 0.0f) ? 1.0 : 0.0;
+        }
+        held.level = 10.0 * std::log10(held.level / (double) (samples.size() - from) + 1.0e-12);
+        held.brightness /= (double) (samples.size() - from);
+        return held;
+    };
+
+    int checked = 0;
+    for (auto* preset : bank->getChildIterator())
+    {
+        const auto path = preset->getStringAttribute("path");
+        if (! path.startsWith("MPE/"))
+            continue;
+        ++checked;
+        const auto plain = measure(*preset, false), expressive = measure(*preset, true);
+        EXPECT_TRUE(std::abs(expressive.level - plain.level) > 1.5
+                    || std::abs(expressive.brightness - plain.brightness) > 0.1 * plain.brightness)
+            << path << ": plain " << plain.level << " dB, " << plain.brightness << "; expressive " << expressive.level
+            << " dB, " << expressive.brightness;
+    }
+    EXPECT_GE(checked, 12);
+}
+
 // Every preset stores every host parameter but the arp/seq lock, in the registry's order and range,
 // and the default preset holds the registry's defaults.
 TEST(FactoryBank, MatchesTheParameterRegistry)

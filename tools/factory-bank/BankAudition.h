@@ -40,18 +40,16 @@ inline juce::MidiBuffer phraseEvents(int& totalSamples)
     return events;
 }
 
-// The left channel of the phrase played through a processor that already holds the preset.
-inline std::vector<float> render(ZarnCore& core)
+// The left channel of a processor that already holds a preset, playing the given events.
+inline std::vector<float> render(ZarnCore& core, const juce::MidiBuffer& events, int totalSamples)
 {
-    int total = 0;
-    const auto events = phraseEvents(total);
     core.setRateAndBufferSizeDetails(renderRate, blockSize);
     core.prepareToPlay(renderRate, blockSize);
 
     std::vector<float> out;
-    out.reserve((size_t) total);
+    out.reserve((size_t) totalSamples);
     juce::AudioBuffer<float> buffer(2, blockSize);
-    for (int start = 0; start < total; start += blockSize)
+    for (int start = 0; start < totalSamples; start += blockSize)
     {
         juce::MidiBuffer midi;
         midi.addEvents(events, start, blockSize, -start);
@@ -61,6 +59,14 @@ inline std::vector<float> render(ZarnCore& core)
             out.push_back(buffer.getSample(0, i));
     }
     return out;
+}
+
+// The phrase, played by a processor that already holds the preset.
+inline std::vector<float> render(ZarnCore& core)
+{
+    int total = 0;
+    const auto events = phraseEvents(total);
+    return render(core, events, total);
 }
 
 // Every preset document played through its own processor. The processors are built on the calling

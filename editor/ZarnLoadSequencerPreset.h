@@ -1,10 +1,9 @@
 #pragma once
 
 #include "look/ZarnButtonComponent.h"
+#include "presets/PresetBrowser.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include <memory>
 
 class ZarnCore;
 
@@ -19,15 +18,10 @@ public:
 
     void mouseDown(const juce::MouseEvent& e) override;
 
-    // What the dialog does with its result: a sequencer-only load of the file; nothing for an
-    // empty (cancelled) choice.
-    static void loadChosenFile(ZarnCore& core, const juce::File& chosen);
-
     ZarnCore* core = nullptr; // not owned
+    // Holds the dialog launched last; the button's end closes a dialog still open.
+    PresetBrowser presetDialogs;
 
 private:
-    // The last launched dialog; replacing or deleting it closes a dialog still open.
-    std::unique_ptr<juce::FileChooser> fileChooser;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZarnLoadSequencerPreset)
 };

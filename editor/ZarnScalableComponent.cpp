@@ -75,7 +75,7 @@ ZarnScalableComponent::ZarnScalableComponent(ZarnCore* processor, juce::Componen
     parameterDisplay.setBounds(33, 324, 192, 80);
     keyboardVisible = false;
     createMpeSettingsPanel();
-    createSequencerEditor();
+    createSequencerEditor(processor);
     setSize(designWidth, designHeightWithKeyboard);
     initialize(processor, editor);
 }

@@ -173,7 +173,7 @@ private:
     void mpeAreaClicked();
     void applyKeyboardStripColours(juce::Colour accent, juce::Colour background);
 
-    void createSequencerEditor();
+    void createSequencerEditor(ZarnCore* processor);
     void initializeSequencerMembers();
     void showSequencerEditor();
     void editNoteLengthClicked();

@@ -12,10 +12,12 @@
 #include "processor/ZarnCore.h"
 
 // Constructor: the step editor is built here and placed and added by showSequencerEditor().
-void ZarnScalableComponent::createSequencerEditor()
+// Its cells edit the engine's step store and tell the processor (as change broadcaster) after their
+// menu actions.
+void ZarnScalableComponent::createSequencerEditor(ZarnCore* processor)
 {
-    sequencerEditor = std::make_unique<PanelSequencerEditor>();
-    sequencerEditor->setOpaque(false);
+    sequencerEditor = std::make_unique<PanelSequencerEditor>(
+        processor, processor->getSynthEngine().voiceController->autoController->getStepController());
 }
 
 // Set-up, in the control table's order after the sequencer's own buttons.
@@ -23,6 +25,7 @@ void ZarnScalableComponent::initializeSequencerMembers()
 {
     loadSequencerButton.initialize("LOAD", 1);
     loadSequencerButton.setToggleState(false, juce::dontSendNotification);
+    loadSequencerButton.core = core;
     addAndMakeVisible(loadSequencerButton);
 
     editNoteLengthButton.initialize("EDIT NOTE LENGTH", 0);
@@ -30,6 +33,7 @@ void ZarnScalableComponent::initializeSequencerMembers()
     addAndMakeVisible(editNoteLengthButton);
     editNoteLengthButton.addListener(this);
 
+    midiExportLabel.core = core;
     addAndMakeVisible(midiExportLabel);
 }
 
@@ -43,13 +47,14 @@ void ZarnScalableComponent::showSequencerEditor()
 // The note-length edit button was clicked (on or off).
 void ZarnScalableComponent::editNoteLengthClicked()
 {
-    editNoteLengthButton.caption = editNoteLengthButton.getToggleState() ? "EDIT VELOCITY" : "EDIT LENGTH";
-    editNoteLengthButton.repaint();
+    applyEditNoteLengthToggle(editNoteLengthButton, *sequencerEditor);
 }
 
 // Theme change: the step cells read the theme's colours anew.
 void ZarnScalableComponent::refreshSequencerColours()
 {
-    if (sequencerEditor != nullptr)
-        sequencerEditor->repaint();
+    if (sequencerEditor == nullptr)
+        return;
+    sequencerEditor->stepRow->refreshData(true);
+    sequencerEditor->repaint();
 }

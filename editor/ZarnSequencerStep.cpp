@@ -164,7 +164,12 @@ void ZarnSequencerStep::showOptionsMenu()
 {
     createOptionsMenu().showMenuAsync(
         juce::PopupMenu::Options().withTargetComponent(&stepNumberLabel).withMinimumWidth(getWidth()),
-        juce::ModalCallbackFunction::forComponent(optionsMenuStaticCallback, this));
+        createMenuResultCallback(this));
+}
+
+juce::ModalComponentManager::Callback* ZarnSequencerStep::createMenuResultCallback(ZarnSequencerStep* cell)
+{
+    return juce::ModalCallbackFunction::forComponent(optionsMenuStaticCallback, cell);
 }
 
 juce::PopupMenu ZarnSequencerStep::createOptionsMenu()

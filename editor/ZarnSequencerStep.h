@@ -77,6 +77,9 @@ public:
 
     // The step options menu, built apart from showing it.
     static juce::PopupMenu createOptionsMenu();
+    // The result callback the menu is shown with: it holds the cell weakly, so a result arriving
+    // after the cell was deleted reaches optionsMenuStaticCallback with a null cell.
+    static juce::ModalComponentManager::Callback* createMenuResultCallback(ZarnSequencerStep* cell);
     // Runs a menu result on the cell's step (0 and unknown ids change no step), then tells the
     // broadcaster and refreshes. A null cell (closed after the menu opened) does nothing.
     static void optionsMenuStaticCallback(int itemId, ZarnSequencerStep* cell);

@@ -142,6 +142,26 @@ inline void saveForViewing(const juce::Image& image, const juce::String& name)
     juce::PNGImageFormat().writeImageToStream(image, out);
 }
 
+// Runs the message loop until `done` holds; false after 20 s (a hang guard, not a timing bound).
+inline bool pumpUntil(const std::function<bool()>& done)
+{
+    const auto giveUp = juce::Time::getMillisecondCounter() + 20000;
+    while (!done())
+    {
+        if (juce::Time::getMillisecondCounter() > giveUp)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    }
+    return true;
+}
+
+inline void pumpFor(int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+}
+
 // A fresh empty folder under the temporary folder, removed with the object.
 struct ScratchFolder
 {

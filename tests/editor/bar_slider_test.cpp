@@ -36,7 +36,7 @@ TEST(BarSlider, FillWidthFollowsTheValueAcrossTheRange)
         int width, expected;
     };
     const Case cases[] = {
-        {0.0, 0.0, 1.0, 100, 0},   {1.0, 0.0, 1.0, 100, 100}, {0.5, 0.0, 1.0, 120, 60},
+        {0.0, 0.0, 1.0, 100, 0},   {1.0, 0.0, 1.0, 100, 100},  {0.5, 0.0, 1.0, 120, 60},
         {0.33, 0.0, 1.0, 100, 33}, {0.999, 0.0, 1.0, 100, 99}, // truncated, not rounded
         {3.0, 2.0, 4.0, 100, 50},  {0.5, 1.0, 1.0, 100, 0},    // empty range fills nothing
     };

@@ -173,7 +173,9 @@ TEST_F(DisplayTest, SmallLayoutShowsProgramNameOnlyUntilAParameterWasShown)
     const auto withParameter = ImageHarness::paintComponent(display);
     core.setProgramNameInternal("Something Else Entirely");
     tick();
-    EXPECT_EQ(ImageHarness::compare(ImageHarness::paintComponent(display), withParameter, 0).pixelsOverTolerance, 0);
+    EXPECT_EQ(
+        ImageHarness::compare(ImageHarness::paintComponent(display), withParameter, 0).pixelsOverTolerance,
+        0);
 }
 
 TEST_F(DisplayTest, LayoutSwitchesAtHeight51)

@@ -9,8 +9,8 @@ struct SizeCase
     const char* name;
     const char* storedScale; // nullptr: no setting
     bool keyboardShown;
-    int width, height;       // the editor after opening
-    float settledScale;      // stored 100 ms after opening
+    int width, height;  // the editor after opening
+    float settledScale; // stored 100 ms after opening
 };
 
 const SizeCase sizeCases[] = {
@@ -95,10 +95,28 @@ TEST_F(EditorTest, KeyboardToggleSwitchesLayoutBothWaysAndStoresTheSetting)
         juce::Rectangle<int> poly, noiseFloor, syncMode, panic, display, status, volume, linear;
     };
     const Step steps[] = {
-        {false, 556, "SHOW KEYB", {295, 526, 60, 24}, {360, 526, 80, 24}, {445, 526, 80, 24}, {230, 526, 60, 24},
-         {33, 324, 192, 46}, {625, 526, 170, 24}, {44, 395, 44, 44}, {166, 472, 54, 24}},
-        {true, 722, "HIDE KEYB", {33, 418, 80, 24}, {33, 444, 80, 24}, {33, 480, 80, 24}, {165, 418, 60, 45},
-         {33, 324, 192, 80}, {320, 526, 300, 24}, {44, 555, 44, 44}, {166, 632, 54, 24}},
+        {false,
+         556,
+         "SHOW KEYB",
+         {295, 526, 60, 24},
+         {360, 526, 80, 24},
+         {445, 526, 80, 24},
+         {230, 526, 60, 24},
+         {33, 324, 192, 46},
+         {625, 526, 170, 24},
+         {44, 395, 44, 44},
+         {166, 472, 54, 24}},
+        {true,
+         722,
+         "HIDE KEYB",
+         {33, 418, 80, 24},
+         {33, 444, 80, 24},
+         {33, 480, 80, 24},
+         {165, 418, 60, 45},
+         {33, 324, 192, 80},
+         {320, 526, 300, 24},
+         {44, 555, 44, 44},
+         {166, 632, 54, 24}},
     };
     for (const auto& step : steps)
     {

@@ -486,3 +486,26 @@ TEST(SequencerStepMenu, MenuResultFromTheCellWritesThroughItsStore)
     }
     EXPECT_EQ(c.store.getStep(16).velocity.load(), 7.0f);
 }
+
+TEST(SequencerStepMenu, AResultAfterTheCellIsGoneIsIgnored)
+{
+    auto c = std::make_unique<Cell>(6);
+    auto* store = &c->store;
+    store->getStep(6).noteoffset = 4;
+
+    // The callback the menu is shown with holds the cell weakly: it acts while the cell lives...
+    std::unique_ptr<juce::ModalComponentManager::Callback> live(
+        ZarnSequencerStep::createMenuResultCallback(&c->cell));
+    live->modalStateFinished(ZarnSequencerStep::octaveUpId);
+    EXPECT_EQ(store->getStep(6).noteoffset.load(), 16);
+
+    // ...and does nothing once the cell has been deleted while its menu was open.
+    SequencerStepController survivor;
+    std::unique_ptr<juce::ModalComponentManager::Callback> late(
+        ZarnSequencerStep::createMenuResultCallback(&c->cell));
+    c->cell.stepController = &survivor;
+    c->cell.step = &survivor.getStep(0);
+    c.reset();
+    late->modalStateFinished(ZarnSequencerStep::deleteStepId);
+    EXPECT_EQ(survivor.getStep(0).noteoffset.load(), 0);
+}

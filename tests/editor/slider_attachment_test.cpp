@@ -33,7 +33,10 @@ protected:
     ZarnDisplay display{&core};
     juce::AudioProcessorValueTreeState& tree = *core.getParams().hostTree;
 
-    juce::RangedAudioParameter& parameter(const juce::String& id) { return *core.getParams().getParameter(id); }
+    juce::RangedAudioParameter& parameter(const juce::String& id)
+    {
+        return *core.getParams().getParameter(id);
+    }
 };
 } // namespace
 

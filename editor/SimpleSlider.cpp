@@ -5,7 +5,7 @@
 SimpleSlider::SimpleSlider() : juce::Slider(juce::String())
 {
     setPaintingIsUnclipped(true);
-    setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
+    setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
 }
 
 SimpleSlider::~SimpleSlider() = default;

@@ -159,3 +159,36 @@ TEST_F(EditorWindow, WindowHasThePanelsSizeAndShowsWhatThePanelPaints)
             home.deleteRecursively();
         }
 }
+
+// Without a display to open the window on, or without a file for the picture, the command says so
+// and fails; it never reports a picture it did not take.
+TEST(EditorCommand, FailsWithoutADisplayOrAPictureFile)
+{
+    const auto home = freshHome("refusals");
+    const auto plugin = hostprocess::builtVst3Bundle().getFullPathName();
+    const auto picture = home.getChildFile("editor.png").getFullPathName();
+    struct Case
+    {
+        const char* name;
+        juce::StringArray arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "no display", { "DISPLAY=:65000", hostprocess::hostExecutable().getFullPathName(), "editor", plugin, "--out", picture },
+          "cannot connect to the X display" },
+        { "no picture file", { "DISPLAY=:65000", hostprocess::hostExecutable().getFullPathName(), "editor", plugin },
+          "--out <file.png> is required" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        auto arguments = c.arguments;
+        arguments.insert(0, "HOME=" + home.getFullPathName());
+        const auto r = hostprocess::runProgram(juce::File("/usr/bin/env"), arguments);
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_TRUE(r.output.contains(c.message)) << r.output;
+        EXPECT_FALSE(r.output.contains("picture:")) << r.output;
+        EXPECT_FALSE(home.getChildFile("editor.png").exists());
+    }
+    home.deleteRecursively();
+}

@@ -368,16 +368,23 @@ bool sameImage(const juce::Image& a, const juce::Image& b)
 }
 } // namespace
 
-int runEditorCommand(const juce::StringArray& args)
+int prepareEditorCommand(const juce::StringArray& args)
 {
-    const auto out = optionValue(args, "--out");
-    if (out.isEmpty())
+    if (optionValue(args, "--out").isEmpty())
         return fail("editor: --out <file.png> is required");
-    const int timeoutMs = optionValue(args, "--timeout-ms", "20000").getIntValue();
-
     juce::String error;
     if (! x11::open(error))
         return fail(error);
+    return 0;
+}
+
+int runEditorCommand(const juce::StringArray& args)
+{
+    if (const auto exitCode = prepareEditorCommand(args); exitCode != 0)
+        return exitCode;
+    const auto out = optionValue(args, "--out");
+    const int timeoutMs = optionValue(args, "--timeout-ms", "20000").getIntValue();
+    juce::String error;
 
     int result = 0;
     {

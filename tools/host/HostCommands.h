@@ -7,5 +7,7 @@ int runInfoCommand(const juce::StringArray& args);
 int runRenderCommand(const juce::StringArray& args);
 int runRoundTripCommand(const juce::StringArray& args);
 int runConformanceCommand(const juce::StringArray& args);
+// The editor command's checks and display connection, made before JUCE is initialised.
+int prepareEditorCommand(const juce::StringArray& args);
 int runEditorCommand(const juce::StringArray& args);
 int printUsage();

@@ -1,9 +1,6 @@
 #include "HostCommands.h"
-#include "X11Display.h"
 
 #include <juce_events/juce_events.h>
-
-#include <iostream>
 
 int main(int argc, char** argv)
 {
@@ -13,14 +10,8 @@ int main(int argc, char** argv)
 
     // Showing an editor needs the display prepared before JUCE first connects to it.
     if (args[0] == "editor")
-    {
-        juce::String error;
-        if (! x11::open(error))
-        {
-            std::cerr << "error: " << error << std::endl;
-            return 1;
-        }
-    }
+        if (const auto exitCode = prepareEditorCommand(args); exitCode != 0)
+            return exitCode;
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 

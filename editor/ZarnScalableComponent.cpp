@@ -67,14 +67,16 @@ juce::String resourceText(const char* data, int size)
 
 //==============================================================================
 ZarnScalableComponent::ZarnScalableComponent(ZarnCore* processor, juce::Component* editor)
-    : parameterDisplay(processor)
+    : parameterDisplay(processor),
+      keyboardStrip(processor->getKeyboardState(), processor->getMpeProcessor(), processor->getKeyboardBridge(),
+                    *processor->getParams().noHostTree, &parameterDisplay)
 {
     tempoLed.setOpaque(true);
 
     addAndMakeVisible(parameterDisplay);
     parameterDisplay.setBounds(33, 324, 192, 80);
     keyboardVisible = false;
-    createMpeSettingsPanel();
+    createMpeSettingsPanel(processor);
     createSequencerEditor(processor);
     setSize(designWidth, designHeightWithKeyboard);
     initialize(processor, editor);

@@ -168,7 +168,7 @@ private:
     void rebuildBackgroundImage();
 
     // Sub-panels (one file each, see above).
-    void createMpeSettingsPanel();
+    void createMpeSettingsPanel(ZarnCore* processor);
     void initializeKeyboardStrip();
     void mpeAreaClicked();
     void applyKeyboardStripColours(juce::Colour accent, juce::Colour background);

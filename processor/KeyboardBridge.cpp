@@ -67,8 +67,24 @@ void KeyboardBridge::processBlock(juce::MidiBuffer& midi, int numSamples) noexce
     {
         const int position = numSamples > 0 ? (int) ((juce::int64) i * numSamples / count) : 0;
         const juce::uint8 bytes[] = { event.status, event.note, event.velocity };
-        midi.addEvent(bytes, 3, position);
+        midi.addEvent(bytes, event.size, position);
     }
+}
+
+bool KeyboardBridge::postFromEditor(const juce::MidiMessage& message) noexcept
+{
+    const int size = message.getRawDataSize();
+    const auto* data = message.getRawData();
+    if (size < 2 || size > 3 || data[0] < 0x80 || data[0] >= 0xf0)
+        return false;
+    const int expectedSize = ((data[0] & 0xf0) == 0xc0 || (data[0] & 0xf0) == 0xd0) ? 2 : 3;
+    if (size != expectedSize || data[1] > 127 || (size == 3 && data[2] > 127))
+        return false;
+
+    const bool isNote = (data[0] & 0xe0) == 0x80;
+    if (! isNote && toAudio.freeSpace() <= slotsKeptForNotes)
+        return false;
+    return toAudio.push({ data[0], data[1], size == 3 ? data[2] : (juce::uint8) 0, (juce::uint8) size });
 }
 
 void KeyboardBridge::updateDisplay()

@@ -6,11 +6,12 @@
 #include <array>
 #include <atomic>
 
-// Carries notes between the on-screen keyboard's state (message thread) and the audio thread
-// without the keyboard state's lock: notes played on the on-screen keyboard go to the audio thread
-// through one lock-free FIFO and are merged into the next block's MIDI, and the notes that arrive
-// with the host's MIDI go back through another FIFO, so that the keyboard shows them. The message
-// thread side runs on a 10 ms timer.
+// Carries notes between the on-screen keyboards (message thread) and the audio thread without a
+// lock: notes played on the on-screen MIDI keyboard's state, and the notes and expression of the
+// on-screen MPE keyboard (posted as MIDI with postFromEditor), go to the audio thread through one
+// lock-free FIFO and are merged into the next block's MIDI before it is dispatched; the notes that
+// arrive with the host's MIDI go back through another FIFO, so that the keyboard shows them. The
+// message thread side runs on a 10 ms timer.
 class KeyboardBridge : private juce::MidiKeyboardState::Listener, private juce::Timer
 {
 public:
@@ -25,10 +26,21 @@ public:
     // tests that have no running message loop).
     void updateDisplay();
 
+    // Message thread only (the FIFO has one producer): queues a channel message of two or three
+    // bytes (note on and off, pitch bend, channel pressure, controller) for the next block. Returns
+    // false for any other message and when the queue has no room. Expression messages are refused
+    // while the queue is nearly full, so a flood of them never crowds out a note-off.
+    bool postFromEditor(const juce::MidiMessage& message) noexcept;
+
+    static constexpr int queueCapacity = 1024;
+    // Free slots kept for notes once expression is refused.
+    static constexpr int slotsKeptForNotes = 128;
+
 private:
+    // One short channel message; `size` is 2 for channel pressure and program change, else 3.
     struct NoteEvent
     {
-        juce::uint8 status = 0, note = 0, velocity = 0;
+        juce::uint8 status = 0, note = 0, velocity = 0, size = 3;
     };
 
     class Fifo
@@ -37,9 +49,10 @@ private:
         bool push(const NoteEvent& event) noexcept;
         bool pop(NoteEvent& event) noexcept;
         int size() const noexcept { return fifo.getNumReady(); }
+        int freeSpace() const noexcept { return fifo.getFreeSpace(); }
 
     private:
-        static constexpr int capacity = 1024;
+        static constexpr int capacity = queueCapacity;
         juce::AbstractFifo fifo { capacity };
         std::array<NoteEvent, capacity> events;
     };

@@ -90,6 +90,8 @@ public:
     ZarnMidiProcessorBase& getMidiProcessorBase() { return *midiProcessorBase; }
     MidiOutputProcessor& getMidiOutput() { return *midiOutput; }
     juce::MidiKeyboardState& getKeyboardState() { return keyboardState; }
+    // The on-screen keyboards' lock-free way into the next block (the MPE keyboard posts to it).
+    KeyboardBridge& getKeyboardBridge() { return *keyboardBridge; }
     float getEngineSampleRate() const { return sampleRate; }
     float getHostBpm() const { return hostBpm; }
     const juce::AudioPlayHead::CurrentPositionInfo& getPositionInfo() const { return positionInfo; }

@@ -18,6 +18,6 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions="$QUENDEL_ROOT/too
 echo "== ThreadSanitizer: threaded tests"
 cmake -S . -B build-tsan "${common[@]}" -DQUENDEL_SANITIZE=thread
 # The threaded tests live in these binaries.
-cmake --build build-tsan -j "$QUENDEL_JOBS" --target processor_tests engine_tests presets_tests
+cmake --build build-tsan -j "$QUENDEL_JOBS" --target processor_tests engine_tests presets_tests editor_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions="$QUENDEL_ROOT/tools/sanitizers/tsan.supp" \
     ctest --test-dir build-tsan --output-on-failure -j "$QUENDEL_JOBS" --timeout 1800 -R "$(cat "$QUENDEL_ROOT/tools/sanitizers/threaded-tests.regex")"

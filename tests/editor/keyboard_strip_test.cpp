@@ -1,0 +1,181 @@
+#include "keyboard_test_support.h"
+
+#include "editor/ZarnKeyboardComponent.h"
+#include "processor/ZarnMpeProcessor.h"
+#include "support/ImageHarness.h"
+
+using KeyboardTest::describe;
+using KeyboardTest::near;
+
+using KeyboardStripTest = KeyboardTest::StripFixture;
+
+TEST_F(KeyboardStripTest, DesignSizeGivesTwentyTwoWhiteKeysFromC2ToC5BesideTwoWheels)
+{
+    auto strip = makeStrip();
+    putOnDesktop(*strip);
+    EXPECT_FLOAT_EQ(strip->getKeyWidth(), 932.0f / 25.0f);
+    EXPECT_EQ(strip->pitchWheel.getBounds(), juce::Rectangle<int>(10, 2, 37, 156));
+    EXPECT_EQ(strip->modulationWheel.getBounds(), juce::Rectangle<int>(57, 2, 37, 156));
+    EXPECT_EQ(strip->midiKeyboard.getBounds(), juce::Rectangle<int>(104, 2, 820, 156));
+    EXPECT_EQ(strip->mpeKeyboard->getBounds(), strip->midiKeyboard.getBounds());
+
+    for (juce::KeyboardComponentBase* keyboard : {(juce::KeyboardComponentBase*)&strip->midiKeyboard,
+                                                  (juce::KeyboardComponentBase*)strip->mpeKeyboard.get()})
+    {
+        EXPECT_FLOAT_EQ(keyboard->getKeyWidth(), 37.28f);
+        EXPECT_EQ(keyboard->getLowestVisibleKey(), 36);
+        EXPECT_EQ(keyboard->getOctaveForMiddleC(), 4);
+        EXPECT_FALSE(keyboard->getWantsKeyboardFocus());
+        EXPECT_FALSE(keyboard->getMouseClickGrabsKeyboardFocus());
+        EXPECT_TRUE(keyboard->isOpaque());
+    }
+    EXPECT_EQ(juce::MidiMessage::getMidiNoteName(36, true, true, strip->midiKeyboard.getOctaveForMiddleC()), "C2");
+
+    // Which key lies under a point of the keyboard (white keys low down, black keys high up).
+    struct Case
+    {
+        const char* name;
+        juce::Point<float> point;
+        int note;
+    };
+    const Case cases[] = {
+        {"first white key", {18.0f, 130.0f}, 36},
+        {"middle C", {14.0f * 37.28f + 18.0f, 130.0f}, 60},
+        {"last white key", {21.0f * 37.28f + 18.0f, 130.0f}, 72},
+        {"C#2 on the black key", {37.28f, 40.0f}, 37},
+        {"under C#2, on the white key", {37.28f - 6.0f, 130.0f}, 36},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(strip->midiKeyboard.getNoteAndVelocityAtPosition(c.point).note, c.note) << c.name;
+    EXPECT_EQ(strip->midiKeyboard.getNoteAndVelocityAtPosition({818.0f, 130.0f}).note, 72)
+        << "the keyboard ends with C5";
+}
+
+TEST_F(KeyboardStripTest, LayoutWithTheModulationWheelHidden)
+{
+    auto strip = makeStrip(false);
+    EXPECT_EQ(strip->pitchWheel.getBounds(), juce::Rectangle<int>(10, 2, 37, 156));
+    EXPECT_EQ(strip->midiKeyboard.getBounds(), juce::Rectangle<int>(57, 2, 867, 156));
+    EXPECT_FALSE(strip->modulationWheel.isVisible());
+}
+
+TEST_F(KeyboardStripTest, NarrowStripsKeepAUsableLayout)
+{
+    auto strip = makeStrip();
+    for (const int width : {0, 1, 20, 35, 36, 71, 72})
+    {
+        strip->setSize(width, 158);
+        const float keyWidth = strip->getKeyWidth();
+        EXPECT_TRUE(std::isfinite(keyWidth)) << "width " << width;
+        EXPECT_GE(keyWidth, 1.0f) << "width " << width;
+        EXPECT_GE(strip->midiKeyboard.getWidth(), 0) << "width " << width;
+        EXPECT_EQ(strip->midiKeyboard.getLowestVisibleKey(), 36) << "width " << width;
+        // Painting such a strip must not fail either.
+        ImageHarness::paintComponent(*strip);
+    }
+    strip->setSize(36, 158);
+    EXPECT_FLOAT_EQ(strip->getKeyWidth(), 36.0f);
+}
+
+TEST_F(KeyboardStripTest, OnlyTheKeyboardOfTheModeShowsFromTheStartAndSwapsAfterATick)
+{
+    {
+        auto strip = makeStrip();
+        EXPECT_TRUE(strip->midiKeyboard.isVisible()) << "MPE is off: before any tick";
+        EXPECT_FALSE(strip->mpeKeyboard->isVisible());
+        EXPECT_FALSE(strip->pitchWheel.mpeMode);
+
+        switchMpe(true);
+        EXPECT_TRUE(strip->midiKeyboard.isVisible()) << "nothing changes before the tick";
+        strip->timerCallback();
+        EXPECT_FALSE(strip->midiKeyboard.isVisible());
+        EXPECT_TRUE(strip->mpeKeyboard->isVisible());
+        EXPECT_TRUE(strip->pitchWheel.mpeMode);
+        EXPECT_TRUE(strip->modulationWheel.mpeMode);
+        EXPECT_EQ(strip->mpeKeyboard->getBounds(), strip->midiKeyboard.getBounds());
+        EXPECT_FLOAT_EQ(strip->mpeKeyboard->getKeyWidth(), 37.28f);
+        EXPECT_EQ(strip->getIndexOfChildComponent(strip->mpeKeyboard.get()), 1)
+            << "the rebuilt keyboard keeps its place among the children";
+
+        switchMpe(false);
+        strip->timerCallback();
+        EXPECT_TRUE(strip->midiKeyboard.isVisible());
+        EXPECT_FALSE(strip->mpeKeyboard->isVisible());
+        EXPECT_FALSE(strip->pitchWheel.mpeMode);
+    }
+
+    // An editor opened while MPE is on shows the MPE keyboard at once.
+    switchMpe(true);
+    auto strip = makeStrip();
+    EXPECT_FALSE(strip->midiKeyboard.isVisible());
+    EXPECT_TRUE(strip->mpeKeyboard->isVisible());
+    EXPECT_TRUE(strip->pitchWheel.mpeMode);
+}
+
+TEST_F(KeyboardStripTest, KeyboardColoursFollowTheStripColours)
+{
+    auto strip = makeStrip();
+    strip->accentColour = juce::Colour(0xff20a0e0);
+    strip->backgroundColour = juce::Colour(0xff405060);
+    strip->refreshColours();
+
+    using Midi = juce::MidiKeyboardComponent;
+    using Mpe = juce::MPEKeyboardComponent;
+    using Base = juce::KeyboardComponentBase;
+    struct Case
+    {
+        const char* name;
+        juce::Component* keyboard;
+        int id;
+        juce::uint32 argb;
+    };
+    // Background 0x405060 lightened by 0.1 is 0x515f6e, darkened by 0.1 is 0x3a4857.
+    const Case cases[] = {
+        {"MIDI white", &strip->midiKeyboard, Midi::whiteNoteColourId, 0xffb1b1b1},
+        {"MIDI black", &strip->midiKeyboard, Midi::blackNoteColourId, 0xff080808},
+        {"MIDI hover", &strip->midiKeyboard, Midi::mouseOverKeyOverlayColourId, 0x10989898},
+        {"MIDI key down", &strip->midiKeyboard, Midi::keyDownOverlayColourId, 0x40ffff98},
+        {"MIDI button", &strip->midiKeyboard, Base::upDownButtonBackgroundColourId, 0x00515f6e},
+        {"MIDI arrow", &strip->midiKeyboard, Base::upDownButtonArrowColourId, 0x00515f6e},
+        {"MIDI label", &strip->midiKeyboard, Midi::textLabelColourId, 0xff454545},
+        {"MIDI shadow", &strip->midiKeyboard, Midi::shadowColourId, 0x88000000},
+        {"MPE white", strip->mpeKeyboard.get(), Mpe::whiteNoteColourId, 0xff3a4857},
+        {"MPE black", strip->mpeKeyboard.get(), Mpe::blackNoteColourId, 0xff3a4857},
+        {"MPE button", strip->mpeKeyboard.get(), Base::upDownButtonBackgroundColourId, 0x00405060},
+        {"MPE arrow", strip->mpeKeyboard.get(), Base::upDownButtonArrowColourId, 0x00787878},
+        {"MPE label", strip->mpeKeyboard.get(), Mpe::textLabelColourId, 0xff20a0e0},
+        {"MPE circle", strip->mpeKeyboard.get(), Mpe::noteCircleFillColourId, 0x9920a0e0},
+        {"MPE circle outline", strip->mpeKeyboard.get(), Mpe::noteCircleOutlineColourId, 0xff20a0e0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.keyboard->findColour(c.id).getARGB(), c.argb)
+            << c.name << ": " << describe(c.keyboard->findColour(c.id));
+
+    // A keyboard rebuilt for another MPE layout keeps the theme's colours.
+    switchMpe(true);
+    strip->timerCallback();
+    EXPECT_EQ(strip->mpeKeyboard->findColour(Mpe::textLabelColourId).getARGB(), 0xff20a0e0u);
+    EXPECT_EQ(strip->mpeKeyboard->findColour(Mpe::blackNoteColourId).getARGB(), 0xff3a4857u);
+}
+
+TEST_F(KeyboardStripTest, PaintedStripShowsTheFrameAndTheKeys)
+{
+    auto strip = makeStrip();
+    const auto image = ImageHarness::paintComponent(*strip);
+    // Background left of the wheels, the accent frame just outside the keyboard's left edge, and a
+    // white key of the MIDI keyboard.
+    EXPECT_TRUE(near(ImageHarness::pixelAt(image, 3, 80), juce::Colour(0xff1c1c1e)))
+        << describe(ImageHarness::pixelAt(image, 3, 80));
+    EXPECT_TRUE(near(ImageHarness::pixelAt(image, 103, 80),
+                     juce::Colour(0xff1c1c1e).overlaidWith(juce::Colour(0x99777777)), 3))
+        << describe(ImageHarness::pixelAt(image, 103, 80));
+    const auto whiteKey = ImageHarness::pixelAt(image, 104 + 18, 140);
+    EXPECT_GT(whiteKey.getBrightness(), 0.5f) << describe(whiteKey);
+
+    // The MPE keyboard draws its keys in the darkened background, outlined in the accent colour.
+    switchMpe(true);
+    strip->timerCallback();
+    const auto mpeImage = ImageHarness::paintComponent(*strip);
+    const auto mpeKey = ImageHarness::pixelAt(mpeImage, 104 + 18, 100);
+    EXPECT_LT(mpeKey.getBrightness(), 0.2f) << describe(mpeKey);
+}

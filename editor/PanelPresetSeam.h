@@ -1,15 +1,11 @@
 #pragma once
 
 // The preset strip of the editor panel (preset field with its menu and the two stepping arrows)
-// and the panel's own file-dialog holder for the save icon. Until their classes exist the panel
-// holds stand-ins of these types; the code that sets them up and drives them is in
-// ZarnScalableComponentPresets.cpp.
+// and the panel's own file-dialog holder for the save icon. The code that sets them up and drives
+// them is in ZarnScalableComponentPresets.cpp.
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "presets/PresetBrowser.h"
+#include "presets/PresetComponent.h"
 
-using PanelPresetComponent = juce::Component;
-
-struct PanelPresetDialogsStandIn
-{
-};
-using PanelPresetDialogs = PanelPresetDialogsStandIn;
+using PanelPresetComponent = PresetComponent;
+using PanelPresetDialogs = PresetBrowser;

@@ -8,14 +8,21 @@
 
 // Set-up, first of the panel's controls: the strip gets the processor and the editor (the preset
 // menu's "restore size" resizes the editor) and its place at the top of the panel.
-void ZarnScalableComponent::initializePresetStrip(juce::Component* /*editor*/)
+void ZarnScalableComponent::initializePresetStrip(juce::Component* editor)
 {
-    presetComponent.setBounds(getWidth() / 2 - 130, 13, 300, 28);
+    presetComponent.initialize(*core, editor);
+    presetComponent.setBounds(PresetComponent::stripBounds(getWidth()));
     addAndMakeVisible(presetComponent);
 }
 
 // The save icon was pressed.
-void ZarnScalableComponent::saveIconPressed() {}
+void ZarnScalableComponent::saveIconPressed()
+{
+    presetDialogs.presetSave(*core);
+}
 
 // Status timer, first step: the preset field shows the current program name.
-void ZarnScalableComponent::refreshPresetField() {}
+void ZarnScalableComponent::refreshPresetField()
+{
+    presetComponent.chooser.refreshName();
+}

@@ -3,6 +3,8 @@
 
 #include "preset_menu_support.h"
 
+#include "support/ImageHarness.h"
+#include "editor/ZarnComponent.h"
 #include "presets/PresetBrowser.h"
 #include "processor/ZarnConstants.h"
 
@@ -303,4 +305,58 @@ TEST_F(PresetDialogs, AReplacedOrDeletedHolderDeliversNoResult)
     EXPECT_EQ(core->getProgramNameInternal(), "Before");
     EXPECT_EQ(runs(), 3);
     juce::ignoreUnused(file);
+}
+
+// The strip and the save icon in the editor's panel, opened the way a host opens the editor.
+TEST_F(PresetDialogs, PanelStripNameRefreshSaveIconAndOriginalSize)
+{
+    core->setProgramNameInternal("Warm Pad");
+    std::unique_ptr<ZarnComponent> editor(dynamic_cast<ZarnComponent*>(core->createEditor()));
+    ASSERT_NE(editor, nullptr);
+    auto& panel = *editor->panel;
+    auto& strip = panel.presetComponent;
+
+    EXPECT_EQ(strip.getParentComponent(), &panel);
+    EXPECT_EQ(strip.getBounds(), juce::Rectangle<int>(466, 13, 300, 28));
+    EXPECT_TRUE(strip.isVisible());
+    EXPECT_EQ(strip.chooser.presetName, "Warm Pad");
+    EXPECT_EQ(strip.chooser.editor, editor.get());
+
+    // The field is drawn in the theme's caption colour on its mix with the background.
+    const auto image = ImageHarness::paintComponent(strip.chooser);
+    auto& look = strip.chooser.getLookAndFeel();
+    EXPECT_EQ(ImageHarness::pixelAt(image, 2, 2),
+              look.findColour(107).interpolatedWith(look.findColour(105), 0.75f));
+    EXPECT_GT(ImageHarness::countPixels(image, [&](juce::Colour c) { return c == look.findColour(107); }), 50)
+        << "the name is written";
+
+    // The panel's status timer picks up a name changed elsewhere.
+    core->setProgramNameInternal("Cold Pad");
+    panel.timerCallback();
+    EXPECT_EQ(strip.chooser.presetName, "Cold Pad");
+
+    // The save icon opens the save dialog.
+    answer(1, (presets / "From Icon").getFullPathName());
+    panel.saveButton->setToggleState(true, juce::sendNotificationSync);
+    panel.saveButton->setToggleState(false, juce::sendNotificationSync);
+    expectWorkingDirectoryKept();
+    waitForAnswer(1);
+    EXPECT_TRUE(arguments(1).contains("--title=Save preset."));
+    EXPECT_TRUE((presets / "From Icon.quendel").existsAsFile());
+    EXPECT_EQ(runs(), 1) << "one dialog per press";
+    panel.timerCallback();
+    EXPECT_EQ(strip.chooser.presetName, "From Icon");
+
+    // "Restore original plug-in size" gives the editor its design size and stores scale 1.
+    for (const bool keyboard : { false, true })
+    {
+        SCOPED_TRACE(keyboard ? "keyboard shown" : "keyboard hidden");
+        properties().setProperty(keyboardVisibleProperty, keyboard ? "1" : "0");
+        editor->setSize(1788, keyboard ? 1083 : 834);
+        PresetChooser::optionsMenuStaticCallback(PresetChooser::restoreSizeId, &strip.chooser);
+        EXPECT_EQ(editor->getWidth(), 1192);
+        EXPECT_EQ(editor->getHeight(), keyboard ? 722 : 556);
+        EXPECT_EQ(storedSetting("scale"), "1.0");
+    }
+    editor.reset();
 }

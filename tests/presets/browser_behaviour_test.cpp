@@ -235,3 +235,13 @@ TEST_F(BrowserBehaviour, PendingScanBlocksEverythingButClose)
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(table().shownRows[rowOf("Acid")].favourite);
 }
+
+TEST_F(BrowserBehaviour, LinkCyclesListEveryPresetOnce)
+{
+    // A link back up the tree and a link to the folder itself: the scan ends and lists each file once.
+    ASSERT_TRUE(root.createSymbolicLink(root.getChildFile("Bass/Loop"), true));
+    ASSERT_TRUE(root.getChildFile("Pads/Warm").createSymbolicLink(root.getChildFile("Pads/Warm/Self"), true));
+    open();
+    finishScan();
+    EXPECT_EQ(shownNames(), juce::StringArray("Acid", "Deep 2", "Deep 10", "Solo", "Air", "Top"));
+}

@@ -55,6 +55,8 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
     void sliderValueChanged(juce::Slider* slider) override;
+    void sliderDragStarted(juce::Slider* slider) override;
+    void sliderDragEnded(juce::Slider* slider) override;
     void buttonClicked(juce::Button* button) override;
     void timerCallback() override;
 
@@ -161,6 +163,10 @@ private:
     // Set while the attachments are made: a button that an attachment switches on then only shows
     // the stored state, and the panel's button groups must not answer it by writing parameters.
     bool attachingControls = false;
+    // Drags in progress on the panel's sliders: an undo step is not cut in the middle of a gesture.
+    int slidersBeingDragged = 0;
+
+    void startUndoStep();
 
     void setUpControls();
     void makeAttachments();

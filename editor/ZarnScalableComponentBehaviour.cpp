@@ -6,6 +6,12 @@
 
 #include "editor/ZarnScalableComponent.h"
 
+#include "editor/TuningStatus.h"
+#include "engine/AutoVoiceController.h"
+#include "engine/ParamHelper.h"
+#include "engine/SequencerStepController.h"
+#include "engine/SynthEngine.h"
+#include "engine/VoiceController.h"
 #include "processor/Params.h"
 #include "processor/ZarnConstants.h"
 #include "processor/ZarnCore.h"
@@ -29,11 +35,46 @@ bool isIn(juce::Button* button, std::initializer_list<juce::Button*> group)
             return true;
     return false;
 }
+
+// The fine-tune knob's 0..1 as -1..+1 with two decimals; a value that rounds to zero reads 0.00,
+// never -0.00.
+juce::String fineTuneText(double knobValue)
+{
+    const double tune = std::round((2.0 * knobValue - 1.0) * 100.0) / 100.0;
+    return juce::String(tune == 0.0 ? 0.0 : tune, 2);
+}
+
+void setLabel(juce::Label& label, const juce::String& text)
+{
+    label.setText(text, juce::dontSendNotification);
+}
 } // namespace
 
 void ZarnScalableComponent::sliderValueChanged(juce::Slider* slider)
 {
     updateInfo(slider);
+}
+
+// Undo and redo work in steps of one gesture: a drag of a slider is one step, and whatever else
+// changed the parameters in one timer period (a click, a preset load, automation) is another. The
+// framework writes parameter changes into the undoable tree only on its own timer, so the pending
+// changes are written first: they belong to the step before.
+void ZarnScalableComponent::startUndoStep()
+{
+    auto& params = core->getParams();
+    params.hostTree->copyState(); // writes the pending parameter values into the tree
+    params.undoManager.beginNewTransaction();
+}
+
+void ZarnScalableComponent::sliderDragStarted(juce::Slider*)
+{
+    if (slidersBeingDragged++ == 0)
+        startUndoStep();
+}
+
+void ZarnScalableComponent::sliderDragEnded(juce::Slider*)
+{
+    slidersBeingDragged = juce::jmax(0, slidersBeingDragged - 1);
 }
 
 void ZarnScalableComponent::buttonClicked(juce::Button* button)
@@ -81,9 +122,36 @@ void ZarnScalableComponent::buttonClicked(juce::Button* button)
     updateInfo(button);
 }
 
-void ZarnScalableComponent::updateInfo(juce::Component*) {}
+// Refreshes the value label that belongs to the changed control; other controls have none.
+void ZarnScalableComponent::updateInfo(juce::Component* changed)
+{
+    auto& params = core->getParams();
+    if (changed == &lforate || changed == &lfosync)
+        setLabel(lfoRateLabel, params.lfoRateText.getText());
+    else if (changed == &arpseqtempo || changed == &arpseqsyncenabled)
+        setLabel(arpRateLabel, params.arpSeqRateText.getText());
+    else if (changed == &arpseqlength)
+    {
+        const auto& steps = core->getSynthEngine().voiceController->autoController->getStepController();
+        setLabel(arpStepsLabel, juce::String(steps.numberOfSteps.load()) + " Steps");
+    }
+    else if (changed == &masterfinetune)
+        setLabel(fineTuneLabel, fineTuneText(masterfinetune.getValue()));
+}
 
+// Polls what the processor changes on its own: the program name, the rate texts (the engine
+// re-times them with the host tempo), the step count, the fine tune and the tuning state.
 void ZarnScalableComponent::timerCallback()
 {
     refreshPresetField();
+    setLabel(arpRateLabel, core->getParams().arpSeqRateText.getText());
+    setLabel(lfoRateLabel, core->getParams().lfoRateText.getText());
+    updateInfo(&arpseqlength);
+    setLabel(fineTuneLabel, fineTuneText(masterfinetune.getValue()));
+
+    if (slidersBeingDragged == 0)
+        startUndoStep();
+
+    const auto& helper = *core->getSynthEngine().paramHelper;
+    setLabel(tuningStatusLabel, TuningStatus::text(helper.mtsActive.get(), helper.mtsClient, helper.getTuningName()));
 }

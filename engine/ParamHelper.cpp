@@ -19,3 +19,15 @@ ParamHelper::~ParamHelper()
     if (mtsClient != nullptr)
         MTS_DeregisterClient(mtsClient);
 }
+
+juce::String ParamHelper::getTuningName() const
+{
+    const juce::ScopedLock lock(tuningNameLock);
+    return tuningName;
+}
+
+void ParamHelper::setTuningName(const juce::String& name)
+{
+    const juce::ScopedLock lock(tuningNameLock);
+    tuningName = name;
+}

@@ -114,10 +114,13 @@ public:
     SharedValue<bool> mpeEnabled{false};
 
     // Tuning: pitch in semitones per MIDI note (identity at construction). Written by the state
-    // reader and the tuning menu; tuningName is read and written on the message thread only.
+    // reader and the tuning menu.
     SharedValue<float> noteToPitch[128];
     SharedValue<bool> mtsActive{false};
-    juce::String tuningName;
+    // The loaded tuning's name. A state restore may set it on a host thread while the editor's timer
+    // reads it, so it is only reached through these two, behind a lock the audio thread never takes.
+    juce::String getTuningName() const;
+    void setTuningName(const juce::String& name);
     SharedValue<bool> tuningLocked{false};
     // Registered at construction, deregistered when the block is deleted.
     MtsClient* mtsClient = nullptr;
@@ -125,5 +128,8 @@ public:
     ZarnMpeProcessor* mpeProcessor = nullptr;
 
 private:
+    mutable juce::CriticalSection tuningNameLock;
+    juce::String tuningName;
+
     JUCE_DECLARE_NON_COPYABLE(ParamHelper)
 };

@@ -131,7 +131,7 @@ void PresetChooser::perform(int id)
         case resetTuningId:
             for (int n = 0; n < 128; ++n)
                 helper.noteToPitch[n] = (float) n;
-            helper.tuningName = {};
+            helper.setTuningName({});
             return;
         case restoreSizeId: restoreOriginalSize(); return;
         case audioOutputId:

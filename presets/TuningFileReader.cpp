@@ -130,7 +130,7 @@ void load(const juce::File& file, ParamHelper& paramHelper, ZarnPropertiesBase& 
     paramHelper.tuningLocked = false;
     for (int n = 0; n < numNotes; ++n)
         paramHelper.noteToPitch[n] = table[(size_t) n];
-    paramHelper.tuningName = file.getFileName();
+    paramHelper.setTuningName(file.getFileName());
 
     properties.setProperty(tuningDirectoryProperty, file.getFullPathName() + juce::File::getSeparatorString());
 }

@@ -74,8 +74,8 @@ void StateDocumentCore::setTuning(int note, float semitones)
     engineBlock(core).noteToPitch[juce::jlimit(0, numTuningEntries - 1, note)] = semitones;
 }
 
-juce::String StateDocumentCore::getTuningName() { return engineBlock(core).tuningName; }
-void StateDocumentCore::setTuningName(const juce::String& name) { engineBlock(core).tuningName = name; }
+juce::String StateDocumentCore::getTuningName() { return engineBlock(core).getTuningName(); }
+void StateDocumentCore::setTuningName(const juce::String& name) { engineBlock(core).setTuningName(name); }
 
 StateDocumentTarget::MpeSettings StateDocumentCore::getMpeSettings()
 {

@@ -260,7 +260,7 @@ TEST_F(PresetDialogs, TuningDialogOpensAtTheLastTuningFile)
     EXPECT_TRUE(arguments(1).contains("--title=Please choose a tun file."));
     EXPECT_TRUE(arguments(1).contains("--file-filter=*.tun"));
     EXPECT_EQ(helper().noteToPitch[60].get(), 60.5f);
-    EXPECT_EQ(helper().tuningName, "Just.tun");
+    EXPECT_EQ(helper().getTuningName(), "Just.tun");
 
     answer(2, {});
     browser.scalaTuningLoad(*core);

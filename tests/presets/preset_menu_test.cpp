@@ -161,11 +161,11 @@ TEST_F(PresetMenu, SwitchesAndTuningEntries)
     // Reset tuning: identity table, no name.
     helper().noteToPitch[60] = 61.5f;
     helper().noteToPitch[0] = 3.0f;
-    helper().tuningName = "odd.tun";
+    helper().setTuningName("odd.tun");
     choose(PresetChooser::resetTuningId);
     for (int n = 0; n < 128; ++n)
         ASSERT_EQ(helper().noteToPitch[n].get(), (float) n) << "note " << n;
-    EXPECT_EQ(helper().tuningName, "");
+    EXPECT_EQ(helper().getTuningName(), "");
 }
 
 TEST_F(PresetMenu, DefaultPresetSetAndLoad)

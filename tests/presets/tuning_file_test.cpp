@@ -135,7 +135,7 @@ TEST_F(TuningFileLoad, LoadReplacesTheTableClearsTheLockAndRemembersTheFile)
     EXPECT_EQ(helper().noteToPitch[0].get(), 1.0f) << "note 0 a semitone higher";
     for (int n = 1; n < 128; ++n)
         ASSERT_EQ(helper().noteToPitch[n].get(), (float) n) << "note " << n << " back to equal temperament";
-    EXPECT_EQ(helper().tuningName, "Werckmeister III.tun");
+    EXPECT_EQ(helper().getTuningName(), "Werckmeister III.tun");
     EXPECT_EQ(storedSetting(tuningDirectoryProperty), file.getFullPathName() + "/");
 
     // An empty file, and a file that cannot be read: identity, named after the file, lock cleared.
@@ -147,7 +147,7 @@ TEST_F(TuningFileLoad, LoadReplacesTheTableClearsTheLockAndRemembersTheFile)
         TuningFileReader::load(other, helper(), properties());
         EXPECT_FALSE(helper().tuningLocked.get());
         EXPECT_EQ(helper().noteToPitch[0].get(), 0.0f);
-        EXPECT_EQ(helper().tuningName, other.getFileName());
+        EXPECT_EQ(helper().getTuningName(), other.getFileName());
         EXPECT_EQ(storedSetting(tuningDirectoryProperty), other.getFullPathName() + "/");
     }
 }

@@ -73,7 +73,7 @@ void randomise(ZarnCore& core, juce::Random& random)
     auto& block = engineBlock(core);
     for (int n = 0; n < 128; ++n)
         block.noteToPitch[n] = (float) n + random.nextFloat() - 0.5f;
-    block.tuningName = "random tuning";
+    block.setTuningName("random tuning");
     auto& mpe = core.getMpeProcessor().mpeSettings;
     mpe.crossfade1 = 0.25f;
     mpe.crossfade2 = 0.75f;
@@ -122,7 +122,7 @@ TEST_F(HostState, RestoresIntoAFreshInstanceForBothChunkKinds)
         EXPECT_EQ(steps(restored).getNumberOfSteps(), steps(source).getNumberOfSteps());
         for (int n = 0; n < 128; ++n)
             EXPECT_EQ(engineBlock(restored).noteToPitch[n], engineBlock(source).noteToPitch[n]) << n;
-        EXPECT_EQ(engineBlock(restored).tuningName, "random tuning");
+        EXPECT_EQ(engineBlock(restored).getTuningName(), "random tuning");
         EXPECT_EQ(restored.getMpeProcessor().mpeSettings.rise.load(), 0.3f);
         EXPECT_EQ(restored.getMpeProcessor().mpeSettings.fall.load(), 0.7f);
         EXPECT_FALSE(restored.getMpeProcessor().mpeSettings.bipolarTimbre.load());

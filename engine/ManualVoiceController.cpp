@@ -195,8 +195,10 @@ void ManualVoiceController::process(float* left, float* right)
 
     // The LFO gating touches only each voice's own state, so it can run for all voices first; the
     // voices then render together with their filters side by side (the same samples as one
-    // voice after another).
+    // voice after another). Voices that have fallen silent are left out: most of the twelve are,
+    // most of the time.
     SynthVoice* rendered[numVoices];
+    int count = 0;
     for (int i = 0; i < numVoices; ++i)
     {
         auto& voice = *voices[(size_t)i];
@@ -207,7 +209,8 @@ void ManualVoiceController::process(float* left, float* right)
             else if (sine <= 0.0f)
                 voice.lfoGateClosed = true;
         }
-        rendered[i] = &voice;
+        if (!voice.isSilent())
+            rendered[count++] = &voice;
     }
-    SynthVoice::processVoices(rendered, numVoices, left, right);
+    SynthVoice::processVoices(rendered, count, left, right);
 }

@@ -49,6 +49,14 @@ public:
 
     bool isIdle() const noexcept { return ampEnvelope.state == Adsr::idle; }
 
+    // Past its tail with its envelopes at rest: a sample of this voice would output nothing and
+    // leave every state a later note reads as it is, so callers may leave the voice out entirely.
+    bool isSilent() const noexcept
+    {
+        return ampEnvelope.state == Adsr::idle && samplesSinceEnd >= tailLength && filterEnvelope.value == 0.0 &&
+               filterEnvelopeValue == 0.0f;
+    }
+
     ParamSmoother cutoffSmoother{1000.0f, 44100.0f};
     ParamSmoother gainSmoother{4.0f, 44100.0f};
     ParamSmoother bendSmoother{1000.0f, 44100.0f};

@@ -1,6 +1,25 @@
 #include "presets/ZarnPresetBrowserComponent.h"
 
+#include "presets/PresetFileActions.h"
+#include "presets/ZarnDialogComponent.h"
 #include "processor/IZarnLoadPresetBrowser.h"
+#include "processor/ZarnPropertiesBase.h"
+
+namespace
+{
+bool isPresetFile(const juce::String& path)
+{
+    return path.isNotEmpty() && juce::File::isAbsolutePath(path) && juce::File(path).existsAsFile();
+}
+
+PresetData* firstWithPath(juce::Array<PresetData>& rows, const juce::String& path)
+{
+    for (auto& row : rows)
+        if (row.path == path)
+            return &row;
+    return nullptr;
+}
+} // namespace
 
 void ZarnPresetBrowserComponent::openFolder()
 {
@@ -13,14 +32,137 @@ void ZarnPresetBrowserComponent::openFolder()
         juce::Process::openDocument(folder.getFullPathName(), {});
 }
 
+bool ZarnPresetBrowserComponent::renameSelected(const PresetData& record)
+{
+    const auto oldFile = juce::File(record.path);
+    const auto newFile = PresetFileActions::renameTarget(oldFile, presetNameEditor.getText());
+    // A name that is no file name here, or a move that fails, changes nothing at all.
+    if (newFile == juce::File() || ! moveFile(oldFile, newFile))
+    {
+        presetNameEditor.setText(record.name, false);
+        return false;
+    }
+
+    const auto newPath = newFile.getFullPathName();
+    const auto newName = newFile.getFileNameWithoutExtension();
+    for (auto* rows : {&listBox->catalogue, &listBox->shownRows})
+        if (auto* row = firstWithPath(*rows, record.path))
+        {
+            const auto oldKey = row->getUniqueString();
+            row->path = newPath;
+            row->relativeFolder = listBox->getRelativePresetPath(newFile);
+            row->name = newName;
+            listBox->favouriteKeyChanged(oldKey, row->getUniqueString());
+        }
+    listBox->repaint();
+    // The favourite keys hold the names.
+    listBox->saveRelativeFavoritePresetPaths();
+    loader.setProgramFullPath(newPath);
+    loader.setProgramNameInternal(newName);
+    return true;
+}
+
 void ZarnPresetBrowserComponent::saveEdits()
 {
+    const auto record = listBox->getSelectedRecord();
+    if (record.path.isEmpty())
+        return;
+
+    if (presetNameEditor.getText().trim() != record.name.trim() && isPresetFile(record.path))
+        renameSelected(record);
+
+    PresetFileActions::MetadataEdits edits;
+    edits.authorChanged = presetInfo->authorChanged;
+    edits.soundbankChanged = presetInfo->soundbankChanged;
+    edits.tagsChanged = presetInfo->tagsChanged;
+    edits.descriptionChanged = presetInfo->descriptionChanged;
+    edits.author = presetInfo->authorEditor.getText();
+    edits.soundbank = presetInfo->soundbankEditor.getText();
+    edits.tags = presetInfo->tagsEditor.getText();
+    edits.description = presetInfo->descriptionEditor.getText();
+
+    const auto selection = listBox->table.getSelectedRows();
+    for (int i = 0; i < selection.size(); ++i)
+    {
+        const int row = selection[i];
+        if (! juce::isPositiveAndBelow(row, listBox->shownRows.size()))
+            continue;
+        auto& shown = listBox->shownRows.getReference(row);
+        // A file that has gone is skipped; the other selected presets are still written.
+        if (PresetFileActions::writeMetadata(juce::File(shown.path), edits) != PresetFileActions::WriteResult::written)
+            continue;
+        const auto oldKey = shown.getUniqueString();
+        ZarnPresetListBox::loadXmlData(shown);
+        listBox->favouriteKeyChanged(oldKey, shown.getUniqueString());
+        if (auto* entry = firstWithPath(listBox->catalogue, shown.path))
+            ZarnPresetListBox::loadXmlData(*entry);
+    }
+
+    listBox->saveRelativeFavoritePresetPaths();
+    presetInfo->updateData();
+    listBox->repaint();
+
+    const auto saved = listBox->getSelectedRecord();
+    if (saved.path.isNotEmpty())
+        loader.loadPreset(saved.path);
+    presetNameEditor.setText(saved.name, false);
 }
 
 void ZarnPresetBrowserComponent::askToDeleteSelected()
 {
+    const auto record = listBox->getSelectedRecord();
+    if (! isPresetFile(record.path))
+        return;
+
+    // The answer retires the file the question named, whatever is selected by then.
+    const auto path = record.path;
+    auto question = std::make_unique<ZarnDialogComponent>(
+        this, "Delete the Preset \"" + record.name + "\" ?", browserScale, juce::StringArray("CANCEL", "YES"),
+        font.getHeight(), [this, path](int answer)
+        {
+            if (answer >= 1)
+                retire(path);
+        });
+    question->setBounds(getLocalBounds());
+    question->setVisible(true);
+    addAndMakeVisible(*question);
+    dialog = std::move(question);
+}
+
+void ZarnPresetBrowserComponent::retire(const juce::String& path)
+{
+    auto& table = listBox->table;
+    if (table.getNumRows() >= 2)
+    {
+        const int last = table.getLastRowSelected();
+        const int next = last > 0 ? last - 1 : (last < 0 ? 0 : last + 1);
+        table.selectRow(next, true, false);
+    }
+
+    const juce::File file(path);
+    const auto target = properties.getUniqueFilename(file.getParentDirectory().getChildFile(file.getFileName() + ".deleted"));
+    moveFile(file, target);
+
+    const auto next = listBox->getSelectedRecord().path;
+    if (next.isNotEmpty() && next != path)
+        loader.loadPreset(next);
+    else if (loader.getProgramFullPath() == path)
+        loader.setProgramFullPath({});
+
+    readAllPresets(true);
 }
 
 void ZarnPresetBrowserComponent::duplicateSelected()
 {
+    const auto record = listBox->getSelectedRecord();
+    if (! isPresetFile(record.path))
+        return;
+
+    const juce::File original(record.path);
+    const auto copy = properties.getUniqueFilename(original);
+    const bool copied = copy != original && ! copy.exists() && original.copyFileTo(copy);
+
+    readAllPresets(true);
+    if (copied)
+        loader.loadPreset(copy.getFullPathName());
 }

@@ -1,5 +1,6 @@
 #include "presets/ZarnPresetBrowserComponent.h"
 
+#include "presets/PresetFileActions.h"
 #include "processor/IZarnLoadPresetBrowser.h"
 #include "processor/PresetFolderLister.h"
 #include "processor/ZarnConstants.h"
@@ -27,7 +28,7 @@ const juce::Colour actionIconOverColour(0xff888888);
 ZarnPresetBrowserComponent::ZarnPresetBrowserComponent(juce::Component& panel, IZarnLoadPresetBrowser& presetLoader,
                                                        ZarnPropertiesBase& settings, const juce::String& root)
     : loader(presetLoader), parent(panel), properties(settings), rootPath(root), fileExtension(presetFileNameExtension),
-      font(juce::Font(14.0f, juce::Font::plain))
+      font(juce::Font(14.0f, juce::Font::plain)), moveFile(PresetFileActions::moveWithoutReplacing)
 {
     setLookAndFeel(&browserLookAndFeel);
     setOpaque(true);
@@ -113,12 +114,14 @@ ZarnPresetBrowserComponent::ZarnPresetBrowserComponent(juce::Component& panel, I
     addAndMakeVisible(*presetInfo);
 
     setScaling(scaleFromSetting(properties.getProperty(browserScaleProperty, "99")));
+    parent.addComponentListener(&parentSizeFollower);
     startTimer(200);
 }
 
 ZarnPresetBrowserComponent::~ZarnPresetBrowserComponent()
 {
     stopTimer();
+    parent.removeComponentListener(&parentSizeFollower);
     listBox->removeAllChangeListeners();
     // The fields and chips go before the table they read; the table stops its scan first.
     dialog.reset();

@@ -93,12 +93,29 @@ public:
 
     // How "OPEN FOLDER..." shows the preset folder; the desktop's file manager unless replaced.
     std::function<void(const juce::File&)> openInDesktop;
+    // How a rename or a delete moves a preset file; never replaces another file unless replaced.
+    std::function<bool(const juce::File& from, const juce::File& to)> moveFile;
 
 private:
+    // The browser always covers the whole panel: it follows the panel's size, also while hidden.
+    struct ParentSizeFollower : juce::ComponentListener
+    {
+        explicit ParentSizeFollower(ZarnPresetBrowserComponent& b) : browser(b) {}
+        void componentMovedOrResized(juce::Component&, bool, bool wasResized) override
+        {
+            if (wasResized)
+                browser.resized();
+        }
+        ZarnPresetBrowserComponent& browser;
+    };
+    ParentSizeFollower parentSizeFollower{*this};
+
     void saveEdits();
     void askToDeleteSelected();
     void duplicateSelected();
     void openFolder();
+    bool renameSelected(const PresetData& record);
+    void retire(const juce::String& path);
     void rebuildChips();
     void selectCurrentProgramRow();
     juce::Font captionFont() const;

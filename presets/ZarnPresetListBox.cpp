@@ -84,6 +84,13 @@ void ZarnPresetListBox::saveRelativeFavoritePresetPaths()
     PresetFavourites::write(PresetFavourites::fileIn(rootPath), PresetFavourites::composeText(catalogue, keysLastRead));
 }
 
+void ZarnPresetListBox::favouriteKeyChanged(const juce::String& oldKey, const juce::String& newKey)
+{
+    for (auto& key : keysLastRead)
+        if (key.equalsIgnoreCase(oldKey))
+            key = newKey;
+}
+
 void ZarnPresetListBox::searchFor(const juce::String& text)
 {
     if (table.getNumSelectedRows() > 0)

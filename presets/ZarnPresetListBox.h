@@ -30,6 +30,9 @@ public:
     void loadList(const juce::Array<juce::File>& files);
     // Rewrites "favorite.txt" from the catalogue, unless no scan was taken over yet or one is pending.
     void saveRelativeFavoritePresetPaths();
+    // A preset's favourite key changed (rename, new bank or tags): the key read from the file under
+    // the old name is not kept for a missing preset.
+    void favouriteKeyChanged(const juce::String& oldKey, const juce::String& newKey);
     // The rows that the filters and `text` let through, in catalogue order; clears the selection.
     void searchFor(const juce::String& text);
     void getBanks(juce::StringArray& keys, juce::StringArray& names) const;

@@ -103,15 +103,17 @@ protected:
 
     ZarnPresetListBox& table() { return *browser->listBox; }
 
-    // Waits for the scan's rows and lets the browser's timer take them over.
+    // Waits for the scan's rows and lets the browser's timer take them over (the running timer may
+    // have done so already).
     void finishScan()
     {
         const auto deadline = juce::Time::getMillisecondCounter() + 30000;
-        while (! table().scanFinished && juce::Time::getMillisecondCounter() < deadline)
+        while (table().isScanPending() && juce::Time::getMillisecondCounter() < deadline)
             pumpMessages(5);
-        ASSERT_TRUE(table().scanFinished) << "the scan finishes";
+        ASSERT_FALSE(table().isScanPending()) << "the scan finishes";
         browser->timerCallback();
         pumpMessages();
+        ASSERT_FALSE(browser->readPending.load());
     }
 
     void open()

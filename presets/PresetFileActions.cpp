@@ -1,0 +1,96 @@
+#include "presets/PresetFileActions.h"
+
+#include "processor/SafeXml.h"
+#include "processor/ZarnConstants.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace PresetFileActions
+{
+namespace
+{
+bool isSameFile(const juce::File& a, const juce::File& b)
+{
+    struct stat infoA {}, infoB {};
+    return ::stat(a.getFullPathName().toRawUTF8(), &infoA) == 0 && ::stat(b.getFullPathName().toRawUTF8(), &infoB) == 0
+           && infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
+}
+
+bool exists(const juce::File& file)
+{
+    struct stat info {};
+    // lstat: a dangling link is something too.
+    return ::lstat(file.getFullPathName().toRawUTF8(), &info) == 0;
+}
+} // namespace
+
+juce::File renameTarget(const juce::File& oldFile, const juce::String& newName)
+{
+    const auto name = newName.trim();
+    if (name.isEmpty() || name == "." || name == ".." || name.containsAnyOf("/\\"))
+        return {};
+    for (auto c : name)
+        if (c < 0x20 || c == 0x7f)
+            return {};
+
+    const auto folder = oldFile.getParentDirectory();
+    const auto target = folder.getChildFile(name + oldFile.getFileExtension());
+    if (target.getParentDirectory() != folder)
+        return {};
+    return target;
+}
+
+bool moveWithoutReplacing(const juce::File& from, const juce::File& to)
+{
+    if (from == juce::File() || to == juce::File() || ! exists(from))
+        return false;
+    const auto source = from.getFullPathName().toRawUTF8();
+    const auto target = to.getFullPathName().toRawUTF8();
+    if (exists(to))
+    {
+        // Only a case-only rename on a file system that ignores case meets its own file here.
+        return isSameFile(from, to) && std::rename(source, target) == 0;
+    }
+    // Atomic: nothing that appears at the target meanwhile is replaced.
+    return ::renameat2(AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0;
+}
+
+juce::String normaliseTags(const juce::String& typed)
+{
+    const auto text = typed.replaceCharacters(",;", "  ").trim();
+    if (text.isEmpty())
+        return {};
+    juce::StringArray words;
+    for (auto word : juce::StringArray::fromTokens(text, " ", ""))
+    {
+        word = word.trim();
+        if (word.isNotEmpty() && ! words.contains(word, true))
+            words.add(word);
+    }
+    return words.joinIntoString(" ");
+}
+
+WriteResult writeMetadata(const juce::File& file, const MetadataEdits& edits)
+{
+    struct stat info {};
+    if (file == juce::File() || ::stat(file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG(info.st_mode))
+        return WriteResult::missing;
+    auto document = SafeXml::parseFile(file);
+    if (document == nullptr)
+        return WriteResult::unreadable;
+
+    if (edits.authorChanged)
+        document->setAttribute(AuthorXmlName, edits.author.trim());
+    if (edits.soundbankChanged)
+        document->setAttribute(SoundbankXmlName, edits.soundbank.trim());
+    if (edits.tagsChanged)
+        document->setAttribute(TagsXmlName, normaliseTags(edits.tags));
+    if (edits.descriptionChanged)
+        document->setAttribute(DescriptionXmlName, edits.description);
+
+    return document->writeTo(file, {}) ? WriteResult::written : WriteResult::writeFailed;
+}
+} // namespace PresetFileActions

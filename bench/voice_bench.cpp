@@ -1,3 +1,4 @@
+#include "BenchRigs.h"
 #include "engine/ParamHelper.h"
 #include "engine/SynthVoice.h"
 #include "engine/Vco.h"
@@ -5,7 +6,6 @@
 #include "processor/MidiOutputProcessor.h"
 
 #include <benchmark/benchmark.h>
-#include <xmmintrin.h>
 
 #include <memory>
 #include <vector>
@@ -15,39 +15,8 @@
 
 namespace
 {
-void flushDenormals()
-{
-    _mm_setcsr(_mm_getcsr() | 0x8040);
-}
-
-// A full sound: pulse with manual PWM, saw, sub-oscillator and noise, filter with resonance and
-// envelope, envelope VCA, vibrato from the modulation wheel.
-void setBusySound(ParamHelper& p)
-{
-    p.pulseVolume = 0.8f;
-    p.sawVolume = 0.7f;
-    p.subOscVolume = 0.5f;
-    p.noiseVolume = 0.1f;
-    p.dcoPwmValue = 0.4f;
-    p.dcoPwmMode = 1;
-    p.subOscMode = 0; // "-2 Oct/50%PW": two sub pulses
-    p.masterFineTune = 0.5f;
-    p.filterCutoff = 0.55f;
-    p.filterResonance = 0.5f;
-    p.filterEnvelopeValue = 0.3f;
-    p.velocityEnvelope = 0.2f;
-    p.filterKeyboardSmoothed = 0.5f;
-    p.vcaMode = true;
-    p.adsrAttackSmoothed = 0.01f;
-    p.adsrDecaySmoothed = 0.3f;
-    p.adsrSustainSmoothed = 0.6f;
-    p.adsrRelease = 0.2f;
-    p.velocityVolume = 0.5f;
-    p.modulationWheel = 0.2f;
-    p.benderModulation = 0.5f;
-    p.lfoSine = 0.3f;
-    p.portamentoMode = 1;
-}
+using benchrig::flushDenormals;
+using benchrig::setBusySound;
 
 void reportPerVoiceSample(benchmark::State& state, size_t voiceSamples)
 {
@@ -94,32 +63,12 @@ static void wholeVoices(benchmark::State& state)
     const auto rate = (float)state.range(0);
     const auto count = (int)state.range(1);
     const bool sideBySide = state.range(2) != 0;
-    ParamHelper params(rate);
-    setBusySound(params);
-    MidiOutputProcessor midi;
-    std::vector<std::unique_ptr<SynthVoice>> voices;
-    std::vector<SynthVoice*> pointers;
-    for (int i = 0; i < count; ++i)
-    {
-        voices.push_back(std::make_unique<SynthVoice>(rate, params, i, midi));
-        voices.back()->setNoteOn(48 + 4 * i, 48 + 4 * i, false, 0.8f, false);
-        pointers.push_back(voices.back().get());
-    }
+    benchrig::HeldVoices held(rate, count);
     size_t voiceSamples = 0;
     for (auto _ : state)
     {
-        float left = 0.0f, right = 0.0f;
-        for (int i = 0; i < 1024; ++i)
-        {
-            if (sideBySide)
-                SynthVoice::processVoices(pointers.data(), count, &left, &right);
-            else
-                for (auto& voice : voices)
-                    voice->process(&left, &right);
-        }
-        benchmark::DoNotOptimize(left);
+        benchmark::DoNotOptimize(held.render(1024, sideBySide));
         voiceSamples += 1024 * (size_t)count;
-        midi.buffer.clear();
     }
     reportPerVoiceSample(state, voiceSamples);
 }

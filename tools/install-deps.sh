@@ -9,7 +9,7 @@ packages=(
     libasound2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core fonts-liberation fonts-lato
-    xvfb xauth python3
+    xvfb xauth python3 valgrind
     ardour clang libclang-rt-14-dev
 )
 

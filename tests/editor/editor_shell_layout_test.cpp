@@ -295,7 +295,7 @@ TEST_F(EditorTest, ControlKindsCarryTheirSettings)
     // Sub-panels: built but not shown; the about panel sized to its image around the area's middle.
     EXPECT_FALSE(p.presetBrowser->isVisible());
     EXPECT_EQ(p.presetBrowser->getParentComponent(), nullptr);
-    EXPECT_EQ(p.presetBrowser->getBounds(), juce::Rectangle<int>(0, 0, 1192, 722));
+    EXPECT_EQ(p.presetBrowser->getBounds(), p.getLocalBounds()) << "the browser covers the whole panel";
     EXPECT_EQ(p.mpeSettingsPanel->getParentComponent(), nullptr);
     EXPECT_EQ(p.logoPanel.getParentComponent(), nullptr);
     EXPECT_EQ(p.logoPanel.getBounds().getCentre(), juce::Point<int>(596, 278));

@@ -69,10 +69,12 @@ inline std::vector<float> render(ZarnCore& core)
     return render(core, events, total);
 }
 
-// Every preset document played through its own processor. The processors are built on the calling
-// thread (construction reaches the settings file and the message thread's timers); the renders run
-// on every core, a batch at a time, since each is independent of the others.
-inline std::vector<std::vector<float>> renderEach(const std::vector<juce::XmlElement*>& presets)
+// Every preset document played through its own processor, playing the given events. The
+// processors are built on the calling thread (construction reaches the settings file and the
+// message thread's timers); the renders run on every core, a batch at a time, since each is
+// independent of the others.
+inline std::vector<std::vector<float>> renderEach(const std::vector<juce::XmlElement*>& presets, const juce::MidiBuffer& events,
+                                                  int totalSamples)
 {
     std::vector<std::vector<float>> results(presets.size());
     const auto threads = std::max(1u, std::thread::hardware_concurrency());
@@ -87,11 +89,19 @@ inline std::vector<std::vector<float>> renderEach(const std::vector<juce::XmlEle
         }
         std::vector<std::thread> workers;
         for (auto i = first; i < last; ++i)
-            workers.emplace_back([&, i] { results[i] = render(*cores[i - first]); });
+            workers.emplace_back([&, i] { results[i] = render(*cores[i - first], events, totalSamples); });
         for (auto& worker : workers)
             worker.join();
     }
     return results;
+}
+
+// Every preset document playing the phrase.
+inline std::vector<std::vector<float>> renderEach(const std::vector<juce::XmlElement*>& presets)
+{
+    int total = 0;
+    const auto events = phraseEvents(total);
+    return renderEach(presets, events, total);
 }
 
 // What a listener tells presets apart by, insensitive to the engine's analogue pitch drift and noise:

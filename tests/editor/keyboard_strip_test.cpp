@@ -179,3 +179,24 @@ TEST_F(KeyboardStripTest, PaintedStripShowsTheFrameAndTheKeys)
     const auto mpeKey = ImageHarness::pixelAt(mpeImage, 104 + 18, 100);
     EXPECT_LT(mpeKey.getBrightness(), 0.2f) << describe(mpeKey);
 }
+
+TEST_F(KeyboardStripTest, APressedBlackKeyCastsNoShadow)
+{
+    auto strip = makeStrip();
+    auto& keys = strip->midiKeyboard;
+    // C#2 spans about x 20.5..48.5 over the upper 60 % of the keys; its shadow falls 4 pixels right
+    // and down, onto D2 beside it.
+    const juce::Point<int> besideTheBlackKey{51, 60};
+
+    const auto released = ImageHarness::paintComponent(keys);
+    core->getKeyboardState().noteOn(1, 37, 1.0f);
+    const auto pressed = ImageHarness::paintComponent(keys);
+    core->getKeyboardState().noteOff(1, 37, 0.0f);
+
+    const auto withShadow = ImageHarness::pixelAt(released, besideTheBlackKey.x, besideTheBlackKey.y);
+    const auto withoutShadow = ImageHarness::pixelAt(pressed, besideTheBlackKey.x, besideTheBlackKey.y);
+    EXPECT_LT(withShadow.getBrightness() + 0.02f, withoutShadow.getBrightness())
+        << describe(withShadow) << " should be darker than " << describe(withoutShadow);
+    // Further along D2, out of the shadow's reach, both pictures agree.
+    EXPECT_EQ(ImageHarness::pixelAt(released, 66, 140), ImageHarness::pixelAt(pressed, 66, 140));
+}

@@ -118,6 +118,11 @@ TEST_F(PresetMenu, PresetTreeFollowsTheOptionsAndLoadsByIdWithTheCurrentFileTick
 
 TEST_F(PresetMenu, SwitchesAndTuningEntries)
 {
+    // The switches toggle, so start from both on whatever earlier tests of this process left in
+    // the settings file.
+    properties().setMidiProgramChangeDisabled(false);
+    properties().setMidiOutputDisabled(false);
+
     // MIDI program change: the flag and the stored text follow each choice.
     choose(PresetChooser::midiProgramChangeId);
     EXPECT_TRUE(properties().isMidiProgramChangeDisabled());

@@ -4,6 +4,7 @@
 #include "processor/Params.h"
 #include "processor/ZarnConstants.h"
 #include "processor/ZarnCore.h"
+#include "engine/SynthEngine.h"
 
 #include <memory>
 
@@ -101,4 +102,24 @@ TEST(ProcessorRealtime, BlocksNeitherAllocateNorLock)
                                   << realtime::counters().frees.load() << ", locks "
                                   << realtime::counters().locks.load() << ", system calls "
                                   << realtime::counters().systemCalls.load() << "; first: " << firstViolation;
+}
+
+// "presetup" and "presetdown" arrive on the audio thread with VST3 hosts. What the engine does with
+// them there must neither lock (a timer start takes the framework's timer lock) nor allocate; the
+// step itself happens later on the message thread.
+TEST(ProcessorRealtime, PresetStepRequestsOnTheAudioThreadNeitherAllocateNorLock)
+{
+    std::unique_ptr<ZarnCore> core(dynamic_cast<ZarnCore*>(createPluginFilter()));
+    ASSERT_NE(core, nullptr);
+    auto& engine = core->getSynthEngine();
+    realtime::counters().reset();
+    {
+        realtime::RealtimeScope scope;
+        for (int i = 0; i < 10; ++i)
+        {
+            engine.parameterChanged(i % 2 == 0 ? paramPresetUp : paramPresetDown, 1.0f);
+            engine.parameterChanged(i % 2 == 0 ? paramPresetUp : paramPresetDown, 0.0f);
+        }
+    }
+    EXPECT_EQ(realtime::counters().total(), 0) << "first: " << realtime::lastViolation();
 }

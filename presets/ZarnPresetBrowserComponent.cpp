@@ -123,13 +123,14 @@ ZarnPresetBrowserComponent::~ZarnPresetBrowserComponent()
     stopTimer();
     parent.removeComponentListener(&parentSizeFollower);
     listBox->removeAllChangeListeners();
-    // The fields and chips go before the table they read; the table stops its scan first.
+    // The fields and chips go before the table they read; the table stops its scan first. The
+    // metadata fields let go of the save button's click handler, so they go before the button.
     dialog.reset();
+    presetInfo.reset();
     saveEditsButton.reset();
     deleteButton.reset();
     duplicateButton.reset();
     searchIcon.reset();
-    presetInfo.reset();
     tagFilterView.reset();
     bankFilterView.reset();
     favouritesOnlyButton.reset();

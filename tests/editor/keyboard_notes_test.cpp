@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 using KeyboardTest::containsNoteOff;
@@ -17,15 +18,16 @@ namespace
 {
 using KeyboardNotesTest = KeyboardTest::StripFixture;
 
-const juce::MPENote* firstNote(juce::MPEInstrument& instrument, int note)
+// The instrument hands out copies of its notes, so the note found is returned by value.
+std::optional<juce::MPENote> firstNote(juce::MPEInstrument& instrument, int note)
 {
     for (int i = 0; i < instrument.getNumPlayingNotes(); ++i)
     {
-        const auto& playing = instrument.getNote(i);
+        const auto playing = instrument.getNote(i);
         if (playing.initialNote == note)
-            return &playing;
+            return playing;
     }
-    return nullptr;
+    return std::nullopt;
 }
 } // namespace
 
@@ -60,8 +62,8 @@ TEST_F(KeyboardNotesTest, MpeKeyboardPlaysThroughTheBridgeNotTheProcessorsInstru
     EXPECT_EQ(strip->keyboardInstrument.getNumPlayingNotes(), 1);
 
     EXPECT_TRUE(containsNoteOn(renderBlock(*core), 60));
-    const auto* startedNote = firstNote(processorInstrument, 60);
-    ASSERT_NE(startedNote, nullptr);
+    const auto startedNote = firstNote(processorInstrument, 60);
+    ASSERT_TRUE(startedNote.has_value());
     const auto started = *startedNote;
     EXPECT_GE(started.midiChannel, 2) << "a member channel of the lower zone";
     EXPECT_EQ(started.pitchbend, juce::MPEValue::centreValue());
@@ -72,8 +74,8 @@ TEST_F(KeyboardNotesTest, MpeKeyboardPlaysThroughTheBridgeNotTheProcessorsInstru
     const auto dragged = point.translated(2.5f * 37.28f, -60.0f);
     keys.mouseDrag(mouseAt(keys, dragged, point));
     renderBlock(*core);
-    const auto* moved = firstNote(processorInstrument, 60);
-    ASSERT_NE(moved, nullptr);
+    const auto moved = firstNote(processorInstrument, 60);
+    ASSERT_TRUE(moved.has_value());
     EXPECT_GT(moved->pitchbend.asSignedFloat(), 0.0f) << "bent upwards";
     EXPECT_GT(moved->timbre.asUnsignedFloat(), started.timbre.asUnsignedFloat());
     EXPECT_EQ(moved->pressure, firstNote(strip->keyboardInstrument, 60)->pressure);

@@ -1,5 +1,24 @@
 #include "processor/ZarnMidiProcessorBase.h"
 
+#include <cstring>
+
+namespace
+{
+uint32_t bitsOf(float value) noexcept
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+float floatOf(uint32_t bits) noexcept
+{
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+} // namespace
+
 ZarnMidiProcessorBase::ZarnMidiProcessorBase(ITreeStateWrapper& parameterSource)
     : parameters(&parameterSource)
 {
@@ -54,7 +73,7 @@ bool ZarnMidiProcessorBase::hasOverflowFor(const juce::RangedAudioParameter& par
         if (owner == nullptr)
             return false;
         if (owner == &parameter)
-            return slot.pending.load(std::memory_order_acquire);
+            return slot.isPending();
     }
     return false;
 }
@@ -74,12 +93,18 @@ void ZarnMidiProcessorBase::keepOverflow(juce::RangedAudioParameter& parameter, 
         }
         if (owner == &parameter)
         {
-            // A value that still waits keeps its place behind the ring entries queued before it.
-            if (!slot.pending.load(std::memory_order_acquire))
-                slot.position.store(position, std::memory_order_relaxed);
-            slot.value.store(value, std::memory_order_relaxed);
-            slot.pending.store(true, std::memory_order_release);
-            return;
+            // A value that still waits keeps its place behind the ring entries queued before it; a
+            // slot the timer has just emptied takes the current position with its new value.
+            const uint64_t next = OverflowSlot::pendingFlag | bitsOf(value);
+            auto current = slot.state.load(std::memory_order_acquire);
+            for (;;)
+            {
+                if ((current & OverflowSlot::pendingFlag) == 0)
+                    slot.position.store(position, std::memory_order_relaxed);
+                if (slot.state.compare_exchange_weak(current, next, std::memory_order_acq_rel,
+                                                     std::memory_order_acquire))
+                    return;
+            }
         }
     }
 }
@@ -103,11 +128,11 @@ void ZarnMidiProcessorBase::timerCallback()
         auto* parameter = slot.parameter.load(std::memory_order_acquire);
         if (parameter == nullptr)
             break;
-        if (!slot.pending.load(std::memory_order_acquire) ||
-            (int32_t)(r - slot.position.load(std::memory_order_relaxed)) < 0)
+        if (!slot.isPending() || (int32_t)(r - slot.position.load(std::memory_order_relaxed)) < 0)
             continue;
-        if (slot.pending.exchange(false, std::memory_order_acq_rel))
-            apply(*parameter, slot.value.load(std::memory_order_relaxed));
+        const auto taken = slot.state.fetch_and(~OverflowSlot::pendingFlag, std::memory_order_acq_rel);
+        if ((taken & OverflowSlot::pendingFlag) != 0)
+            apply(*parameter, floatOf((uint32_t)(taken & 0xffffffffu)));
     }
 
     if (programChangePending.load(std::memory_order_relaxed) &&

@@ -78,10 +78,15 @@ private:
     struct OverflowSlot
     {
         std::atomic<juce::RangedAudioParameter*> parameter{nullptr};
-        std::atomic<float> value{0.0f};
+        // The waiting value's bits and a pending flag in one word, so the consumer takes a value and
+        // clears the flag in one step: a value is never applied twice or lost between the two.
+        std::atomic<uint64_t> state{0};
         // The ring position the value follows: it is applied once the ring is drained that far.
+        // Written by the producer only while no value is pending.
         std::atomic<uint32_t> position{0};
-        std::atomic<bool> pending{false};
+
+        static constexpr uint64_t pendingFlag = uint64_t{1} << 32;
+        bool isPending() const noexcept { return (state.load(std::memory_order_acquire) & pendingFlag) != 0; }
     };
 
     static void apply(juce::RangedAudioParameter& parameter, float value);

@@ -29,6 +29,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace
 {
@@ -291,6 +292,37 @@ private:
     std::vector<float> left, right;
 };
 
+using Settings = std::initializer_list<std::pair<juce::String, float>>;
+
+// A key held for `held` seconds, then `after` seconds without it.
+struct Played
+{
+    int note;
+    double held;
+    double after;
+};
+
+StoredRender noteSilenceNote(const juce::String& name, Settings settings, Played first, Settings duringSilence,
+                             Played second)
+{
+    EnginePhrase e;
+    for (const auto& [id, value] : settings)
+        e.set(id, value);
+    e.render(0.01);
+    const auto play = [&e](const Played& p) {
+        e.notes().setNoteOn(1, p.note, 0.8f);
+        e.render(p.held);
+        e.notes().setNoteOff(p.note);
+        e.render(p.after);
+    };
+    play(first);
+    for (const auto& [id, value] : duringSilence)
+        e.set(id, value);
+    e.render(0.2);
+    play(second);
+    return e.storedForm(name);
+}
+
 GoldenSet enginePhrases()
 {
     {
@@ -353,61 +385,25 @@ GoldenSet enginePhrases()
             stored.push_back(e.storedForm("mono glide, LFO"));
         }
 
-        // A note, a long silence in which a smoothed setting moves, and a note on the same voice
-        // again: what the second note hears of the free-running LFO, the pitch drift, the settings'
-        // smoothing and the distortion must not depend on how the silence was spent.
-        {
-            EnginePhrase e;
-            e.set(paramPolymode, 1.0f);
-            e.set(paramSawVolume, 0.9f);
-            e.set(paramSubOscVolume, 0.3f);
-            e.set(paramFilterCutoff, 0.55f);
-            e.set(paramFilterResonance, 0.4f);
-            e.set(paramFilterModulationValue, 0.3f);
-            e.set(paramDcoLfoValue, 0.15f);
-            e.set(paramLfoRate, 0.55f);
-            e.set(paramAdsrRelease, 0.1f);
-            e.set(paramDistortionAmount, 0.5f);
-            e.render(0.01);
-            e.notes().setNoteOn(1, 50, 0.8f);
-            e.render(0.1);
-            e.notes().setNoteOff(50);
-            e.render(0.45);
-            e.set(paramAdsrSustain, 0.7f);
-            e.set(paramAdsrAttack, 0.1f);
-            e.set(paramFmIntensity, 0.2f);
-            e.render(0.25);
-            e.notes().setNoteOn(1, 62, 0.9f);
-            e.render(0.1);
-            e.notes().setNoteOff(62);
-            e.render(0.3);
-            stored.push_back(e.storedForm("note, silence, note"));
-        }
-
+        // A note, a long silence in which settings move, and a note on the same voice again: what
+        // the second note hears of the free-running LFO, the pitch drift, the settings' smoothing
+        // and the distortion must not depend on how the silence was spent.
+        stored.push_back(noteSilenceNote("note, silence, note",
+                                         { { paramPolymode, 1.0f }, { paramSawVolume, 0.9f }, { paramSubOscVolume, 0.3f },
+                                           { paramFilterCutoff, 0.55f }, { paramFilterResonance, 0.4f },
+                                           { paramFilterModulationValue, 0.3f }, { paramDcoLfoValue, 0.15f },
+                                           { paramLfoRate, 0.55f }, { paramAdsrRelease, 0.1f },
+                                           { paramDistortionAmount, 0.5f } },
+                                         { 50, 0.1, 0.45 },
+                                         { { paramAdsrSustain, 0.7f }, { paramAdsrAttack, 0.1f }, { paramFmIntensity, 0.2f } },
+                                         { 62, 0.1, 0.3 }));
         // The same in mono with the LFO as the envelope's gate and its random waveform, which draws
         // a new value at every cycle, silence or not; the volume moves during the silence.
-        {
-            EnginePhrase e;
-            e.set(paramPolymode, 0.0f);
-            e.set(paramAdsrMode, 0.0f);
-            e.set(paramLfoWaveform, 2.0f / 3.0f);
-            e.set(paramLfoRate, 0.7f);
-            e.set(paramDcoLfoValue, 0.1f);
-            e.set(paramPulseVolume, 0.8f);
-            e.set(paramAdsrRelease, 0.05f);
-            e.render(0.01);
-            e.notes().setNoteOn(1, 57, 0.8f);
-            e.render(0.15);
-            e.notes().setNoteOff(57);
-            e.render(0.4);
-            e.set(paramVolume, 0.4f);
-            e.render(0.2);
-            e.notes().setNoteOn(1, 45, 0.8f);
-            e.render(0.15);
-            e.notes().setNoteOff(45);
-            e.render(0.2);
-            stored.push_back(e.storedForm("LFO gate, random LFO, silence between"));
-        }
+        stored.push_back(noteSilenceNote("LFO gate, random LFO, silence between",
+                                         { { paramPolymode, 0.0f }, { paramAdsrMode, 0.0f }, { paramLfoWaveform, 2.0f / 3.0f },
+                                           { paramLfoRate, 0.7f }, { paramDcoLfoValue, 0.1f }, { paramPulseVolume, 0.8f },
+                                           { paramAdsrRelease, 0.05f } },
+                                         { 57, 0.15, 0.4 }, { { paramVolume, 0.4f } }, { 45, 0.15, 0.2 }));
 
         // No note at all: what a silent instance puts out.
         {

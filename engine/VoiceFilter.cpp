@@ -218,7 +218,7 @@ float VoiceFilter::finish(const float ladderOutputs[4]) noexcept
 float VoiceFilter::process(float input, const Controls& controls) noexcept
 {
     const float r = beginSample(controls);
-    const CutoffInputs inputs{lastCutoff, fmValue, ladder.keyPitch, ladder.keyAmount, r};
+    const CutoffInputs inputs = currentCutoffInputs(r);
     if (!cutoffValid || !(inputs == lastCutoffInputs))
     {
         updateCutoff(lastCutoff, r);
@@ -299,7 +299,8 @@ void VoiceFilter::updateCutoffs(VoiceFilter* const* filters, const float* resona
         f.ladder.k = 5.714286f * (resonances[lane] - f.shaping * resonances[lane]);
         f.ladder.cutoffHz = cutoffHz[lane];
         f.ladder.g = g[lane];
-        f.cutoffValid = false; // the one-voice path must not reuse what it computed before
+        f.lastCutoffInputs = f.currentCutoffInputs(resonances[lane]);
+        f.cutoffValid = true;
     }
 }
 
@@ -388,7 +389,17 @@ void VoiceFilter::processVoices(VoiceFilter* const* filters, const float* inputs
             laneFilters[lane] = lane < lanes ? filters[lane] : filters[0];
             resonance[lane] = lane < lanes ? laneFilters[lane]->beginSample(controls[lane]) : resonance[0];
         }
-        updateCutoffs(laneFilters, resonance);
+        // Held notes without modulation repeat the cutoff path's inputs: the coefficients are
+        // recomputed only when some lane's inputs moved.
+        bool cutoffsKnown = true;
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            const auto& f = *laneFilters[lane];
+            cutoffsKnown =
+                cutoffsKnown && f.cutoffValid && f.currentCutoffInputs(resonance[lane]) == f.lastCutoffInputs;
+        }
+        if (!cutoffsKnown)
+            updateCutoffs(laneFilters, resonance);
 
         alignas(16) float x[4][4]; // [oversampled sample][lane]
         alignas(16) float state[7][4];

@@ -104,6 +104,10 @@ private:
                    resonance == o.resonance;
         }
     };
+    CutoffInputs currentCutoffInputs(float resonance) const noexcept
+    {
+        return {lastCutoff, fmValue, ladder.keyPitch, ladder.keyAmount, resonance};
+    }
     CutoffInputs lastCutoffInputs{};
     bool cutoffValid = false;
 };

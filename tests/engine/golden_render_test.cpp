@@ -7,7 +7,8 @@
 //    47th of the bank phrase) against the new ones, the residual's level relative to the stored render's level
 //    (changes that cannot stay exact, such as coefficients updated less often or release tails ended
 //    below audibility, must pass this one and state their figure).
-// After a deliberate change of the sound, regenerate with tools/update-golden-renders.sh.
+// After a deliberate change of the sound, regenerate with tools/update-golden-renders.sh; after a
+// change that passes the residual check only, update the checksums alone (the script's "checksums").
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace
 {
@@ -78,25 +80,45 @@ juce::File dataFolder()
     return juce::File(QUENDEL_TEST_DATA_DIR).getChildFile("golden-renders");
 }
 
-bool updating()
+// QUENDEL_UPDATE_GOLDEN_RENDERS=1 rewrites the checksums and the stored samples; =checksums
+// rewrites the checksums only and keeps the stored samples, so that after a change that cannot stay
+// exact the residual of every later change is still measured against the same reference sound.
+enum class Update
+{
+    none,
+    all,
+    checksumsOnly
+};
+
+Update updateMode()
 {
     const char* flag = std::getenv("QUENDEL_UPDATE_GOLDEN_RENDERS");
-    return flag != nullptr && std::strcmp(flag, "1") == 0;
+    if (flag == nullptr)
+        return Update::none;
+    if (std::strcmp(flag, "1") == 0)
+        return Update::all;
+    if (std::strcmp(flag, "checksums") == 0)
+        return Update::checksumsOnly;
+    return Update::none;
 }
 
 // <set>.txt lists "samples stride checksum name" a line; <set>.f32 holds the excerpts one after
 // another in that order, as little-endian 32-bit floats.
-void save(const juce::String& set, const std::vector<StoredRender>& renders)
+void saveIndex(const juce::String& set, const std::vector<StoredRender>& renders)
 {
     dataFolder().createDirectory();
     std::ofstream index(dataFolder().getChildFile(set + ".txt").getFullPathName().toStdString());
-    std::ofstream excerpts(dataFolder().getChildFile(set + ".f32").getFullPathName().toStdString(), std::ios::binary);
     index << "# samples stride checksum name (regenerate with tools/update-golden-renders.sh)\n";
     for (const auto& r : renders)
-    {
         index << r.samples << ' ' << r.stride << ' ' << std::hex << r.checksum << std::dec << ' ' << r.name.toStdString() << '\n';
+}
+
+void save(const juce::String& set, const std::vector<StoredRender>& renders)
+{
+    saveIndex(set, renders);
+    std::ofstream excerpts(dataFolder().getChildFile(set + ".f32").getFullPathName().toStdString(), std::ios::binary);
+    for (const auto& r : renders)
         excerpts.write(reinterpret_cast<const char*>(r.excerpt.data()), (std::streamsize) (r.excerpt.size() * sizeof(float)));
-    }
 }
 
 std::vector<StoredRender> load(const juce::String& set)
@@ -143,14 +165,30 @@ double residualDb(const StoredRender& stored, const StoredRender& now)
     return signal == 0.0 ? INFINITY : 10.0 * std::log10(residual / signal);
 }
 
+// The stored samples can only keep serving as the reference for the same renders: a render added,
+// removed or lengthened needs a full update.
+bool sameRenders(const std::vector<StoredRender>& stored, const std::vector<StoredRender>& now)
+{
+    if (stored.size() != now.size())
+        return false;
+    for (size_t i = 0; i < now.size(); ++i)
+        if (stored[i].name != now[i].name || stored[i].samples != now[i].samples || stored[i].stride != now[i].stride
+            || stored[i].excerpt.size() != now[i].excerpt.size())
+            return false;
+    return true;
+}
+
 // A set of renders: written when updating, else held against what is stored.
 class GoldenSet
 {
 public:
     GoldenSet(juce::String setName, std::vector<StoredRender> rendered) : set(std::move(setName)), now(std::move(rendered))
     {
-        if (updating())
+        const auto mode = updateMode();
+        if (mode == Update::all)
             save(set, now);
+        else if (mode == Update::checksumsOnly && sameRenders(load(set), now))
+            saveIndex(set, now);
         stored = load(set);
     }
 
@@ -254,6 +292,37 @@ private:
     std::vector<float> left, right;
 };
 
+using Settings = std::initializer_list<std::pair<juce::String, float>>;
+
+// A key held for `held` seconds, then `after` seconds without it.
+struct Played
+{
+    int note;
+    double held;
+    double after;
+};
+
+StoredRender noteSilenceNote(const juce::String& name, Settings settings, Played first, Settings duringSilence,
+                             Played second)
+{
+    EnginePhrase e;
+    for (const auto& [id, value] : settings)
+        e.set(id, value);
+    e.render(0.01);
+    const auto play = [&e](const Played& p) {
+        e.notes().setNoteOn(1, p.note, 0.8f);
+        e.render(p.held);
+        e.notes().setNoteOff(p.note);
+        e.render(p.after);
+    };
+    play(first);
+    for (const auto& [id, value] : duringSilence)
+        e.set(id, value);
+    e.render(0.2);
+    play(second);
+    return e.storedForm(name);
+}
+
 GoldenSet enginePhrases()
 {
     {
@@ -315,6 +384,26 @@ GoldenSet enginePhrases()
             e.render(0.3);
             stored.push_back(e.storedForm("mono glide, LFO"));
         }
+
+        // A note, a long silence in which settings move, and a note on the same voice again: what
+        // the second note hears of the free-running LFO, the pitch drift, the settings' smoothing
+        // and the distortion must not depend on how the silence was spent.
+        stored.push_back(noteSilenceNote("note, silence, note",
+                                         { { paramPolymode, 1.0f }, { paramSawVolume, 0.9f }, { paramSubOscVolume, 0.3f },
+                                           { paramFilterCutoff, 0.55f }, { paramFilterResonance, 0.4f },
+                                           { paramFilterModulationValue, 0.3f }, { paramDcoLfoValue, 0.15f },
+                                           { paramLfoRate, 0.55f }, { paramAdsrRelease, 0.1f },
+                                           { paramDistortionAmount, 0.5f } },
+                                         { 50, 0.1, 0.45 },
+                                         { { paramAdsrSustain, 0.7f }, { paramAdsrAttack, 0.1f }, { paramFmIntensity, 0.2f } },
+                                         { 62, 0.1, 0.3 }));
+        // The same in mono with the LFO as the envelope's gate and its random waveform, which draws
+        // a new value at every cycle, silence or not; the volume moves during the silence.
+        stored.push_back(noteSilenceNote("LFO gate, random LFO, silence between",
+                                         { { paramPolymode, 0.0f }, { paramAdsrMode, 0.0f }, { paramLfoWaveform, 2.0f / 3.0f },
+                                           { paramLfoRate, 0.7f }, { paramDcoLfoValue, 0.1f }, { paramPulseVolume, 0.8f },
+                                           { paramAdsrRelease, 0.05f } },
+                                         { 57, 0.15, 0.4 }, { { paramVolume, 0.4f } }, { 45, 0.15, 0.2 }));
 
         // No note at all: what a silent instance puts out.
         {

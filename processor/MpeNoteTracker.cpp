@@ -13,9 +13,9 @@ const juce::MPEValue impliedNoteOffVelocity = juce::MPEValue::from7BitInt(64);
 MpeNoteTracker::MpeNoteTracker() noexcept
 {
     // A new channel reads as no pressure, centred bend and centred timbre.
-    lastPitchbendReceived.fill(juce::MPEValue::centreValue());
-    lastPressureReceived.fill(juce::MPEValue::minValue());
-    lastTimbreReceived.fill(juce::MPEValue::centreValue());
+    lastValuesReceived[(size_t)Dimension::pitchbend].fill(juce::MPEValue::centreValue());
+    lastValuesReceived[(size_t)Dimension::pressure].fill(juce::MPEValue::minValue());
+    lastValuesReceived[(size_t)Dimension::timbre].fill(juce::MPEValue::centreValue());
     lastPressureLsbReceived.fill(noLsbReceived);
     lastTimbreLsbReceived.fill(noLsbReceived);
 }
@@ -147,9 +147,9 @@ void MpeNoteTracker::noteOff(int midiChannel, int midiNoteNumber, juce::MPEValue
     // The last key let go on a member channel: its expression starts afresh for the next note.
     if (!legacyMode.isEnabled && findLastNotePlayed(midiChannel) < 0)
     {
-        lastPressureReceived[(size_t)(midiChannel - 1)] = juce::MPEValue::minValue();
-        lastPitchbendReceived[(size_t)(midiChannel - 1)] = juce::MPEValue::centreValue();
-        lastTimbreReceived[(size_t)(midiChannel - 1)] = juce::MPEValue::centreValue();
+        lastValueReceived(Dimension::pressure, midiChannel) = juce::MPEValue::minValue();
+        lastValueReceived(Dimension::pitchbend, midiChannel) = juce::MPEValue::centreValue();
+        lastValueReceived(Dimension::timbre, midiChannel) = juce::MPEValue::centreValue();
     }
 
     reportKeyState(index);
@@ -363,6 +363,7 @@ void MpeNoteTracker::notifyDimensionChanged(const juce::MPENote& note, Dimension
     case Dimension::pressure: listener->notePressureChanged(note); break;
     case Dimension::timbre: listener->noteTimbreChanged(note); break;
     case Dimension::pitchbend: listener->notePitchbendChanged(note); break;
+    case Dimension::count: break;
     }
 }
 
@@ -393,7 +394,7 @@ void MpeNoteTracker::updateNoteTotalPitchbend(juce::MPENote& note) const noexcep
         notePitchbendInSemitones = note.pitchbend.asSignedFloat() * (float)zone.perNotePitchbendRange;
 
     const auto masterPitchbendInSemitones =
-        lastPitchbendReceived[(size_t)(zone.getMasterChannel() - 1)].asSignedFloat() * (float)zone.masterPitchbendRange;
+        lastValueReceived(Dimension::pitchbend, zone.getMasterChannel()).asSignedFloat() * (float)zone.masterPitchbendRange;
 
     note.totalPitchbendInSemitones = notePitchbendInSemitones + masterPitchbendInSemitones;
 }
@@ -405,14 +406,7 @@ juce::MPEValue MpeNoteTracker::getInitialValueForNewNote(int midiChannel, Dimens
     if (!legacyMode.isEnabled && findLastNotePlayed(midiChannel) >= 0)
         return dimension == Dimension::pressure ? juce::MPEValue::minValue() : juce::MPEValue::centreValue();
 
-    const auto channelIndex = (size_t)(midiChannel - 1);
-    switch (dimension)
-    {
-    case Dimension::pressure: return lastPressureReceived[channelIndex];
-    case Dimension::timbre: return lastTimbreReceived[channelIndex];
-    case Dimension::pitchbend: break;
-    }
-    return lastPitchbendReceived[channelIndex];
+    return lastValueReceived(dimension, midiChannel);
 }
 
 //==============================================================================
@@ -502,19 +496,18 @@ juce::MPEValue& MpeNoteTracker::valueOf(juce::MPENote& note, Dimension dimension
     {
     case Dimension::pressure: return note.pressure;
     case Dimension::timbre: return note.timbre;
-    case Dimension::pitchbend: break;
+    case Dimension::pitchbend:
+    case Dimension::count: break;
     }
     return note.pitchbend;
 }
 
 juce::MPEValue& MpeNoteTracker::lastValueReceived(Dimension dimension, int midiChannel) noexcept
 {
-    const auto channelIndex = (size_t)(midiChannel - 1);
-    switch (dimension)
-    {
-    case Dimension::pressure: return lastPressureReceived[channelIndex];
-    case Dimension::timbre: return lastTimbreReceived[channelIndex];
-    case Dimension::pitchbend: break;
-    }
-    return lastPitchbendReceived[channelIndex];
+    return lastValuesReceived[(size_t)dimension][(size_t)(midiChannel - 1)];
+}
+
+juce::MPEValue MpeNoteTracker::lastValueReceived(Dimension dimension, int midiChannel) const noexcept
+{
+    return lastValuesReceived[(size_t)dimension][(size_t)(midiChannel - 1)];
 }

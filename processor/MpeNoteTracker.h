@@ -77,7 +77,8 @@ private:
     {
         pitchbend,
         pressure,
-        timbre
+        timbre,
+        count
     };
 
     struct LegacyMode
@@ -116,6 +117,7 @@ private:
 
     static juce::MPEValue& valueOf(juce::MPENote& note, Dimension dimension) noexcept;
     juce::MPEValue& lastValueReceived(Dimension dimension, int midiChannel) noexcept;
+    juce::MPEValue lastValueReceived(Dimension dimension, int midiChannel) const noexcept;
 
     // Oldest first, as the framework keeps them: the order decides which note is "the last played"
     // on a channel and the order of the callbacks.
@@ -126,10 +128,8 @@ private:
     LegacyMode legacyMode;
     Listener* listener = nullptr;
 
-    // Per MIDI channel (index = channel - 1).
-    std::array<juce::MPEValue, 16> lastPitchbendReceived;
-    std::array<juce::MPEValue, 16> lastPressureReceived;
-    std::array<juce::MPEValue, 16> lastTimbreReceived;
+    // Per MIDI channel (index = channel - 1); the values last received per dimension.
+    std::array<std::array<juce::MPEValue, 16>, (size_t)Dimension::count> lastValuesReceived;
     std::array<juce::uint8, 16> lastPressureLsbReceived{};
     std::array<juce::uint8, 16> lastTimbreLsbReceived{};
     std::array<bool, 16> isChannelSustained{};

@@ -37,6 +37,18 @@ private:
     int count = 0;
     juce::String first;
 };
+
+// The plug-in as a host makes it: through the factory, prepared at 48 kHz.
+std::unique_ptr<ZarnCore> makePreparedCore(int blockSize)
+{
+    std::unique_ptr<ZarnCore> core(dynamic_cast<ZarnCore*>(createPluginFilter()));
+    if (core != nullptr)
+    {
+        core->setRateAndBufferSizeDetails(48000.0, blockSize);
+        core->prepareToPlay(48000.0, blockSize);
+    }
+    return core;
+}
 } // namespace
 
 TEST(RealtimeGuard, CountsWhatRealtimeCodeMustNotDo)
@@ -62,11 +74,9 @@ TEST(RealtimeGuard, CountsWhatRealtimeCodeMustNotDo)
 // changes, and checks that no block allocates, locks or makes a blocking call.
 TEST(ProcessorRealtime, BlocksNeitherAllocateNorLock)
 {
-    std::unique_ptr<ZarnCore> core(dynamic_cast<ZarnCore*>(createPluginFilter()));
-    ASSERT_NE(core, nullptr);
     constexpr int blockSize = 256;
-    core->setRateAndBufferSizeDetails(48000.0, blockSize);
-    core->prepareToPlay(48000.0, blockSize);
+    const auto core = makePreparedCore(blockSize);
+    ASSERT_NE(core, nullptr);
 
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::MidiBuffer midi;
@@ -131,11 +141,9 @@ TEST(ProcessorRealtime, BlocksNeitherAllocateNorLock)
 // thread, before the block). No block may allocate or lock.
 TEST(ProcessorRealtime, MpeBlocksNeitherAllocateNorLock)
 {
-    std::unique_ptr<ZarnCore> core(dynamic_cast<ZarnCore*>(createPluginFilter()));
-    ASSERT_NE(core, nullptr);
     constexpr int blockSize = 256;
-    core->setRateAndBufferSizeDetails(48000.0, blockSize);
-    core->prepareToPlay(48000.0, blockSize);
+    const auto core = makePreparedCore(blockSize);
+    ASSERT_NE(core, nullptr);
     auto* mpeSwitch = core->getParams().getParameter(paramMpeEnabled);
     ASSERT_NE(mpeSwitch, nullptr);
 

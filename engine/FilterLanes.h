@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // Up to eight voice filters side by side, one voice per lane: what the cutoff path and the ladder
@@ -33,12 +34,32 @@ struct Block
     alignas(32) std::int32_t twelveDb[maxLanes];
     alignas(32) float x[4][maxLanes];
     alignas(32) float y[4][maxLanes];
+
+    // The half-band stages around the ladder, for runFilterAvx: where each lane's memories are
+    // (its voice filter's address; the offsets from it are the same for every voice), the
+    // coefficients, and per lane the base-rate input, its gain, the first oversampled sample's
+    // extra factor, and the output.
+    char* voiceFilter[maxLanes];
+    struct StageOffsets
+    {
+        std::ptrdiff_t x, y;
+    };
+    StageOffsets upSharp, upWide, downSharp, downWide;
+    alignas(32) float sharpCoefficients[8];
+    alignas(32) float wideCoefficients[4];
+    alignas(32) float input[maxLanes];
+    alignas(32) float gain[maxLanes];
+    alignas(32) float firstFactor[maxLanes];
+    alignas(32) float output[maxLanes];
 };
 
 // The eight-lane kernels built for AVX (FilterLanesAvx.cpp). Call them only when
 // avxKernelsUsable() says so.
 void updateCutoffsAvx(Block& block) noexcept;
 void runLaddersAvx(Block& block) noexcept;
+// Upsampling, the ladder and downsampling of eight lanes: input, gain and firstFactor in, output
+// out, every memory and ladder state updated.
+void runFilterAvx(Block& block) noexcept;
 
 // True when the AVX kernels were built with AVX and this processor and system run AVX code.
 bool avxKernelsUsable() noexcept;

@@ -5,6 +5,10 @@
 
 #include "engine/FilterLaneKernels.h"
 
+#if defined(__AVX__)
+#include <immintrin.h>
+#endif
+
 namespace FilterLanes
 {
 // Read (as data, not code) by the check in the rest of the program.
@@ -14,7 +18,114 @@ const bool avxKernelsBuilt = true;
 #else
 const bool avxKernelsBuilt = false;
 #endif
+} // namespace FilterLanes
 
+#if defined(__AVX__)
+namespace
+{
+// Eight rows of eight floats to eight columns; its own inverse.
+inline void transpose(__m256 r[8]) noexcept
+{
+    __m256 t[8], u[8];
+    for (int i = 0; i < 8; i += 2)
+    {
+        t[i] = _mm256_unpacklo_ps(r[i], r[i + 1]);
+        t[i + 1] = _mm256_unpackhi_ps(r[i], r[i + 1]);
+    }
+    for (int i = 0; i < 8; i += 4)
+    {
+        u[i] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(1, 0, 1, 0));
+        u[i + 1] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(3, 2, 3, 2));
+        u[i + 2] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(1, 0, 1, 0));
+        u[i + 3] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(3, 2, 3, 2));
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        r[i] = _mm256_permute2f128_ps(u[i], u[i + 4], 0x20);
+        r[i + 4] = _mm256_permute2f128_ps(u[i], u[i + 4], 0x31);
+    }
+}
+
+// One order-8 stage's memory (x[0..7] and y[0..7]) and one order-4 stage's (x[0..3], y[0..3]) of
+// every lane, one vector per entry.
+struct StageLanes
+{
+    __m256 sharpX[8], sharpY[8], wide[8]; // wide: x[0..3] then y[0..3]
+};
+
+inline void gather(const FilterLanes::Block& b, const FilterLanes::Block::StageOffsets& sharp,
+                   const FilterLanes::Block::StageOffsets& wide, StageLanes& lanes) noexcept
+{
+    for (int lane = 0; lane < 8; ++lane)
+    {
+        const char* base = b.voiceFilter[lane];
+        lanes.sharpX[lane] = _mm256_loadu_ps(reinterpret_cast<const float*>(base + sharp.x));
+        lanes.sharpY[lane] = _mm256_loadu_ps(reinterpret_cast<const float*>(base + sharp.y));
+        lanes.wide[lane] = _mm256_insertf128_ps(
+            _mm256_castps128_ps256(_mm_loadu_ps(reinterpret_cast<const float*>(base + wide.x))),
+            _mm_loadu_ps(reinterpret_cast<const float*>(base + wide.y)), 1);
+    }
+    transpose(lanes.sharpX);
+    transpose(lanes.sharpY);
+    transpose(lanes.wide);
+}
+
+inline void scatter(const FilterLanes::Block& b, const FilterLanes::Block::StageOffsets& sharp,
+                    const FilterLanes::Block::StageOffsets& wide, StageLanes& lanes) noexcept
+{
+    transpose(lanes.sharpX);
+    transpose(lanes.sharpY);
+    transpose(lanes.wide);
+    // Unused lanes repeat the first voice with the same values; they are stored first, so the
+    // first voice's own lane is the one that stays either way.
+    for (int lane = 7; lane >= 0; --lane)
+    {
+        char* base = b.voiceFilter[lane];
+        _mm256_storeu_ps(reinterpret_cast<float*>(base + sharp.x), lanes.sharpX[lane]);
+        _mm256_storeu_ps(reinterpret_cast<float*>(base + sharp.y), lanes.sharpY[lane]);
+        _mm_storeu_ps(reinterpret_cast<float*>(base + wide.x), _mm256_castps256_ps128(lanes.wide[lane]));
+        _mm_storeu_ps(reinterpret_cast<float*>(base + wide.y), _mm256_extractf128_ps(lanes.wide[lane], 1));
+    }
+}
+
+// PolyphaseOversampler's allpass section: (v - y) a + x, remembering v and the result.
+inline __m256 section(__m256 v, __m256& x, __m256& y, float a) noexcept
+{
+    const __m256 out = (v - y) * _mm256_set1_ps(a) + x;
+    x = v;
+    y = out;
+    return out;
+}
+
+// processChains for order 8 (sharp) and order 4 (wide, memory in x[0..3] y[0..3] of one array).
+inline void sharpChains(__m256 v0, __m256 v1, __m256& out0, __m256& out1, StageLanes& s,
+                        const float* a) noexcept
+{
+    for (int i = 0; i < 8; i += 2)
+    {
+        v0 = section(v0, s.sharpX[i], s.sharpY[i], a[i]);
+        v1 = section(v1, s.sharpX[i + 1], s.sharpY[i + 1], a[i + 1]);
+    }
+    out0 = v0;
+    out1 = v1;
+}
+
+inline void wideChains(__m256 v0, __m256 v1, __m256& out0, __m256& out1, StageLanes& s,
+                       const float* a) noexcept
+{
+    for (int i = 0; i < 4; i += 2)
+    {
+        v0 = section(v0, s.wide[i], s.wide[i + 4], a[i]);
+        v1 = section(v1, s.wide[i + 1], s.wide[i + 5], a[i + 1]);
+    }
+    out0 = v0;
+    out1 = v1;
+}
+} // namespace
+#endif
+
+namespace FilterLanes
+{
 void updateCutoffsAvx(Block& block) noexcept
 {
     lanekernels::updateCutoffs<8>(block);
@@ -23,5 +134,44 @@ void updateCutoffsAvx(Block& block) noexcept
 void runLaddersAvx(Block& block) noexcept
 {
     lanekernels::runLadders<8>(block);
+}
+
+void runFilterAvx(Block& b) noexcept
+{
+#if defined(__AVX__)
+    // Upsampling: the wide stage to twice the rate, then the sharp stage for each half.
+    StageLanes up;
+    gather(b, b.upSharp, b.upWide, up);
+    const __m256 in = _mm256_load_ps(b.input);
+    __m256 half0, half1, x0, x1, x2, x3;
+    wideChains(in, in, half0, half1, up, b.wideCoefficients);
+    sharpChains(half0, half0, x0, x1, up, b.sharpCoefficients);
+    sharpChains(half1, half1, x2, x3, up, b.sharpCoefficients);
+    scatter(b, b.upSharp, b.upWide, up);
+
+    const __m256 gain = _mm256_load_ps(b.gain);
+    const __m256 quarter = _mm256_set1_ps(0.25f);
+    _mm256_store_ps(b.x[0], quarter * x0 * gain * _mm256_load_ps(b.firstFactor));
+    _mm256_store_ps(b.x[1], quarter * x1 * gain);
+    _mm256_store_ps(b.x[2], quarter * x2 * gain);
+    _mm256_store_ps(b.x[3], quarter * x3 * gain);
+
+    lanekernels::runLadders<8>(b);
+
+    // Downsampling: each pair through the sharp stage, the two results through the wide one.
+    StageLanes down;
+    gather(b, b.downSharp, b.downWide, down);
+    const __m256 halfGain = _mm256_set1_ps(0.5f);
+    __m256 c0, c1;
+    sharpChains(_mm256_load_ps(b.y[1]), _mm256_load_ps(b.y[0]), c0, c1, down, b.sharpCoefficients);
+    const __m256 a = halfGain * (c0 + c1);
+    sharpChains(_mm256_load_ps(b.y[3]), _mm256_load_ps(b.y[2]), c0, c1, down, b.sharpCoefficients);
+    const __m256 bb = halfGain * (c0 + c1);
+    wideChains(bb, a, c0, c1, down, b.wideCoefficients);
+    _mm256_store_ps(b.output, halfGain * (c0 + c1));
+    scatter(b, b.downSharp, b.downWide, down);
+#else
+    (void)b;
+#endif
 }
 } // namespace FilterLanes

@@ -179,17 +179,24 @@ float VoiceFilter::beginSample(const Controls& controls) noexcept
     return std::clamp(finiteOr(controls.resonance, 0.0f), 0.0f, 1.0f);
 }
 
-void VoiceFilter::upsampleInput(float input, const Controls& controls, float r,
-                                float ladderInputs[4]) noexcept
+void VoiceFilter::inputGains(float input, const Controls& controls, float r, float& in, float& gain,
+                             float& firstFactor) const noexcept
 {
-    const float in = std::clamp(finiteOr(input, 0.0f), -maxInput, maxInput);
+    in = std::clamp(finiteOr(input, 0.0f), -maxInput, maxInput);
 
-    float gain = 0.035749998f + 0.05525f * r;
+    gain = 0.035749998f + 0.05525f * r;
     if (controls.volumeCorrection)
         gain *= 1.75f - 1.5f * std::fabs(r - 0.5f);
     const float inverseResonance = 1.0f - r;
     const float ir2 = inverseResonance * inverseResonance;
-    const float firstFactor = 1.0f - 0.37f * shaping * (1.0f - ir2 * ir2 * inverseResonance);
+    firstFactor = 1.0f - 0.37f * shaping * (1.0f - ir2 * ir2 * inverseResonance);
+}
+
+void VoiceFilter::upsampleInput(float input, const Controls& controls, float r,
+                                float ladderInputs[4]) noexcept
+{
+    float in, gain, firstFactor;
+    inputGains(input, controls, r, in, gain, firstFactor);
 
     float half[2];
     upsampler.upsample(wideStage, in, half[0], half[1]);
@@ -205,8 +212,11 @@ float VoiceFilter::finish(const float ladderOutputs[4]) noexcept
 {
     const float a = downsampler.downsample(sharpStage, ladderOutputs[0], ladderOutputs[1]);
     const float b = downsampler.downsample(sharpStage, ladderOutputs[2], ladderOutputs[3]);
-    const float out = downsampler.downsample(wideStage, a, b);
+    return guard(downsampler.downsample(wideStage, a, b));
+}
 
+float VoiceFilter::guard(float out) noexcept
+{
     if (!FilterMath::isFinite(out) || !FilterMath::isFinite(ladder.stage[3]))
     {
         resetAfterFault();
@@ -271,6 +281,56 @@ void VoiceFilter::updateCutoffs(VoiceFilter* const* filters, const float* resona
 }
 #endif
 
+#if defined(__SSE2__)
+void VoiceFilter::filterEightLanesAvx(VoiceFilter* const* laneFilters, const float* inputs,
+                                      const Controls* controls, const float* resonance, int lanes,
+                                      FilterLanes::Block& block, float* outputs) noexcept
+{
+    // Every voice filter has the same layout: the offsets of the first one serve every lane.
+    auto& first = *laneFilters[0];
+    const char* base = reinterpret_cast<const char*>(&first);
+    auto offsets = [base](PolyphaseOversampler::Memory m)
+    {
+        return FilterLanes::Block::StageOffsets{reinterpret_cast<const char*>(m.x) - base,
+                                                reinterpret_cast<const char*>(m.y) - base};
+    };
+    block.upSharp = offsets(first.upsampler.memory(sharpStage, false));
+    block.upWide = offsets(first.upsampler.memory(wideStage, false));
+    block.downSharp = offsets(first.downsampler.memory(sharpStage, true));
+    block.downWide = offsets(first.downsampler.memory(wideStage, true));
+    std::memcpy(block.sharpCoefficients, first.upsampler.coefficients(sharpStage),
+                sizeof block.sharpCoefficients);
+    std::memcpy(block.wideCoefficients, first.upsampler.coefficients(wideStage),
+                sizeof block.wideCoefficients);
+
+    for (int lane = 0; lane < FilterLanes::maxLanes; ++lane)
+    {
+        auto& f = *laneFilters[lane];
+        const int voice = lane < lanes ? lane : 0;
+        block.voiceFilter[lane] = reinterpret_cast<char*>(&f);
+        f.inputGains(inputs[voice], controls[voice], resonance[lane], block.input[lane], block.gain[lane],
+                     block.firstFactor[lane]);
+        for (int i = 0; i < 4; ++i)
+            block.stage[i][lane] = f.ladder.stage[i];
+        block.lastInput[lane] = f.ladder.lastInput;
+        block.g[lane] = f.ladder.g;
+        block.k[lane] = f.ladder.k;
+        block.twelveDb[lane] = controls[voice].twelveDb ? -1 : 0;
+    }
+
+    FilterLanes::runFilterAvx(block);
+
+    for (int lane = 0; lane < lanes; ++lane)
+    {
+        auto& ladder = laneFilters[lane]->ladder;
+        for (int i = 0; i < 4; ++i)
+            ladder.stage[i] = block.stage[i][lane];
+        ladder.lastInput = block.lastInput[lane];
+        outputs[lane] = laneFilters[lane]->guard(block.output[lane]);
+    }
+}
+#endif
+
 VoiceFilter::LaneCode VoiceFilter::fastestLaneCode() noexcept
 {
     return FilterLanes::avxKernelsUsable() ? LaneCode::avx : LaneCode::baseline;
@@ -313,43 +373,50 @@ void VoiceFilter::processVoices(VoiceFilter* const* filters, const float* inputs
         if (!cutoffsKnown)
             updateCutoffs(laneFilters, resonance, lanes, width, avx, block);
 
-        for (int lane = 0; lane < width; ++lane)
+        if (width == FilterLanes::maxLanes && avx)
         {
-            const int voice = lane < lanes ? lane : 0;
-            float ladderInputs[4];
-            if (lane < lanes)
-                filters[lane]->upsampleInput(inputs[lane], controls[lane], resonance[lane], ladderInputs);
-            else
-                for (int i = 0; i < 4; ++i)
-                    ladderInputs[i] = block.x[i][0];
-            for (int i = 0; i < 4; ++i)
-                block.x[i][lane] = ladderInputs[i];
-
-            const auto& ladder = laneFilters[lane]->ladder;
-            for (int i = 0; i < 4; ++i)
-                block.stage[i][lane] = ladder.stage[i];
-            block.lastInput[lane] = ladder.lastInput;
-            block.g[lane] = ladder.g;
-            block.k[lane] = ladder.k;
-            block.twelveDb[lane] = controls[voice].twelveDb ? -1 : 0;
+            filterEightLanesAvx(laneFilters, inputs, controls, resonance, lanes, block, outputs);
         }
-
-        if (width == 4)
-            lanekernels::runLadders<4>(block);
-        else if (avx)
-            FilterLanes::runLaddersAvx(block);
         else
-            lanekernels::runLadders<8>(block);
-
-        for (int lane = 0; lane < lanes; ++lane)
         {
-            auto& ladder = filters[lane]->ladder;
-            for (int i = 0; i < 4; ++i)
-                ladder.stage[i] = block.stage[i][lane];
-            ladder.lastInput = block.lastInput[lane];
-            const float ladderOutputs[4] = {block.y[0][lane], block.y[1][lane], block.y[2][lane],
-                                            block.y[3][lane]};
-            outputs[lane] = filters[lane]->finish(ladderOutputs);
+            for (int lane = 0; lane < width; ++lane)
+            {
+                const int voice = lane < lanes ? lane : 0;
+                float ladderInputs[4];
+                if (lane < lanes)
+                    filters[lane]->upsampleInput(inputs[lane], controls[lane], resonance[lane], ladderInputs);
+                else
+                    for (int i = 0; i < 4; ++i)
+                        ladderInputs[i] = block.x[i][0];
+                for (int i = 0; i < 4; ++i)
+                    block.x[i][lane] = ladderInputs[i];
+
+                const auto& ladder = laneFilters[lane]->ladder;
+                for (int i = 0; i < 4; ++i)
+                    block.stage[i][lane] = ladder.stage[i];
+                block.lastInput[lane] = ladder.lastInput;
+                block.g[lane] = ladder.g;
+                block.k[lane] = ladder.k;
+                block.twelveDb[lane] = controls[voice].twelveDb ? -1 : 0;
+            }
+
+            if (width == 4)
+                lanekernels::runLadders<4>(block);
+            else if (avx)
+                FilterLanes::runLaddersAvx(block);
+            else
+                lanekernels::runLadders<8>(block);
+
+            for (int lane = 0; lane < lanes; ++lane)
+            {
+                auto& ladder = filters[lane]->ladder;
+                for (int i = 0; i < 4; ++i)
+                    ladder.stage[i] = block.stage[i][lane];
+                ladder.lastInput = block.lastInput[lane];
+                const float ladderOutputs[4] = {block.y[0][lane], block.y[1][lane], block.y[2][lane],
+                                                block.y[3][lane]};
+                outputs[lane] = filters[lane]->finish(ladderOutputs);
+            }
         }
 
         filters += lanes;

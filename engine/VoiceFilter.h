@@ -90,9 +90,18 @@ private:
     // updateCutoff for `width` lanes (4 or 8) of which the first `lanes` are written back.
     static void updateCutoffs(VoiceFilter* const* filters, const float* resonances, int lanes, int width,
                               bool avx, FilterLanes::Block& block) noexcept;
+    void inputGains(float input, const Controls& controls, float resonance, float& in, float& gain,
+                    float& firstFactor) const noexcept;
     void upsampleInput(float input, const Controls& controls, float resonance,
                        float ladderInputs[4]) noexcept;
     float finish(const float ladderOutputs[4]) noexcept;
+    // The fault guard: a result or state that is not finite clears the filter and gives 0.
+    float guard(float out) noexcept;
+    // Upsampling, ladder and downsampling of eight lanes in AVX, the oversampler memories read
+    // and written in place.
+    static void filterEightLanesAvx(VoiceFilter* const* laneFilters, const float* inputs,
+                                    const Controls* controls, const float* resonance, int lanes,
+                                    FilterLanes::Block& block, float* outputs) noexcept;
     void resetAfterFault() noexcept;
 
     LadderCore ladder;

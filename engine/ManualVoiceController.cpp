@@ -191,8 +191,7 @@ void ManualVoiceController::process(float* left, float* right)
         }
     }
 
-    if (resetVoices.exchange(false, std::memory_order_acq_rel))
-        performReset();
+    applyPendingReset();
 
     // The LFO gating touches only each voice's own state, so it can run for all voices first; the
     // voices then render together with their filters side by side (the same samples as one

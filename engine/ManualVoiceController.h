@@ -45,6 +45,13 @@ public:
     int getRecordingCount() const;
     // One engine sample of the manual side: LFO envelope mode, reset request, all 12 voices.
     void process(float* left, float* right);
+    // Audio thread: carries out a reset requested since (releases the voices beyond the mono one
+    // in mono mode, all of them in poly mode, and forgets the held keys).
+    void applyPendingReset()
+    {
+        if (resetVoices.load(std::memory_order_relaxed) && resetVoices.exchange(false, std::memory_order_acq_rel))
+            performReset();
+    }
 
     SynthVoice& getVoice(int index) { return *voices[(size_t)index]; }
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include "engine/FilterLaneKernels.h"
 #endif
 
 namespace
@@ -234,217 +234,121 @@ float VoiceFilter::process(float input, const Controls& controls) noexcept
 
 #if defined(__SSE2__)
 //==============================================================================
-// updateCutoff with one voice per lane, the same operations in the same order (the double-precision
-// steps in pairs of lanes).
-void VoiceFilter::updateCutoffs(VoiceFilter* const* filters, const float* resonances) noexcept
+void VoiceFilter::updateCutoffs(VoiceFilter* const* filters, const float* resonances, int lanes, int width,
+                                bool avx, FilterLanes::Block& block) noexcept
 {
-    alignas(16) float cutoff[4], fm[4], keyPitch[4], keyAmount[4], scale[4], maxCutoff[4], radiansPerHz[4];
-    alignas(16) double inverseMaxCutoff[4];
-    for (int lane = 0; lane < 4; ++lane)
+    for (int lane = 0; lane < width; ++lane)
     {
         const auto& f = *filters[lane];
-        cutoff[lane] = f.lastCutoff;
-        fm[lane] = f.fmValue;
-        keyPitch[lane] = f.ladder.keyPitch;
-        keyAmount[lane] = f.ladder.keyAmount;
-        scale[lane] = 1.0f / f.ladder.oversamplingFactor;
-        maxCutoff[lane] = f.ladder.maxCutoff;
-        radiansPerHz[lane] = f.ladder.radiansPerHz;
-        inverseMaxCutoff[lane] = f.ladder.inverseMaxCutoff;
+        block.cutoff[lane] = f.lastCutoff;
+        block.fm[lane] = f.fmValue;
+        block.keyPitch[lane] = f.ladder.keyPitch;
+        block.keyAmount[lane] = f.ladder.keyAmount;
+        block.scale[lane] = 1.0f / f.ladder.oversamplingFactor;
+        block.maxCutoff[lane] = f.ladder.maxCutoff;
+        block.radiansPerHz[lane] = f.ladder.radiansPerHz;
+        block.inverseMaxCutoff[lane] = f.ladder.inverseMaxCutoff;
     }
 
-    auto addInDouble = [](__m128 v, double addend)
-    {
-        const __m128d low = _mm_add_pd(_mm_cvtps_pd(v), _mm_set1_pd(addend));
-        const __m128d high = _mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), _mm_set1_pd(addend));
-        return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
-    };
-    auto mulInDouble = [](__m128 v, double factor)
-    {
-        const __m128d low = _mm_mul_pd(_mm_cvtps_pd(v), _mm_set1_pd(factor));
-        const __m128d high = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), _mm_set1_pd(factor));
-        return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
-    };
+    if (width == 4)
+        lanekernels::updateCutoffs<4>(block);
+    else if (avx)
+        FilterLanes::updateCutoffsAvx(block);
+    else
+        lanekernels::updateCutoffs<8>(block);
 
-    const __m128 y = addInDouble(_mm_load_ps(cutoff), 0.15);
-    const __m128 x = _mm_mul_ps(
-        _mm_mul_ps(FilterMath::exp2(_mm_mul_ps(_mm_set1_ps(12.425205f), y)), _mm_set1_ps(0.00014204545f)),
-        _mm_load_ps(scale));
-    const __m128 l = FilterMath::log2(x);
-    __m128 n = _mm_add_ps(
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(48.0f), _mm_load_ps(fm)), _mm_set1_ps(48.0f)),
-                   _mm_mul_ps(_mm_sub_ps(_mm_load_ps(keyPitch), _mm_set1_ps(36.0f)), _mm_load_ps(keyAmount))),
-        _mm_mul_ps(_mm_set1_ps(12.000029f), l));
-    n = _mm_mul_ps(mulInDouble(n, 0.0833333333333333), _mm_set1_ps(0.9999976f));
-    const __m128 hz = _mm_mul_ps(_mm_set1_ps(440.0f), FilterMath::exp2(n));
-
-    const __m128d qLow = _mm_mul_pd(_mm_cvtps_pd(hz), _mm_load_pd(inverseMaxCutoff));
-    const __m128d qHigh = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(hz, hz)), _mm_load_pd(inverseMaxCutoff + 2));
-    alignas(16) double q[4];
-    _mm_store_pd(q, qLow);
-    _mm_store_pd(q + 2, qHigh);
-    const __m128 qFloat = _mm_movelh_ps(_mm_cvtpd_ps(qLow), _mm_cvtpd_ps(qHigh));
-    alignas(16) float ramp[4];
-    _mm_store_ps(ramp, _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(0.6f), qFloat), _mm_set1_ps(0.21f)));
-
-    const __m128 clamped = _mm_min_ps(_mm_max_ps(hz, _mm_setzero_ps()), _mm_load_ps(maxCutoff));
-    alignas(16) float cutoffHz[4], g[4];
-    _mm_store_ps(cutoffHz, clamped);
-    _mm_store_ps(g, FilterMath::tan(_mm_mul_ps(clamped, _mm_load_ps(radiansPerHz))));
-
-    for (int lane = 0; lane < 4; ++lane)
+    for (int lane = 0; lane < lanes; ++lane)
     {
         auto& f = *filters[lane];
-        f.shaping = q[lane] > 0.7 ? 0.21f : (q[lane] > 0.35 ? ramp[lane] : 0.0f);
+        const double q = block.q[lane];
+        f.shaping = q > 0.7 ? 0.21f : (q > 0.35 ? block.shapingRamp[lane] : 0.0f);
         f.ladder.k = 5.714286f * (resonances[lane] - f.shaping * resonances[lane]);
-        f.ladder.cutoffHz = cutoffHz[lane];
-        f.ladder.g = g[lane];
+        f.ladder.cutoffHz = block.cutoffHz[lane];
+        f.ladder.g = block.g[lane];
         f.lastCutoffInputs = f.currentCutoffInputs(resonances[lane]);
         f.cutoffValid = true;
     }
 }
-
-namespace
-{
-// The ladder run of LadderCore::run with one voice per lane; every operation is the same, in the
-// same order, so each lane gives exactly the single-voice result.
-struct LadderLanes
-{
-    __m128 s0, s1, s2, s3, lastInput, g, k;
-    __m128 twelveDb; // all bits set in lanes that take the second pole's output
-
-    __m128 run(__m128 x) noexcept
-    {
-        const __m128 c014 = _mm_set1_ps(0.14f), c2 = _mm_set1_ps(2.0f), c50 = _mm_set1_ps(50.0f);
-        const __m128 minus06 = _mm_set1_ps(-0.6f), one = _mm_set1_ps(1.0f);
-
-        const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(c2, _mm_add_ps(lastInput, x)), c014),
-                                    _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(28.0f), k), s3));
-        const __m128 d2 = _mm_mul_ps(d, d);
-        const __m128 inputGain =
-            _mm_div_ps(_mm_add_ps(d2, c50), _mm_add_ps(_mm_mul_ps(_mm_set1_ps(15.0f), d2), c50));
-
-        auto pole = [&](__m128 drive, __m128 state, __m128& gi, __m128& hi)
-        {
-            const __m128 e = _mm_add_ps(_mm_add_ps(_mm_mul_ps(minus06, drive), state), c014);
-            const __m128 e2 = _mm_mul_ps(e, e);
-            const __m128 z = _mm_mul_ps(e2, e2);
-            const __m128 numerator =
-                _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(z, z), _mm_mul_ps(_mm_set1_ps(105.0f), z)),
-                                      _mm_set1_ps(200.0f)),
-                           g);
-            const __m128 denominator = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(6.0f), z), z),
-                                                             _mm_mul_ps(_mm_set1_ps(220.0f), z)),
-                                                  _mm_set1_ps(200.0f));
-            gi = _mm_div_ps(numerator, denominator);
-            hi = _mm_div_ps(denominator, _mm_add_ps(denominator, numerator));
-        };
-        __m128 g0, g1, g2, g3, h0, h1, h2, h3;
-        pole(inputGain, s0, g0, h0);
-        pole(s0, s1, g1, h1);
-        pole(s1, s2, g2, h2);
-        pole(s2, s3, g3, h3);
-
-        const __m128 p3 = _mm_mul_ps(_mm_mul_ps(g3, h3), h2);
-        const __m128 p2 = _mm_mul_ps(_mm_mul_ps(g2, h1), p3);
-        const __m128 p1 = _mm_mul_ps(_mm_mul_ps(g1, h0), p2);
-        const __m128 p0 = _mm_mul_ps(_mm_mul_ps(inputGain, g0), p1);
-        const __m128 sum = _mm_add_ps(
-            _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(p3, s2), _mm_mul_ps(h3, s3)), _mm_mul_ps(p2, s1)),
-                       _mm_mul_ps(p1, s0)),
-            _mm_mul_ps(p0, x));
-        const __m128 y4 = _mm_div_ps(sum, _mm_add_ps(_mm_mul_ps(p0, k), one));
-
-        const __m128 v = _mm_mul_ps(_mm_sub_ps(x, _mm_mul_ps(k, y4)), inputGain);
-        const __m128 y1 = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(g0, v), s0), h0);
-        const __m128 y2 = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(g1, y1), s1), h1);
-        const __m128 y3 = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(g2, y2), s2), h2);
-
-        lastInput = x;
-        s0 = _mm_add_ps(s0, _mm_mul_ps(_mm_mul_ps(c2, g0), _mm_sub_ps(v, y1)));
-        s1 = _mm_add_ps(s1, _mm_mul_ps(_mm_mul_ps(c2, g1), _mm_sub_ps(y1, y2)));
-        s2 = _mm_add_ps(s2, _mm_mul_ps(_mm_mul_ps(c2, g2), _mm_sub_ps(y2, y3)));
-        s3 = _mm_add_ps(s3, _mm_mul_ps(_mm_mul_ps(c2, g3), _mm_sub_ps(y3, y4)));
-
-        return _mm_or_ps(_mm_and_ps(twelveDb, y2), _mm_andnot_ps(twelveDb, y4));
-    }
-};
-} // namespace
 #endif
 
+VoiceFilter::LaneCode VoiceFilter::fastestLaneCode() noexcept
+{
+    return FilterLanes::avxKernelsUsable() ? LaneCode::avx : LaneCode::baseline;
+}
+
 void VoiceFilter::processVoices(VoiceFilter* const* filters, const float* inputs, const Controls* controls,
-                                float* outputs, int count) noexcept
+                                float* outputs, int count, LaneCode code) noexcept
 {
 #if defined(__SSE2__)
+    const bool avx = code == LaneCode::avx && FilterLanes::avxKernelsUsable();
     while (count > 0)
     {
-        const int lanes = std::min(count, 4);
+        const int lanes = std::min(count, FilterLanes::maxLanes);
+        // Up to four voices take four lanes; more take eight: one AVX register, or two SSE2 halves
+        // stepped in one loop so that their chains of dependent divisions overlap.
+        const int width = lanes <= 4 ? 4 : FilterLanes::maxLanes;
 
-        // Unused lanes repeat the first voice: they compute its values again (so writing them back
-        // changes nothing) and their ladder results are dropped.
-        VoiceFilter* laneFilters[4];
-        alignas(16) float resonance[4];
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            laneFilters[lane] = lane < lanes ? filters[lane] : filters[0];
-            resonance[lane] = lane < lanes ? laneFilters[lane]->beginSample(controls[lane]) : resonance[0];
-        }
+        // Unused lanes repeat the first voice: they compute its values again and their results
+        // are dropped.
+        VoiceFilter* laneFilters[FilterLanes::maxLanes];
+        float resonance[FilterLanes::maxLanes];
         // Held notes without modulation repeat the cutoff path's inputs: the coefficients are
         // recomputed only when some lane's inputs moved.
         bool cutoffsKnown = true;
         for (int lane = 0; lane < lanes; ++lane)
         {
-            const auto& f = *laneFilters[lane];
+            auto& f = *filters[lane];
+            laneFilters[lane] = &f;
+            resonance[lane] = f.beginSample(controls[lane]);
             cutoffsKnown =
                 cutoffsKnown && f.cutoffValid && f.currentCutoffInputs(resonance[lane]) == f.lastCutoffInputs;
         }
-        if (!cutoffsKnown)
-            updateCutoffs(laneFilters, resonance);
+        for (int lane = lanes; lane < width; ++lane)
+        {
+            laneFilters[lane] = filters[0];
+            resonance[lane] = resonance[0];
+        }
 
-        alignas(16) float x[4][4]; // [oversampled sample][lane]
-        alignas(16) float state[7][4];
-        alignas(16) float twelveDb[4];
-        for (int lane = 0; lane < 4; ++lane)
+        FilterLanes::Block block;
+        if (!cutoffsKnown)
+            updateCutoffs(laneFilters, resonance, lanes, width, avx, block);
+
+        for (int lane = 0; lane < width; ++lane)
         {
             const int voice = lane < lanes ? lane : 0;
             float ladderInputs[4];
             if (lane < lanes)
-                filters[voice]->upsampleInput(inputs[voice], controls[voice], resonance[lane], ladderInputs);
+                filters[lane]->upsampleInput(inputs[lane], controls[lane], resonance[lane], ladderInputs);
             else
                 for (int i = 0; i < 4; ++i)
-                    ladderInputs[i] = x[i][0];
+                    ladderInputs[i] = block.x[i][0];
             for (int i = 0; i < 4; ++i)
-                x[i][lane] = ladderInputs[i];
+                block.x[i][lane] = ladderInputs[i];
 
             const auto& ladder = laneFilters[lane]->ladder;
             for (int i = 0; i < 4; ++i)
-                state[i][lane] = ladder.stage[i];
-            state[4][lane] = ladder.lastInput;
-            state[5][lane] = ladder.g;
-            state[6][lane] = ladder.k;
-            uint32_t mask = controls[voice].twelveDb ? 0xffffffffu : 0u;
-            std::memcpy(&twelveDb[lane], &mask, sizeof mask);
+                block.stage[i][lane] = ladder.stage[i];
+            block.lastInput[lane] = ladder.lastInput;
+            block.g[lane] = ladder.g;
+            block.k[lane] = ladder.k;
+            block.twelveDb[lane] = controls[voice].twelveDb ? -1 : 0;
         }
 
-        LadderLanes run{_mm_load_ps(state[0]), _mm_load_ps(state[1]), _mm_load_ps(state[2]),
-                        _mm_load_ps(state[3]), _mm_load_ps(state[4]), _mm_load_ps(state[5]),
-                        _mm_load_ps(state[6]), _mm_load_ps(twelveDb)};
-        alignas(16) float y[4][4];
-        for (int i = 0; i < 4; ++i)
-            _mm_store_ps(y[i], run.run(_mm_load_ps(x[i])));
+        if (width == 4)
+            lanekernels::runLadders<4>(block);
+        else if (avx)
+            FilterLanes::runLaddersAvx(block);
+        else
+            lanekernels::runLadders<8>(block);
 
-        _mm_store_ps(state[0], run.s0);
-        _mm_store_ps(state[1], run.s1);
-        _mm_store_ps(state[2], run.s2);
-        _mm_store_ps(state[3], run.s3);
-        _mm_store_ps(state[4], run.lastInput);
         for (int lane = 0; lane < lanes; ++lane)
         {
             auto& ladder = filters[lane]->ladder;
             for (int i = 0; i < 4; ++i)
-                ladder.stage[i] = state[i][lane];
-            ladder.lastInput = state[4][lane];
-            const float ladderOutputs[4] = {y[0][lane], y[1][lane], y[2][lane], y[3][lane]};
+                ladder.stage[i] = block.stage[i][lane];
+            ladder.lastInput = block.lastInput[lane];
+            const float ladderOutputs[4] = {block.y[0][lane], block.y[1][lane], block.y[2][lane],
+                                            block.y[3][lane]};
             outputs[lane] = filters[lane]->finish(ladderOutputs);
         }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/FilterLanes.h"
 #include "engine/ParamSmoother.h"
 #include "engine/PolyphaseOversampler.h"
 
@@ -58,12 +59,20 @@ public:
     // Filters one base-rate sample.
     float process(float input, const Controls& controls) noexcept;
 
-    // Filters one sample for each of `count` voices, running up to four ladders side by side in
+    // Filters one sample for each of `count` voices, running their ladders side by side in
     // vector lanes; each voice's result and state are exactly those of process(). Use it where the
     // voices' filter inputs of one sample can be gathered first: the ladder is a long chain of
-    // dependent divisions, so four voices at once cost little more than one.
+    // dependent divisions, so several voices at once cost little more than one.
+    // The vector code for that: the x86-64 baseline (SSE2: four lanes, or eight as two halves) or
+    // eight AVX lanes; both give the same samples. By default the fastest this processor runs.
+    enum class LaneCode
+    {
+        baseline,
+        avx,
+    };
+    static LaneCode fastestLaneCode() noexcept;
     static void processVoices(VoiceFilter* const* filters, const float* inputs, const Controls* controls,
-                              float* outputs, int count) noexcept;
+                              float* outputs, int count, LaneCode code = fastestLaneCode()) noexcept;
 
     // The FM amount for Controls::fmAmount: the first source switched on, in the order pulse, saw,
     // sub-oscillator, noise, times intensity squared; 0 when intensity is not above 0 or none is on.
@@ -78,7 +87,9 @@ private:
     // of the input, and downsampling with the fault guard.
     float beginSample(const Controls& controls) noexcept;
     void updateCutoff(float cutoff, float resonance) noexcept;
-    static void updateCutoffs(VoiceFilter* const* fourFilters, const float* resonances) noexcept;
+    // updateCutoff for `width` lanes (4 or 8) of which the first `lanes` are written back.
+    static void updateCutoffs(VoiceFilter* const* filters, const float* resonances, int lanes, int width,
+                              bool avx, FilterLanes::Block& block) noexcept;
     void upsampleInput(float input, const Controls& controls, float resonance,
                        float ladderInputs[4]) noexcept;
     float finish(const float ladderOutputs[4]) noexcept;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <limits>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -205,52 +207,63 @@ TEST(VoiceFilterRobustness, VoicesFilteredSideBySideMatchSingleVoicesExactly)
     std::mt19937 random(11);
     auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
 
-    for (int count : {1, 3, 4, 6})
-    {
-        std::vector<std::unique_ptr<VoiceFilter>> single, batched;
-        std::vector<VoiceFilter*> batchedPointers;
-        for (int v = 0; v < count; ++v)
-        {
-            single.push_back(std::make_unique<VoiceFilter>(48000.0f));
-            batched.push_back(std::make_unique<VoiceFilter>(48000.0f));
-            batchedPointers.push_back(batched.back().get());
-        }
+    // Every vector code this processor runs, and counts that fill four lanes, eight lanes, part of
+    // either, and more than one group.
+    std::vector<std::pair<VoiceFilter::LaneCode, const char*>> codes{
+        {VoiceFilter::LaneCode::baseline, "baseline"}};
+    if (VoiceFilter::fastestLaneCode() == VoiceFilter::LaneCode::avx)
+        codes.push_back({VoiceFilter::LaneCode::avx, "AVX"});
+    else
+        std::cout << "[ NOTE     ] this processor has no AVX: only the baseline lanes are checked\n";
 
-        std::vector<VoiceFilter::Controls> controls((size_t)count);
-        std::vector<float> inputs((size_t)count), outputs((size_t)count);
-        for (int n = 0; n < 6000; ++n)
+    for (const auto& [code, codeName] : codes)
+        for (int count : {1, 3, 4, 5, 6, 8, 9, 12})
         {
+            std::vector<std::unique_ptr<VoiceFilter>> single, batched;
+            std::vector<VoiceFilter*> batchedPointers;
             for (int v = 0; v < count; ++v)
             {
-                auto& c = controls[(size_t)v];
-                if (n % 500 == 0)
-                {
-                    c.cutoff = uniform(0.0f, 1.3f);
-                    c.resonance = v % 2 ? 1.0f : uniform(0.0f, 1.0f);
-                    c.fmAmount = uniform(-0.3f, 0.3f);
-                    c.pitch = uniform(30.0f, 90.0f);
-                    c.keyAmount = uniform(0.0f, 1.0f);
-                    c.volumeCorrection = random() % 2;
-                    c.twelveDb = random() % 2;
-                }
-                inputs[(size_t)v] = n == 3000 && v == 0 ? notANumber : saw(n, 70.0 + 50.0 * v, 48000.0f);
+                single.push_back(std::make_unique<VoiceFilter>(48000.0f));
+                batched.push_back(std::make_unique<VoiceFilter>(48000.0f));
+                batchedPointers.push_back(batched.back().get());
             }
-            // Now and then a voice is filtered on its own, as when voices leave the group.
-            const bool alone = n % 700 >= 690;
-            if (alone)
-                for (int v = 0; v < count; ++v)
-                    outputs[(size_t)v] = batched[(size_t)v]->process(inputs[(size_t)v], controls[(size_t)v]);
-            else
-                VoiceFilter::processVoices(batchedPointers.data(), inputs.data(), controls.data(),
-                                           outputs.data(), count);
-            for (int v = 0; v < count; ++v)
+
+            std::vector<VoiceFilter::Controls> controls((size_t)count);
+            std::vector<float> inputs((size_t)count), outputs((size_t)count);
+            for (int n = 0; n < 6000; ++n)
             {
-                const float expected = single[(size_t)v]->process(inputs[(size_t)v], controls[(size_t)v]);
-                ASSERT_EQ(outputs[(size_t)v], expected)
-                    << count << " voices, voice " << v << ", sample " << n;
+                for (int v = 0; v < count; ++v)
+                {
+                    auto& c = controls[(size_t)v];
+                    if (n % 500 == 0)
+                    {
+                        c.cutoff = uniform(0.0f, 1.3f);
+                        c.resonance = v % 2 ? 1.0f : uniform(0.0f, 1.0f);
+                        c.fmAmount = uniform(-0.3f, 0.3f);
+                        c.pitch = uniform(30.0f, 90.0f);
+                        c.keyAmount = uniform(0.0f, 1.0f);
+                        c.volumeCorrection = random() % 2;
+                        c.twelveDb = random() % 2;
+                    }
+                    inputs[(size_t)v] = n == 3000 && v == 0 ? notANumber : saw(n, 70.0 + 50.0 * v, 48000.0f);
+                }
+                // Now and then a voice is filtered on its own, as when voices leave the group.
+                const bool alone = n % 700 >= 690;
+                if (alone)
+                    for (int v = 0; v < count; ++v)
+                        outputs[(size_t)v] =
+                            batched[(size_t)v]->process(inputs[(size_t)v], controls[(size_t)v]);
+                else
+                    VoiceFilter::processVoices(batchedPointers.data(), inputs.data(), controls.data(),
+                                               outputs.data(), count, code);
+                for (int v = 0; v < count; ++v)
+                {
+                    const float expected = single[(size_t)v]->process(inputs[(size_t)v], controls[(size_t)v]);
+                    ASSERT_EQ(outputs[(size_t)v], expected)
+                        << codeName << " lanes, " << count << " voices, voice " << v << ", sample " << n;
+                }
             }
         }
-    }
 }
 
 TEST(VoiceFilterRobustness, CutoffReturningToAnEarlierValueAfterSideBySideFilteringIsRecomputed)

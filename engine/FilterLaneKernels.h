@@ -1,0 +1,226 @@
+#pragma once
+
+// The voice filter's cutoff path and ladder with one voice per vector lane, for four or eight
+// lanes. Every operation is the single-voice one (VoiceFilter::updateCutoff, LadderCore::run,
+// FilterMath, fastmath::fastPow2), in the same order and precision, so each lane gives exactly
+// the single-voice result.
+//
+// Written with the compiler's vector types, so one text serves every instruction set: built for
+// SSE2 an eight-lane vector becomes two four-lane halves stepped in one loop (their chains of
+// dependent divisions overlap), built for AVX one register. Everything here has internal linkage:
+// the AVX translation unit includes it too, and its AVX code must never stand in for these
+// functions elsewhere.
+
+#include "engine/FilterLanes.h"
+
+#include <cstdint>
+#include <cstring>
+
+// The vectors never cross a call boundary (everything is inlined), so the warning that passing
+// them by value depends on the instruction set does not apply; it is reported where the kernels
+// are inlined, so it stays off for the rest of the including file.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+namespace
+{
+namespace lanekernels
+{
+template <int lanes> struct Vectors;
+
+template <> struct Vectors<4>
+{
+    typedef float F __attribute__((vector_size(16)));
+    typedef std::int32_t I __attribute__((vector_size(16)));
+    typedef double D __attribute__((vector_size(32)));
+};
+
+template <> struct Vectors<8>
+{
+    typedef float F __attribute__((vector_size(32)));
+    typedef std::int32_t I __attribute__((vector_size(32)));
+    typedef double D __attribute__((vector_size(64)));
+};
+
+template <typename V, typename T> inline __attribute__((always_inline)) V load(const T* values) noexcept
+{
+    V v;
+    std::memcpy(&v, values, sizeof v);
+    return v;
+}
+
+template <typename V, typename T> inline __attribute__((always_inline)) void store(T* values, const V& v) noexcept
+{
+    std::memcpy(values, &v, sizeof v);
+}
+
+template <typename V, typename T> inline __attribute__((always_inline)) V splat(T value) noexcept
+{
+    V v;
+    for (unsigned i = 0; i < sizeof v / sizeof value; ++i)
+        v[i] = value;
+    return v;
+}
+
+template <typename To, typename From> inline __attribute__((always_inline)) To bits(const From& v) noexcept
+{
+    static_assert(sizeof(To) == sizeof(From), "a reinterpretation keeps the size");
+    To t;
+    std::memcpy(&t, &v, sizeof t);
+    return t;
+}
+
+// mask ? a : b per lane (mask lanes all bits set or clear), with the bitwise operations the
+// four-lane code always used.
+template <typename F, typename I> inline __attribute__((always_inline)) F select(const I& mask, const F& a, const F& b) noexcept
+{
+    return bits<F>((mask & bits<I>(a)) | (~mask & bits<I>(b)));
+}
+
+template <int N>
+inline __attribute__((always_inline)) typename Vectors<N>::F truncate(const typename Vectors<N>::F& x) noexcept
+{
+    using F = typename Vectors<N>::F;
+    using I = typename Vectors<N>::I;
+    return __builtin_convertvector(__builtin_convertvector(x, I), F);
+}
+
+// fastmath::fastPow2.
+template <int N>
+inline __attribute__((always_inline)) typename Vectors<N>::F exp2(const typename Vectors<N>::F& x) noexcept
+{
+    using F = typename Vectors<N>::F;
+    using I = typename Vectors<N>::I;
+    const F low = splat<F>(-126.0f), high = splat<F>(127.99f);
+    F m = select<F>(x >= low, x, low);
+    m = select<F>(m > high, high, m);
+    const F negative = bits<F>((x < splat<F>(0.0f)) & bits<I>(splat<F>(1.0f)));
+    const F z = (m - truncate<N>(m)) + negative;
+    const F fit = m + 121.274055f + 27.728024f / (4.8425255f - z) - 1.4901291f * z;
+    return bits<F>(__builtin_convertvector(8388608.0f * fit, I));
+}
+
+// FilterMath::log2, for positive x only (the bit pattern is read as a signed integer).
+template <int N>
+inline __attribute__((always_inline)) typename Vectors<N>::F log2(const typename Vectors<N>::F& x) noexcept
+{
+    using F = typename Vectors<N>::F;
+    using I = typename Vectors<N>::I;
+    const I b = bits<I>(x);
+    const F m = bits<F>((b & 0x007fffff) | 0x3f000000);
+    const F e = __builtin_convertvector(b, F) * 1.1920929e-7f - 124.22552f;
+    return e - 1.4980303f * m - 1.72588f / (0.35208872f + m);
+}
+
+// FilterMath::sineOfReduced.
+template <int N>
+inline __attribute__((always_inline)) typename Vectors<N>::F sineOfReduced(const typename Vectors<N>::F& t) noexcept
+{
+    using F = typename Vectors<N>::F;
+    using I = typename Vectors<N>::I;
+    const F absT = bits<F>(bits<I>(t) & 0x7fffffff);
+    const F p = 1.2732395f * t - 0.40528473f * t * absT;
+    const F p2 = p * p;
+    const F tail = 0.20363937f * p2 + 0.015124941f * p2 * p2 - 0.00322259f * p2 * p2 * p2;
+    const F zero = splat<F>(0.0f);
+    const F negativeTail = bits<F>(bits<I>(tail) ^ splat<I>(std::int32_t(0x80000000u)));
+    const F signedTail = select<F>(p > zero, tail, select<F>(p < zero, negativeTail, zero));
+    return 0.78444487f * p + signedTail;
+}
+
+// FilterMath::tan.
+template <int N>
+inline __attribute__((always_inline)) typename Vectors<N>::F tan(const typename Vectors<N>::F& w) noexcept
+{
+    using F = typename Vectors<N>::F;
+    const F half = select<F>(w >= splat<F>(0.0f), splat<F>(0.5f), splat<F>(-0.5f));
+    const F turns = truncate<N>(w * 0.15915494f) + half;
+    const F r = w - turns * 6.2831855f;
+    const F rc = select<F>(r <= splat<F>(1.5707964f), r + 1.5707964f, r - 4.712389f);
+    return sineOfReduced<N>(r) / sineOfReduced<N>(rc);
+}
+
+// The first N lanes of VoiceFilter::updateCutoff up to the resonance shaping, which the caller
+// finishes per lane from q and shapingRamp. Fills q, shapingRamp, cutoffHz and g.
+template <int N> inline __attribute__((always_inline)) void updateCutoffs(FilterLanes::Block& b) noexcept
+{
+    using F = typename Vectors<N>::F;
+    using D = typename Vectors<N>::D;
+    const F y = __builtin_convertvector(__builtin_convertvector(load<F>(b.cutoff), D) + 0.15, F);
+    const F x = exp2<N>(12.425205f * y) * 0.00014204545f * load<F>(b.scale);
+    const F l = log2<N>(x);
+    F n =
+        48.0f * load<F>(b.fm) + 48.0f + (load<F>(b.keyPitch) - 36.0f) * load<F>(b.keyAmount) + 12.000029f * l;
+    n = __builtin_convertvector(__builtin_convertvector(n, D) * 0.0833333333333333, F) * 0.9999976f;
+    const F hz = 440.0f * exp2<N>(n);
+
+    const D q = __builtin_convertvector(hz, D) * load<D>(b.inverseMaxCutoff);
+    store(b.q, q);
+    store(b.shapingRamp, 0.6f * __builtin_convertvector(q, F) - 0.21f);
+
+    // The four-lane code's max-then-min: hz is positive and finite here, so it equals std::clamp.
+    const F zero = splat<F>(0.0f), maxCutoff = load<F>(b.maxCutoff);
+    F clamped = select<F>(hz > zero, hz, zero);
+    clamped = select<F>(clamped < maxCutoff, clamped, maxCutoff);
+    store(b.cutoffHz, clamped);
+    store(b.g, tan<N>(clamped * load<F>(b.radiansPerHz)));
+}
+
+// Four runs of LadderCore::run on the first N lanes: x[0..3] in, y[0..3] out, state updated.
+template <int N> inline __attribute__((always_inline)) void runLadders(FilterLanes::Block& b) noexcept
+{
+    using F = typename Vectors<N>::F;
+    using I = typename Vectors<N>::I;
+    F s0 = load<F>(b.stage[0]), s1 = load<F>(b.stage[1]), s2 = load<F>(b.stage[2]), s3 = load<F>(b.stage[3]);
+    F lastInput = load<F>(b.lastInput);
+    const F g = load<F>(b.g), k = load<F>(b.k);
+    const I twelveDb = load<I>(b.twelveDb);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const F x = load<F>(b.x[i]);
+        const F d = 2.0f * (lastInput + x) + 0.14f + 28.0f * k * s3;
+        const F d2 = d * d;
+        const F inputGain = (d2 + 50.0f) / (15.0f * d2 + 50.0f);
+
+        F gi[4], hi[4];
+        const F drive[4] = {inputGain, s0, s1, s2};
+        const F state[4] = {s0, s1, s2, s3};
+        for (int p = 0; p < 4; ++p)
+        {
+            const F e = -0.6f * drive[p] + state[p] + 0.14f;
+            const F e2 = e * e;
+            const F z = e2 * e2;
+            const F numerator = (z * z + 105.0f * z + 200.0f) * g;
+            const F denominator = 6.0f * z * z + 220.0f * z + 200.0f;
+            gi[p] = numerator / denominator;
+            hi[p] = denominator / (denominator + numerator);
+        }
+
+        const F p3 = gi[3] * hi[3] * hi[2];
+        const F p2 = gi[2] * hi[1] * p3;
+        const F p1 = gi[1] * hi[0] * p2;
+        const F p0 = inputGain * gi[0] * p1;
+        const F y4 = (p3 * s2 + hi[3] * s3 + p2 * s1 + p1 * s0 + p0 * x) / (p0 * k + 1.0f);
+
+        const F v = (x - k * y4) * inputGain;
+        const F y1 = (gi[0] * v + s0) * hi[0];
+        const F y2 = (gi[1] * y1 + s1) * hi[1];
+        const F y3 = (gi[2] * y2 + s2) * hi[2];
+
+        lastInput = x;
+        s0 = s0 + 2.0f * gi[0] * (v - y1);
+        s1 = s1 + 2.0f * gi[1] * (y1 - y2);
+        s2 = s2 + 2.0f * gi[2] * (y2 - y3);
+        s3 = s3 + 2.0f * gi[3] * (y3 - y4);
+
+        store(b.y[i], select<F>(twelveDb, y2, y4));
+    }
+
+    store(b.stage[0], s0);
+    store(b.stage[1], s1);
+    store(b.stage[2], s2);
+    store(b.stage[3], s3);
+    store(b.lastInput, lastInput);
+}
+} // namespace lanekernels
+} // namespace

@@ -36,7 +36,7 @@ void ZarnCore::processMidiPerSample(int sampleIndex)
     auto& cursor = *midiProcessorBase;
     auto& mpe = *mpeProcessor;
     // A mode switch requested from another thread is carried out here, before any event of this
-    // sample reaches the instrument.
+    // sample reaches the MPE note tracker.
     mpe.processPendingChanges();
 
     while (cursor.hasPendingEvent && cursor.pendingEventPosition <= sampleIndex)
@@ -59,11 +59,11 @@ void ZarnCore::processMidiPerSample(int sampleIndex)
             continue;
 
         const bool mpeOn = !mpe.isLegacyMode();
-        // While MPE is off the instrument's listener ignores every event; feeding it anyway would
-        // only take its lock and grow its note list on the audio thread, and let an MPE
-        // configuration message switch it out of legacy mode behind the "mpeEnabled" parameter.
+        // While MPE is off the tracker's listener ignores every event; feeding it anyway would let
+        // an MPE configuration message switch it out of legacy mode behind the "mpeEnabled"
+        // parameter.
         if (mpeOn)
-            mpe.mpeInstrument.processNextMidiEvent(currentMidiMessage);
+            mpe.noteTracker.processNextMidiEvent(currentMidiMessage);
 
         auto& engine = *synthEngine;
         auto& p = *engine.paramHelper;

@@ -14,14 +14,14 @@ const juce::Range<int> allMidiChannels{1, 17};
 
 ZarnMpeProcessor::ZarnMpeProcessor() : noteStates((size_t)numNoteStates, MpeNoteState(&mpeSettings))
 {
-    mpeInstrument.addListener(this);
-    mpeInstrument.enableLegacyMode(legacyPitchbendRange, allMidiChannels);
+    noteTracker.setListener(this);
+    noteTracker.enableLegacyMode(legacyPitchbendRange, allMidiChannels);
     setSampleRate(44100.0f);
 }
 
 ZarnMpeProcessor::~ZarnMpeProcessor()
 {
-    mpeInstrument.removeListener(this);
+    noteTracker.setListener(nullptr);
 }
 
 //==============================================================================
@@ -54,7 +54,7 @@ float ZarnMpeProcessor::applyPressureCurve(float p, float s) noexcept
 //==============================================================================
 void ZarnMpeProcessor::noteAdded(juce::MPENote newNote)
 {
-    if (mpeInstrument.isLegacyModeEnabled())
+    if (noteTracker.isLegacyModeEnabled())
         return;
 
     const int key = newNote.initialNote;
@@ -73,7 +73,7 @@ void ZarnMpeProcessor::noteAdded(juce::MPENote newNote)
 
 void ZarnMpeProcessor::noteReleased(juce::MPENote finishedNote)
 {
-    if (mpeInstrument.isLegacyModeEnabled())
+    if (noteTracker.isLegacyModeEnabled())
         return;
 
     const int key = finishedNote.initialNote;
@@ -85,7 +85,7 @@ void ZarnMpeProcessor::noteReleased(juce::MPENote finishedNote)
 
 void ZarnMpeProcessor::notePressureChanged(juce::MPENote changedNote)
 {
-    if (mpeInstrument.isLegacyModeEnabled())
+    if (noteTracker.isLegacyModeEnabled())
         return;
 
     setMpePressure(changedNote.initialNote, toUnsigned(changedNote.pressure));
@@ -93,7 +93,7 @@ void ZarnMpeProcessor::notePressureChanged(juce::MPENote changedNote)
 
 void ZarnMpeProcessor::noteTimbreChanged(juce::MPENote changedNote)
 {
-    if (mpeInstrument.isLegacyModeEnabled())
+    if (noteTracker.isLegacyModeEnabled())
         return;
 
     setMpeTimbre(changedNote.initialNote, toSigned(changedNote.timbre));
@@ -101,11 +101,11 @@ void ZarnMpeProcessor::noteTimbreChanged(juce::MPENote changedNote)
 
 void ZarnMpeProcessor::notePitchbendChanged(juce::MPENote changedNote)
 {
-    if (mpeInstrument.isLegacyModeEnabled())
+    if (noteTracker.isLegacyModeEnabled())
         return;
 
     const int key = changedNote.initialNote;
-    const auto zone = mpeInstrument.getZoneLayout().getLowerZone();
+    const auto zone = noteTracker.getZoneLayout().getLowerZone();
 
     // Only a member channel carries a per-note bend; notes on the master channel (or outside the
     // zone) follow the master bend alone.
@@ -116,7 +116,7 @@ void ZarnMpeProcessor::notePitchbendChanged(juce::MPENote changedNote)
         setMpeNotePitchbend(key, noteBendSemitones);
     }
 
-    // The instrument only gives the total bend; the master part is what remains, normalised by the
+    // The tracker only gives the total bend; the master part is what remains, normalised by the
     // master range (a range of 0 counts as 1, so the division stays defined).
     float master = (float)(changedNote.totalPitchbendInSemitones - (double)noteBendSemitones) /
                    (float)std::max(1, zone.masterPitchbendRange);
@@ -129,7 +129,7 @@ void ZarnMpeProcessor::notePitchbendChanged(juce::MPENote changedNote)
 //==============================================================================
 void ZarnMpeProcessor::setMpePressure(int note, float value)
 {
-    if (mpeInstrument.isLegacyModeEnabled())
+    if (noteTracker.isLegacyModeEnabled())
         return;
 
     getNoteState(note).setPressureTarget(applyPressureCurve(value, mpeSettings.getPressureScale()));
@@ -137,7 +137,7 @@ void ZarnMpeProcessor::setMpePressure(int note, float value)
 
 void ZarnMpeProcessor::setMpeNotePitchbend(int note, float value)
 {
-    if (mpeInstrument.isLegacyModeEnabled())
+    if (noteTracker.isLegacyModeEnabled())
         return;
 
     getNoteState(note).setNoteBendTarget(value);
@@ -150,7 +150,7 @@ void ZarnMpeProcessor::setMpeMasterPitchbend(int note, float value)
 
 void ZarnMpeProcessor::setMpeTimbre(int note, float value)
 {
-    if (mpeInstrument.isLegacyModeEnabled())
+    if (noteTracker.isLegacyModeEnabled())
         return;
 
     float timbre = std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
@@ -207,20 +207,20 @@ void ZarnMpeProcessor::applyPendingChange() noexcept
     if (request == noRequest)
         return;
 
-    // Both framework calls first release the instrument's notes (with MPE still on, our listener
-    // ends them on the note target), then switch the mode under the instrument's lock.
+    // Both calls first release the tracker's notes (with MPE still on, our listener ends them on
+    // the note target), then switch the mode.
     if (request == legacyRequest)
     {
-        // Already in legacy mode the framework keeps its note list; it is emptied all the same, so
+        // Already in legacy mode the tracker keeps its notes; they are released all the same, so
         // that no note tracked before the switch outlives it.
-        mpeInstrument.releaseAllNotes();
-        mpeInstrument.enableLegacyMode(legacyPitchbendRange, allMidiChannels);
+        noteTracker.releaseAllNotes();
+        noteTracker.enableLegacyMode(legacyPitchbendRange, allMidiChannels);
     }
     else
     {
         juce::MPEZoneLayout layout;
         layout.setLowerZone(numMemberChannels, perNotePitchbendRange, request);
-        mpeInstrument.setZoneLayout(layout);
+        noteTracker.setZoneLayout(layout);
     }
 
     // Notes started on the ordinary path (or held by the arpeggiator) end as well.

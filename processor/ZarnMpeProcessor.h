@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include "processor/MpeNoteState.h"
+#include "processor/MpeNoteTracker.h"
 #include "processor/MpeSettings.h"
 
 #include <atomic>
@@ -14,20 +15,20 @@
 class ZarnMpeInterface;
 
 // MIDI Polyphonic Expression input. The per-sample MIDI dispatch hands every incoming event to
-// `mpeInstrument` first; as the instrument's listener this object starts and stops notes on its note
+// `noteTracker` first; as the tracker's listener this object starts and stops notes on its note
 // target (the engine's voice controller) and keeps one expression record per MIDI note, which the
 // voice playing that key steps and reads.
 //
-// MPE is off while the instrument is in legacy mode; then every expression callback returns at once
+// MPE is off while the tracker is in legacy mode; then every expression callback returns at once
 // and notes take the ordinary MIDI path.
 //
 // Threads. The listener callbacks, the record setters and processPendingChanges() run on the audio
 // thread. Switching MPE on or off and changing the master range (parameterChanged, setZone,
 // setLegacyMode) may come from any thread: they only post a request, which the audio thread carries
-// out at the start of its next dispatched sample (processPendingChanges): the instrument releases
+// out at the start of its next dispatched sample (processPendingChanges): the tracker releases
 // its notes, changes mode, and the note target ends every note. isMpeEnabled() answers the latest
 // request at once, on any thread.
-class ZarnMpeProcessor : public juce::MPEInstrument::Listener,
+class ZarnMpeProcessor : public MpeNoteTracker::Listener,
                          public juce::AudioProcessorValueTreeState::Listener,
                          public juce::ActionBroadcaster
 {
@@ -43,7 +44,7 @@ public:
     ~ZarnMpeProcessor() override;
 
     //==============================================================================
-    // juce::MPEInstrument::Listener (audio thread, under the instrument's lock).
+    // MpeNoteTracker::Listener (audio thread, while the dispatch feeds the tracker).
     void noteAdded(juce::MPENote newNote) override;
     void notePressureChanged(juce::MPENote changedNote) override;
     void notePitchbendChanged(juce::MPENote changedNote) override;
@@ -72,27 +73,27 @@ public:
     bool isMpeEnabled() const noexcept { return mpeRequested.load(std::memory_order_acquire); }
 
     // Audio thread, at the start of every dispatched sample (before any event of that sample goes
-    // to the instrument): carries out a pending mode change. One relaxed atomic load when idle.
+    // to the tracker): carries out a pending mode change. One relaxed atomic load when idle.
     void processPendingChanges() noexcept
     {
         if (pendingZoneRequest.load(std::memory_order_relaxed) != noRequest)
             applyPendingChange();
     }
 
-    // Audio thread: hands one incoming MIDI event to the instrument, after any pending mode change
+    // Audio thread: hands one incoming MIDI event to the tracker, after any pending mode change
     // (so an event that follows a switch is already read in the new mode). With MPE off the
-    // instrument has nothing to do for the synthesizer (every callback returns at once), so the
-    // event is not handed to it: the framework's instrument takes its lock and resizes its note
-    // list for every note, which the audio thread is spared whenever MPE is off.
-    void processNextMidiEvent(const juce::MidiMessage& message)
+    // tracker has nothing to do for the synthesizer (every callback returns at once), so the event
+    // is not handed to it: a zone-layout RPN must not take it out of legacy mode behind the
+    // "mpeEnabled" parameter.
+    void processNextMidiEvent(const juce::MidiMessage& message) noexcept
     {
         processPendingChanges();
-        if (!mpeInstrument.isLegacyModeEnabled())
-            mpeInstrument.processNextMidiEvent(message);
+        if (!noteTracker.isLegacyModeEnabled())
+            noteTracker.processNextMidiEvent(message);
     }
 
-    // Audio thread: whether the instrument is in legacy mode right now (MPE off for the dispatch).
-    bool isLegacyMode() const noexcept { return mpeInstrument.isLegacyModeEnabled(); }
+    // Audio thread: whether the tracker is in legacy mode right now (MPE off for the dispatch).
+    bool isLegacyMode() const noexcept { return noteTracker.isLegacyModeEnabled(); }
 
     //==============================================================================
     // Rate set-up of every record (construction and every sample-rate change; audio thread once
@@ -113,15 +114,15 @@ public:
 
     // The pressure curve: s <= 0.5 bends toward p^2, s > 0.5 toward 2p - p^2; s = 0.5 is linear.
     static float applyPressureCurve(float pressure, float scale) noexcept;
-    // The instrument's 14-bit values as 0..1 and -1..1.
+    // The tracker's 14-bit values as 0..1 and -1..1.
     static float toUnsigned(const juce::MPEValue& value) noexcept;
     static float toSigned(const juce::MPEValue& value) noexcept;
 
     //==============================================================================
-    // The framework's MPE instrument (legacy mode = MPE off). The dispatch feeds it; its mode is
-    // changed only by processPendingChanges() on the audio thread. Editors should poll
-    // isMpeEnabled() rather than the instrument.
-    juce::MPEInstrument mpeInstrument;
+    // The MPE note tracker (legacy mode = MPE off). The dispatch feeds it on the audio thread; its
+    // mode is changed only by processPendingChanges() there. It has no lock: other threads (the
+    // editor) poll isMpeEnabled() instead of reading it.
+    MpeNoteTracker noteTracker;
 
     // The engine's voice controller; set by the processor core before audio runs.
     ZarnMpeInterface* noteTarget = nullptr;

@@ -18,8 +18,10 @@ namespace
 {
 using KeyboardNotesTest = KeyboardTest::StripFixture;
 
-// The instrument hands out copies of its notes, so the note found is returned by value.
-std::optional<juce::MPENote> firstNote(juce::MPEInstrument& instrument, int note)
+// Both the editor's instrument and the processor's note tracker hand out copies of their notes, so
+// the note found is returned by value.
+template <typename NoteSource>
+std::optional<juce::MPENote> firstNote(const NoteSource& instrument, int note)
 {
     for (int i = 0; i < instrument.getNumPlayingNotes(); ++i)
     {
@@ -54,15 +56,15 @@ TEST_F(KeyboardNotesTest, MpeKeyboardPlaysThroughTheBridgeNotTheProcessorsInstru
     putOnDesktop(*strip);
     ASSERT_TRUE(strip->mpeKeyboard->isVisible());
     auto& keys = *strip->mpeKeyboard;
-    auto& processorInstrument = core->getMpeProcessor().mpeInstrument;
+    auto& processorNotes = core->getMpeProcessor().noteTracker;
 
     const auto point = whiteKeyPoint(middleCWhiteKeys);
     keys.mouseDown(mouseAt(keys, point));
-    EXPECT_EQ(processorInstrument.getNumPlayingNotes(), 0) << "nothing reaches the audio side from this thread";
+    EXPECT_EQ(processorNotes.getNumPlayingNotes(), 0) << "nothing reaches the audio side from this thread";
     EXPECT_EQ(strip->keyboardInstrument.getNumPlayingNotes(), 1);
 
     EXPECT_TRUE(containsNoteOn(renderBlock(*core), 60));
-    const auto startedNote = firstNote(processorInstrument, 60);
+    const auto startedNote = firstNote(processorNotes, 60);
     ASSERT_TRUE(startedNote.has_value());
     const auto started = *startedNote;
     EXPECT_GE(started.midiChannel, 2) << "a member channel of the lower zone";
@@ -74,7 +76,7 @@ TEST_F(KeyboardNotesTest, MpeKeyboardPlaysThroughTheBridgeNotTheProcessorsInstru
     const auto dragged = point.translated(2.5f * 37.28f, -60.0f);
     keys.mouseDrag(mouseAt(keys, dragged, point));
     renderBlock(*core);
-    const auto moved = firstNote(processorInstrument, 60);
+    const auto moved = firstNote(processorNotes, 60);
     ASSERT_TRUE(moved.has_value());
     EXPECT_GT(moved->pitchbend.asSignedFloat(), 0.0f) << "bent upwards";
     EXPECT_GT(moved->timbre.asUnsignedFloat(), started.timbre.asUnsignedFloat());
@@ -83,7 +85,7 @@ TEST_F(KeyboardNotesTest, MpeKeyboardPlaysThroughTheBridgeNotTheProcessorsInstru
     keys.mouseUp(mouseAt(keys, dragged, point));
     const auto released = renderBlock(*core);
     EXPECT_TRUE(containsNoteOff(released, 60));
-    EXPECT_EQ(processorInstrument.getNumPlayingNotes(), 0);
+    EXPECT_EQ(processorNotes.getNumPlayingNotes(), 0);
 }
 
 TEST_F(KeyboardNotesTest, MpeNoteHeldAcrossAModeChangeEndsOnBothSides)
@@ -94,7 +96,7 @@ TEST_F(KeyboardNotesTest, MpeNoteHeldAcrossAModeChangeEndsOnBothSides)
     auto& keys = *strip->mpeKeyboard;
     keys.mouseDown(mouseAt(keys, whiteKeyPoint(middleCWhiteKeys)));
     renderBlock(*core);
-    ASSERT_EQ(core->getMpeProcessor().mpeInstrument.getNumPlayingNotes(), 1);
+    ASSERT_EQ(core->getMpeProcessor().noteTracker.getNumPlayingNotes(), 1);
 
     // A new master range re-sets the zone: the processor releases its notes, the strip mirrors the
     // layout on a new keyboard and lets go of the editor's note too.
@@ -105,7 +107,7 @@ TEST_F(KeyboardNotesTest, MpeNoteHeldAcrossAModeChangeEndsOnBothSides)
     EXPECT_EQ(strip->keyboardInstrument.getNumPlayingNotes(), 0);
     EXPECT_EQ(strip->keyboardInstrument.getZoneLayout().getLowerZone().masterPitchbendRange, 12);
     renderBlock(*core);
-    EXPECT_EQ(core->getMpeProcessor().mpeInstrument.getNumPlayingNotes(), 0);
+    EXPECT_EQ(core->getMpeProcessor().noteTracker.getNumPlayingNotes(), 0);
 
     // The new keyboard plays in the new layout.
     auto& rebuilt = *strip->mpeKeyboard;

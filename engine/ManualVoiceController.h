@@ -43,7 +43,12 @@ public:
     // voices in poly mode.
     int getRecordingCount() const;
     // One engine sample of the manual side: LFO envelope mode, reset request, all 12 voices.
+    // Afterwards atRest tells whether no voice sounded or is held.
     void process(float* left, float* right);
+    // The "LFO" envelope mode's view of the LFO for one sample (part of process): whether it has
+    // just turned positive.
+    void followLfoGate();
+    bool isLfoGated() const;
 
     SynthVoice& getVoice(int index) { return *voices[(size_t)index]; }
 
@@ -58,6 +63,10 @@ public:
     bool lfoRetriggered = true;
     bool lfoHigh = false;
     std::atomic<bool> resetVoices{false};
+    // No voice rendered in the last process() and none is held (key or pedal): until a note,
+    // the pedal or a reset, a sample of this side renders nothing and changes nothing but the
+    // LFO gate's view (followLfoGate).
+    bool atRest = false;
 
 private:
     void monoNoteOn(int note, float velocity);

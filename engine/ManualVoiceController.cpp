@@ -98,7 +98,8 @@ void ManualVoiceController::monoNoteOff(int note)
     }
     const int mostRecent = heldNotes.front();
     if (voice.note != mostRecent)
-        voice.setNoteOn(mostRecent, mostRecent, true, SynthVoice::keepVelocity, paramHelper->adsrMode == adsrModeGate);
+        voice.setNoteOn(mostRecent, mostRecent, true, SynthVoice::keepVelocity,
+                        paramHelper->adsrMode == adsrModeGate);
 }
 
 void ManualVoiceController::polyNoteOn(int note, float velocity)
@@ -201,8 +202,7 @@ void ManualVoiceController::process(float* left, float* right)
     const float sine = paramHelper->lfoSine;
     followLfoGate();
 
-    if (resetVoices.exchange(false, std::memory_order_acq_rel))
-        performReset();
+    applyPendingReset();
 
     // The LFO gating touches only each voice's own state, so it can run for all voices first; the
     // voices then render together with their filters side by side (the same samples as one
@@ -226,5 +226,5 @@ void ManualVoiceController::process(float* left, float* right)
         held = held || voice.gateOn || voice.sustainHeld;
     }
     atRest = count == 0 && !held;
-    SynthVoice::processVoices(rendered, count, left, right);
+    SynthVoice::processVoices(rendered, count, left, right, nullptr, &filterLanes);
 }

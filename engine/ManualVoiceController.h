@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/FilterLanes.h"
 #include "engine/FixedList.h"
 
 #include <array>
@@ -49,6 +50,13 @@ public:
     // just turned positive.
     void followLfoGate();
     bool isLfoGated() const;
+    // Audio thread: carries out a reset requested since (releases the voices beyond the mono one
+    // in mono mode, all of them in poly mode, and forgets the held keys).
+    void applyPendingReset()
+    {
+        if (resetVoices.load(std::memory_order_relaxed) && resetVoices.exchange(false, std::memory_order_acq_rel))
+            performReset();
+    }
 
     SynthVoice& getVoice(int index) { return *voices[(size_t)index]; }
 
@@ -67,6 +75,8 @@ public:
     // the pedal or a reset, a sample of this side renders nothing and changes nothing but the
     // LFO gate's view (followLfoGate).
     bool atRest = false;
+    // The rendered voices' filter state in lane order between samples.
+    FilterLanes::Residence filterLanes;
 
 private:
     void monoNoteOn(int note, float velocity);

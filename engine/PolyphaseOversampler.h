@@ -50,6 +50,21 @@ public:
     // Every filter memory is zero: silence in gives silence out and leaves it so.
     bool isClear() const noexcept;
 
+    // One stage's filter memory for one direction (x and y: one entry per section) and its
+    // coefficients, for code that steps the same stage of several oversamplers side by side with
+    // exactly the operations of upsample() and downsample().
+    struct Memory
+    {
+        float* x;
+        float* y;
+    };
+    Memory memory(int stage, bool down) noexcept
+    {
+        auto& filter = down ? stages[(size_t)stage].down : stages[(size_t)stage].up;
+        return {filter.x.data(), filter.y.data()};
+    }
+    const float* coefficients(int stage) const noexcept { return stages[(size_t)stage].coefs.data(); }
+
 private:
     struct Filter
     {

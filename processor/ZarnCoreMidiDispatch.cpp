@@ -38,6 +38,13 @@ void ZarnCore::processMidiPerSample(int sampleIndex)
     // A mode switch requested from another thread is carried out here, before any event of this
     // sample reaches the MPE note tracker.
     mpe.processPendingChanges();
+    // So is a voice-pool reset requested since the last sample (a preset or host switching mono
+    // and poly, panic): carried out at render time it would end a note that starts at this sample.
+    // While the arpeggiator or sequencer plays, it waits for the manual side, as before.
+    auto& voicePool = *synthEngine->voiceController;
+    auto& manualVoices = *voicePool.manualController;
+    if (manualVoices.resetVoices.load(std::memory_order_relaxed) && voicePool.manualSidePlays())
+        manualVoices.applyPendingReset();
 
     while (cursor.hasPendingEvent && cursor.pendingEventPosition <= sampleIndex)
     {

@@ -77,7 +77,8 @@ struct HeldVoices
         for (int i = 0; i < samples; ++i)
         {
             if (sideBySide)
-                SynthVoice::processVoices(pointers.data(), (int) pointers.size(), &left, &right);
+                SynthVoice::processVoices(pointers.data(), (int) pointers.size(), &left, &right, nullptr,
+                                          &filterLanes);
             else
                 for (auto& voice : voices)
                     voice->process(&left, &right);
@@ -90,6 +91,7 @@ struct HeldVoices
     MidiOutputProcessor midi;
     std::vector<std::unique_ptr<SynthVoice>> voices;
     std::vector<SynthVoice*> pointers;
+    FilterLanes::Residence filterLanes; // declared last: hands the state back before the voices go
 };
 
 class NoPresets : public PresetSelectorInterface

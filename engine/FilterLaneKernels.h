@@ -48,7 +48,8 @@ template <typename V, typename T> inline __attribute__((always_inline)) V load(c
     return v;
 }
 
-template <typename V, typename T> inline __attribute__((always_inline)) void store(T* values, const V& v) noexcept
+template <typename V, typename T>
+inline __attribute__((always_inline)) void store(T* values, const V& v) noexcept
 {
     std::memcpy(values, &v, sizeof v);
 }
@@ -71,13 +72,15 @@ template <typename To, typename From> inline __attribute__((always_inline)) To b
 
 // mask ? a : b per lane (mask lanes all bits set or clear), with the bitwise operations the
 // four-lane code always used.
-template <typename F, typename I> inline __attribute__((always_inline)) F select(const I& mask, const F& a, const F& b) noexcept
+template <typename F, typename I>
+inline __attribute__((always_inline)) F select(const I& mask, const F& a, const F& b) noexcept
 {
     return bits<F>((mask & bits<I>(a)) | (~mask & bits<I>(b)));
 }
 
 template <int N>
-inline __attribute__((always_inline)) typename Vectors<N>::F truncate(const typename Vectors<N>::F& x) noexcept
+inline __attribute__((always_inline)) typename Vectors<N>::F
+truncate(const typename Vectors<N>::F& x) noexcept
 {
     using F = typename Vectors<N>::F;
     using I = typename Vectors<N>::I;
@@ -113,7 +116,8 @@ inline __attribute__((always_inline)) typename Vectors<N>::F log2(const typename
 
 // FilterMath::sineOfReduced.
 template <int N>
-inline __attribute__((always_inline)) typename Vectors<N>::F sineOfReduced(const typename Vectors<N>::F& t) noexcept
+inline __attribute__((always_inline)) typename Vectors<N>::F
+sineOfReduced(const typename Vectors<N>::F& t) noexcept
 {
     using F = typename Vectors<N>::F;
     using I = typename Vectors<N>::I;
@@ -166,12 +170,15 @@ template <int N> inline __attribute__((always_inline)) void updateCutoffs(Filter
 }
 
 // Four runs of LadderCore::run on the first N lanes: x[0..3] in, y[0..3] out, state updated.
-template <int N> inline __attribute__((always_inline)) void runLadders(FilterLanes::Block& b) noexcept
+template <int N>
+inline __attribute__((always_inline)) void runLadders(FilterLanes::Block& b,
+                                                      FilterLanes::LadderState& state) noexcept
 {
     using F = typename Vectors<N>::F;
     using I = typename Vectors<N>::I;
-    F s0 = load<F>(b.stage[0]), s1 = load<F>(b.stage[1]), s2 = load<F>(b.stage[2]), s3 = load<F>(b.stage[3]);
-    F lastInput = load<F>(b.lastInput);
+    F s0 = load<F>(state.stage[0]), s1 = load<F>(state.stage[1]), s2 = load<F>(state.stage[2]),
+      s3 = load<F>(state.stage[3]);
+    F lastInput = load<F>(state.lastInput);
     const F g = load<F>(b.g), k = load<F>(b.k);
     const I twelveDb = load<I>(b.twelveDb);
 
@@ -216,11 +223,11 @@ template <int N> inline __attribute__((always_inline)) void runLadders(FilterLan
         store(b.y[i], select<F>(twelveDb, y2, y4));
     }
 
-    store(b.stage[0], s0);
-    store(b.stage[1], s1);
-    store(b.stage[2], s2);
-    store(b.stage[3], s3);
-    store(b.lastInput, lastInput);
+    store(state.stage[0], s0);
+    store(state.stage[1], s1);
+    store(state.stage[2], s2);
+    store(state.stage[3], s3);
+    store(state.lastInput, lastInput);
 }
 } // namespace lanekernels
 } // namespace

@@ -6,9 +6,48 @@
 // Up to eight voice filters side by side, one voice per lane: what the cutoff path and the ladder
 // read and write while several voices are filtered at once. The voice filter gathers its voices'
 // values into a block, runs the kernels and scatters the results back.
+class VoiceFilter;
+
 namespace FilterLanes
 {
 constexpr int maxLanes = 8;
+
+// The ladder's state, one voice per lane.
+struct LadderState
+{
+    alignas(32) float stage[4][maxLanes];
+    alignas(32) float lastInput[maxLanes];
+};
+
+// The memories of one direction of the two half-band stages, one voice per lane: the order-8
+// stage's x and y, then the order-4 stage's (one entry per allpass section).
+struct HalfbandState
+{
+    alignas(32) float sharpX[8][maxLanes];
+    alignas(32) float sharpY[8][maxLanes];
+    alignas(32) float wideX[4][maxLanes];
+    alignas(32) float wideY[4][maxLanes];
+};
+
+// Where voice filters that are stepped side by side sample after sample keep their state in lane
+// order between samples, so that no sample gathers and scatters it: the oversampler memories and
+// the ladder state of the filter resident in each lane. Whoever renders the same voices again
+// and again owns one. VoiceFilter moves its state in and out; a filter leaving or being destroyed
+// takes its state back, and a residence being destroyed hands every resident's state back.
+// Audio thread only, like the filters.
+class Residence
+{
+public:
+    Residence() = default;
+    ~Residence();
+    Residence(const Residence&) = delete;
+    Residence& operator=(const Residence&) = delete;
+
+    HalfbandState up{};
+    HalfbandState down{};
+    LadderState ladder{};
+    VoiceFilter* resident[maxLanes] = {};
+};
 
 struct Block
 {
@@ -29,8 +68,7 @@ struct Block
     // and the four oversampled inputs and outputs of this sample.
     alignas(32) float g[maxLanes];
     alignas(32) float k[maxLanes];
-    alignas(32) float stage[4][maxLanes];
-    alignas(32) float lastInput[maxLanes];
+    LadderState ladder;
     alignas(32) std::int32_t twelveDb[maxLanes];
     alignas(32) float x[4][maxLanes];
     alignas(32) float y[4][maxLanes];
@@ -60,6 +98,10 @@ void runLaddersAvx(Block& block) noexcept;
 // Upsampling, the ladder and downsampling of eight lanes: input, gain and firstFactor in, output
 // out, every memory and ladder state updated.
 void runFilterAvx(Block& block) noexcept;
+// The same for filters resident in `residence`, whose state is read and written there; lanes
+// that hold no voice of this sample are computed too (the caller has moved any resident out of
+// them) and their results dropped.
+void runResidentFilterAvx(Block& block, Residence& residence) noexcept;
 
 // True when the AVX kernels were built with AVX and this processor and system run AVX code.
 bool avxKernelsUsable() noexcept;

@@ -46,59 +46,76 @@ inline void transpose(__m256 r[8]) noexcept
     }
 }
 
-// One order-8 stage's memory (x[0..7] and y[0..7]) and one order-4 stage's (x[0..3], y[0..3]) of
-// every lane, one vector per entry.
-struct StageLanes
-{
-    __m256 sharpX[8], sharpY[8], wide[8]; // wide: x[0..3] then y[0..3]
-};
-
+// Reads one direction's memories of every lane's oversampler into lane order, and writes them back.
 inline void gather(const FilterLanes::Block& b, const FilterLanes::Block::StageOffsets& sharp,
-                   const FilterLanes::Block::StageOffsets& wide, StageLanes& lanes) noexcept
+                   const FilterLanes::Block::StageOffsets& wide, FilterLanes::HalfbandState& lanes) noexcept
 {
+    __m256 sharpX[8], sharpY[8], wideXY[8];
     for (int lane = 0; lane < 8; ++lane)
     {
         const char* base = b.voiceFilter[lane];
-        lanes.sharpX[lane] = _mm256_loadu_ps(reinterpret_cast<const float*>(base + sharp.x));
-        lanes.sharpY[lane] = _mm256_loadu_ps(reinterpret_cast<const float*>(base + sharp.y));
-        lanes.wide[lane] = _mm256_insertf128_ps(
+        sharpX[lane] = _mm256_loadu_ps(reinterpret_cast<const float*>(base + sharp.x));
+        sharpY[lane] = _mm256_loadu_ps(reinterpret_cast<const float*>(base + sharp.y));
+        wideXY[lane] = _mm256_insertf128_ps(
             _mm256_castps128_ps256(_mm_loadu_ps(reinterpret_cast<const float*>(base + wide.x))),
             _mm_loadu_ps(reinterpret_cast<const float*>(base + wide.y)), 1);
     }
-    transpose(lanes.sharpX);
-    transpose(lanes.sharpY);
-    transpose(lanes.wide);
+    transpose(sharpX);
+    transpose(sharpY);
+    transpose(wideXY);
+    for (int i = 0; i < 8; ++i)
+    {
+        _mm256_store_ps(lanes.sharpX[i], sharpX[i]);
+        _mm256_store_ps(lanes.sharpY[i], sharpY[i]);
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        _mm256_store_ps(lanes.wideX[i], wideXY[i]);
+        _mm256_store_ps(lanes.wideY[i], wideXY[i + 4]);
+    }
 }
 
 inline void scatter(const FilterLanes::Block& b, const FilterLanes::Block::StageOffsets& sharp,
-                    const FilterLanes::Block::StageOffsets& wide, StageLanes& lanes) noexcept
+                    const FilterLanes::Block::StageOffsets& wide,
+                    const FilterLanes::HalfbandState& lanes) noexcept
 {
-    transpose(lanes.sharpX);
-    transpose(lanes.sharpY);
-    transpose(lanes.wide);
+    __m256 sharpX[8], sharpY[8], wideXY[8];
+    for (int i = 0; i < 8; ++i)
+    {
+        sharpX[i] = _mm256_load_ps(lanes.sharpX[i]);
+        sharpY[i] = _mm256_load_ps(lanes.sharpY[i]);
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        wideXY[i] = _mm256_load_ps(lanes.wideX[i]);
+        wideXY[i + 4] = _mm256_load_ps(lanes.wideY[i]);
+    }
+    transpose(sharpX);
+    transpose(sharpY);
+    transpose(wideXY);
     // Unused lanes repeat the first voice with the same values; they are stored first, so the
     // first voice's own lane is the one that stays either way.
     for (int lane = 7; lane >= 0; --lane)
     {
         char* base = b.voiceFilter[lane];
-        _mm256_storeu_ps(reinterpret_cast<float*>(base + sharp.x), lanes.sharpX[lane]);
-        _mm256_storeu_ps(reinterpret_cast<float*>(base + sharp.y), lanes.sharpY[lane]);
-        _mm_storeu_ps(reinterpret_cast<float*>(base + wide.x), _mm256_castps256_ps128(lanes.wide[lane]));
-        _mm_storeu_ps(reinterpret_cast<float*>(base + wide.y), _mm256_extractf128_ps(lanes.wide[lane], 1));
+        _mm256_storeu_ps(reinterpret_cast<float*>(base + sharp.x), sharpX[lane]);
+        _mm256_storeu_ps(reinterpret_cast<float*>(base + sharp.y), sharpY[lane]);
+        _mm_storeu_ps(reinterpret_cast<float*>(base + wide.x), _mm256_castps256_ps128(wideXY[lane]));
+        _mm_storeu_ps(reinterpret_cast<float*>(base + wide.y), _mm256_extractf128_ps(wideXY[lane], 1));
     }
 }
 
 // PolyphaseOversampler's allpass section: (v - y) a + x, remembering v and the result.
-inline __m256 section(__m256 v, __m256& x, __m256& y, float a) noexcept
+inline __m256 section(__m256 v, float* x, float* y, float a) noexcept
 {
-    const __m256 out = (v - y) * _mm256_set1_ps(a) + x;
-    x = v;
-    y = out;
+    const __m256 out = (v - _mm256_load_ps(y)) * _mm256_set1_ps(a) + _mm256_load_ps(x);
+    _mm256_store_ps(x, v);
+    _mm256_store_ps(y, out);
     return out;
 }
 
-// processChains for order 8 (sharp) and order 4 (wide, memory in x[0..3] y[0..3] of one array).
-inline void sharpChains(__m256 v0, __m256 v1, __m256& out0, __m256& out1, StageLanes& s,
+// processChains for the order-8 and the order-4 stage.
+inline void sharpChains(__m256 v0, __m256 v1, __m256& out0, __m256& out1, FilterLanes::HalfbandState& s,
                         const float* a) noexcept
 {
     for (int i = 0; i < 8; i += 2)
@@ -110,16 +127,46 @@ inline void sharpChains(__m256 v0, __m256 v1, __m256& out0, __m256& out1, StageL
     out1 = v1;
 }
 
-inline void wideChains(__m256 v0, __m256 v1, __m256& out0, __m256& out1, StageLanes& s,
+inline void wideChains(__m256 v0, __m256 v1, __m256& out0, __m256& out1, FilterLanes::HalfbandState& s,
                        const float* a) noexcept
 {
     for (int i = 0; i < 4; i += 2)
     {
-        v0 = section(v0, s.wide[i], s.wide[i + 4], a[i]);
-        v1 = section(v1, s.wide[i + 1], s.wide[i + 5], a[i + 1]);
+        v0 = section(v0, s.wideX[i], s.wideY[i], a[i]);
+        v1 = section(v1, s.wideX[i + 1], s.wideY[i + 1], a[i + 1]);
     }
     out0 = v0;
     out1 = v1;
+}
+
+// Upsampling (the wide stage to twice the rate, then the sharp stage for each half), the ladder,
+// and downsampling (each pair through the sharp stage, the two results through the wide one).
+inline void filterSteps(FilterLanes::Block& b, FilterLanes::HalfbandState& up,
+                        FilterLanes::HalfbandState& down, FilterLanes::LadderState& ladder) noexcept
+{
+    const __m256 in = _mm256_load_ps(b.input);
+    __m256 half0, half1, x0, x1, x2, x3;
+    wideChains(in, in, half0, half1, up, b.wideCoefficients);
+    sharpChains(half0, half0, x0, x1, up, b.sharpCoefficients);
+    sharpChains(half1, half1, x2, x3, up, b.sharpCoefficients);
+
+    const __m256 gain = _mm256_load_ps(b.gain);
+    const __m256 quarter = _mm256_set1_ps(0.25f);
+    _mm256_store_ps(b.x[0], quarter * x0 * gain * _mm256_load_ps(b.firstFactor));
+    _mm256_store_ps(b.x[1], quarter * x1 * gain);
+    _mm256_store_ps(b.x[2], quarter * x2 * gain);
+    _mm256_store_ps(b.x[3], quarter * x3 * gain);
+
+    lanekernels::runLadders<8>(b, ladder);
+
+    const __m256 halfGain = _mm256_set1_ps(0.5f);
+    __m256 c0, c1;
+    sharpChains(_mm256_load_ps(b.y[1]), _mm256_load_ps(b.y[0]), c0, c1, down, b.sharpCoefficients);
+    const __m256 a = halfGain * (c0 + c1);
+    sharpChains(_mm256_load_ps(b.y[3]), _mm256_load_ps(b.y[2]), c0, c1, down, b.sharpCoefficients);
+    const __m256 bb = halfGain * (c0 + c1);
+    wideChains(bb, a, c0, c1, down, b.wideCoefficients);
+    _mm256_store_ps(b.output, halfGain * (c0 + c1));
 }
 } // namespace
 #endif
@@ -133,45 +180,30 @@ void updateCutoffsAvx(Block& block) noexcept
 
 void runLaddersAvx(Block& block) noexcept
 {
-    lanekernels::runLadders<8>(block);
+    lanekernels::runLadders<8>(block, block.ladder);
 }
 
 void runFilterAvx(Block& b) noexcept
 {
 #if defined(__AVX__)
-    // Upsampling: the wide stage to twice the rate, then the sharp stage for each half.
-    StageLanes up;
+    HalfbandState up, down;
     gather(b, b.upSharp, b.upWide, up);
-    const __m256 in = _mm256_load_ps(b.input);
-    __m256 half0, half1, x0, x1, x2, x3;
-    wideChains(in, in, half0, half1, up, b.wideCoefficients);
-    sharpChains(half0, half0, x0, x1, up, b.sharpCoefficients);
-    sharpChains(half1, half1, x2, x3, up, b.sharpCoefficients);
-    scatter(b, b.upSharp, b.upWide, up);
-
-    const __m256 gain = _mm256_load_ps(b.gain);
-    const __m256 quarter = _mm256_set1_ps(0.25f);
-    _mm256_store_ps(b.x[0], quarter * x0 * gain * _mm256_load_ps(b.firstFactor));
-    _mm256_store_ps(b.x[1], quarter * x1 * gain);
-    _mm256_store_ps(b.x[2], quarter * x2 * gain);
-    _mm256_store_ps(b.x[3], quarter * x3 * gain);
-
-    lanekernels::runLadders<8>(b);
-
-    // Downsampling: each pair through the sharp stage, the two results through the wide one.
-    StageLanes down;
     gather(b, b.downSharp, b.downWide, down);
-    const __m256 halfGain = _mm256_set1_ps(0.5f);
-    __m256 c0, c1;
-    sharpChains(_mm256_load_ps(b.y[1]), _mm256_load_ps(b.y[0]), c0, c1, down, b.sharpCoefficients);
-    const __m256 a = halfGain * (c0 + c1);
-    sharpChains(_mm256_load_ps(b.y[3]), _mm256_load_ps(b.y[2]), c0, c1, down, b.sharpCoefficients);
-    const __m256 bb = halfGain * (c0 + c1);
-    wideChains(bb, a, c0, c1, down, b.wideCoefficients);
-    _mm256_store_ps(b.output, halfGain * (c0 + c1));
+    filterSteps(b, up, down, b.ladder);
+    scatter(b, b.upSharp, b.upWide, up);
     scatter(b, b.downSharp, b.downWide, down);
 #else
     (void)b;
+#endif
+}
+
+void runResidentFilterAvx(Block& b, Residence& residence) noexcept
+{
+#if defined(__AVX__)
+    filterSteps(b, residence.up, residence.down, residence.ladder);
+#else
+    (void)b;
+    (void)residence;
 #endif
 }
 } // namespace FilterLanes

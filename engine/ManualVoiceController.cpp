@@ -97,7 +97,8 @@ void ManualVoiceController::monoNoteOff(int note)
     }
     const int mostRecent = heldNotes.front();
     if (voice.note != mostRecent)
-        voice.setNoteOn(mostRecent, mostRecent, true, SynthVoice::keepVelocity, paramHelper->adsrMode == adsrModeGate);
+        voice.setNoteOn(mostRecent, mostRecent, true, SynthVoice::keepVelocity,
+                        paramHelper->adsrMode == adsrModeGate);
 }
 
 void ManualVoiceController::polyNoteOn(int note, float velocity)
@@ -211,5 +212,5 @@ void ManualVoiceController::process(float* left, float* right)
         if (!voice.isSilent())
             rendered[count++] = &voice;
     }
-    SynthVoice::processVoices(rendered, count, left, right);
+    SynthVoice::processVoices(rendered, count, left, right, nullptr, &filterLanes);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/FilterLanes.h"
 #include "engine/FixedList.h"
 
 #include <array>
@@ -65,6 +66,8 @@ public:
     bool lfoRetriggered = true;
     bool lfoHigh = false;
     std::atomic<bool> resetVoices{false};
+    // The rendered voices' filter state in lane order between samples.
+    FilterLanes::Residence filterLanes;
 
 private:
     void monoNoteOn(int note, float velocity);

@@ -354,7 +354,8 @@ bool SynthVoice::process(float* left, float* right)
     return gateOn || sustainHeld;
 }
 
-void SynthVoice::processVoices(SynthVoice* const* voices, int count, float* left, float* right, bool* held)
+void SynthVoice::processVoices(SynthVoice* const* voices, int count, float* left, float* right, bool* held,
+                               FilterLanes::Residence* filterLanes)
 {
     // Gathered in voice order and finished in voice order, so shared records are stepped and the
     // outputs summed exactly as one voice after another would.
@@ -384,7 +385,8 @@ void SynthVoice::processVoices(SynthVoice* const* voices, int count, float* left
             stages[filtered] = stage;
             ++filtered;
         }
-        VoiceFilter::processVoices(filters, inputs, controls, outputs, filtered);
+        VoiceFilter::processVoices(filters, inputs, controls, outputs, filtered,
+                                   VoiceFilter::fastestLaneCode(), first == 0 ? filterLanes : nullptr);
         for (int i = 0; i < filtered; ++i)
             if (stages[i] == Stage::sounding)
                 active[i]->finishSample(outputs[i], left, right);

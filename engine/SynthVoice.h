@@ -40,9 +40,10 @@ public:
 
     // Renders one sample of several voices, their filters side by side in vector lanes; the
     // result is exactly that of calling process() on each voice in turn. held (optional, count
-    // entries) receives what process() would return for each voice.
+    // entries) receives what process() would return for each voice. filterLanes (optional) keeps
+    // the filters' state in lane order between samples: pass the same one sample after sample.
     static void processVoices(SynthVoice* const* voices, int count, float* left, float* right,
-                              bool* held = nullptr);
+                              bool* held = nullptr, FilterLanes::Residence* filterLanes = nullptr);
 
     // Filters one base-rate sample in place.
     void processFilter(float* sample);
@@ -53,8 +54,8 @@ public:
     // leave every state a later note reads as it is, so callers may leave the voice out entirely.
     bool isSilent() const noexcept
     {
-        return ampEnvelope.state == Adsr::idle && samplesSinceEnd >= tailLength && filterEnvelope.value == 0.0 &&
-               filterEnvelopeValue == 0.0f;
+        return ampEnvelope.state == Adsr::idle && samplesSinceEnd >= tailLength &&
+               filterEnvelope.value == 0.0 && filterEnvelopeValue == 0.0f;
     }
 
     ParamSmoother cutoffSmoother{1000.0f, 44100.0f};

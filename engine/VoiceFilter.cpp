@@ -101,10 +101,76 @@ VoiceFilter::VoiceFilter(float sampleRate)
     setSampleRate(sampleRate);
 }
 
+VoiceFilter::~VoiceFilter()
+{
+    moveOutOfLanes();
+}
+
+FilterLanes::Residence::~Residence()
+{
+    for (auto* filter : resident)
+        if (filter != nullptr)
+            filter->moveOutOfLanes();
+}
+
+void VoiceFilter::exchangeWithLane(bool intoLane) noexcept
+{
+    auto& r = *residence;
+    const int lane = residentLane;
+    auto move = [intoLane, lane](float* own, float(*lanes)[FilterLanes::maxLanes], int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            if (intoLane)
+                lanes[i][lane] = own[i];
+            else
+                own[i] = lanes[i][lane];
+        }
+    };
+    auto moveHalfband =
+        [&move](PolyphaseOversampler& oversampler, bool down, FilterLanes::HalfbandState& lanes)
+    {
+        const auto sharp = oversampler.memory(sharpStage, down);
+        const auto wide = oversampler.memory(wideStage, down);
+        move(sharp.x, lanes.sharpX, 8);
+        move(sharp.y, lanes.sharpY, 8);
+        move(wide.x, lanes.wideX, 4);
+        move(wide.y, lanes.wideY, 4);
+    };
+    moveHalfband(upsampler, false, r.up);
+    moveHalfband(downsampler, true, r.down);
+    move(ladder.stage, r.ladder.stage, 4);
+    float lastInput[1] = {ladder.lastInput};
+    float(*lastInputLanes)[FilterLanes::maxLanes] = &r.ladder.lastInput;
+    move(lastInput, lastInputLanes, 1);
+    ladder.lastInput = lastInput[0];
+}
+
+void VoiceFilter::moveIntoLanes(FilterLanes::Residence& r, int lane) noexcept
+{
+    moveOutOfLanes();
+    if (auto* other = r.resident[lane])
+        other->moveOutOfLanes();
+    residence = &r;
+    residentLane = lane;
+    r.resident[lane] = this;
+    exchangeWithLane(true);
+}
+
+void VoiceFilter::moveOutOfLanes() noexcept
+{
+    if (residence == nullptr)
+        return;
+    exchangeWithLane(false);
+    residence->resident[residentLane] = nullptr;
+    residence = nullptr;
+}
+
 void VoiceFilter::setSampleRate(float sampleRate) noexcept
 {
     if (!(sampleRate > 0.0f) || !FilterMath::isFinite(sampleRate))
         return;
+    moveOutOfLanes();
 
     ladder.setSampleRate(sampleRate);
     keySmoother.setSampleRate(sampleRate);
@@ -212,13 +278,14 @@ float VoiceFilter::finish(const float ladderOutputs[4]) noexcept
 {
     const float a = downsampler.downsample(sharpStage, ladderOutputs[0], ladderOutputs[1]);
     const float b = downsampler.downsample(sharpStage, ladderOutputs[2], ladderOutputs[3]);
-    return guard(downsampler.downsample(wideStage, a, b));
+    return guard(downsampler.downsample(wideStage, a, b), ladder.stage[3]);
 }
 
-float VoiceFilter::guard(float out) noexcept
+float VoiceFilter::guard(float out, float lastStage) noexcept
 {
-    if (!FilterMath::isFinite(out) || !FilterMath::isFinite(ladder.stage[3]))
+    if (!FilterMath::isFinite(out) || !FilterMath::isFinite(lastStage))
     {
+        moveOutOfLanes();
         resetAfterFault();
         return 0.0f;
     }
@@ -227,6 +294,7 @@ float VoiceFilter::guard(float out) noexcept
 
 float VoiceFilter::process(float input, const Controls& controls) noexcept
 {
+    moveOutOfLanes();
     const float r = beginSample(controls);
     const CutoffInputs inputs = currentCutoffInputs(r);
     if (!cutoffValid || !(inputs == lastCutoffInputs))
@@ -282,12 +350,10 @@ void VoiceFilter::updateCutoffs(VoiceFilter* const* filters, const float* resona
 #endif
 
 #if defined(__SSE2__)
-void VoiceFilter::filterEightLanesAvx(VoiceFilter* const* laneFilters, const float* inputs,
-                                      const Controls* controls, const float* resonance, int lanes,
-                                      FilterLanes::Block& block, float* outputs) noexcept
+void VoiceFilter::setHalfbandLanes(const VoiceFilter& filter, FilterLanes::Block& block) noexcept
 {
-    // Every voice filter has the same layout: the offsets of the first one serve every lane.
-    auto& first = *laneFilters[0];
+    // Every voice filter has the same layout: the offsets of one serve every lane.
+    auto& first = const_cast<VoiceFilter&>(filter);
     const char* base = reinterpret_cast<const char*>(&first);
     auto offsets = [base](PolyphaseOversampler::Memory m)
     {
@@ -302,6 +368,13 @@ void VoiceFilter::filterEightLanesAvx(VoiceFilter* const* laneFilters, const flo
                 sizeof block.sharpCoefficients);
     std::memcpy(block.wideCoefficients, first.upsampler.coefficients(wideStage),
                 sizeof block.wideCoefficients);
+}
+
+void VoiceFilter::filterEightLanesAvx(VoiceFilter* const* laneFilters, const float* inputs,
+                                      const Controls* controls, const float* resonance, int lanes,
+                                      FilterLanes::Block& block, float* outputs) noexcept
+{
+    setHalfbandLanes(*laneFilters[0], block);
 
     for (int lane = 0; lane < FilterLanes::maxLanes; ++lane)
     {
@@ -311,8 +384,8 @@ void VoiceFilter::filterEightLanesAvx(VoiceFilter* const* laneFilters, const flo
         f.inputGains(inputs[voice], controls[voice], resonance[lane], block.input[lane], block.gain[lane],
                      block.firstFactor[lane]);
         for (int i = 0; i < 4; ++i)
-            block.stage[i][lane] = f.ladder.stage[i];
-        block.lastInput[lane] = f.ladder.lastInput;
+            block.ladder.stage[i][lane] = f.ladder.stage[i];
+        block.ladder.lastInput[lane] = f.ladder.lastInput;
         block.g[lane] = f.ladder.g;
         block.k[lane] = f.ladder.k;
         block.twelveDb[lane] = controls[voice].twelveDb ? -1 : 0;
@@ -324,10 +397,44 @@ void VoiceFilter::filterEightLanesAvx(VoiceFilter* const* laneFilters, const flo
     {
         auto& ladder = laneFilters[lane]->ladder;
         for (int i = 0; i < 4; ++i)
-            ladder.stage[i] = block.stage[i][lane];
-        ladder.lastInput = block.lastInput[lane];
-        outputs[lane] = laneFilters[lane]->guard(block.output[lane]);
+            ladder.stage[i] = block.ladder.stage[i][lane];
+        ladder.lastInput = block.ladder.lastInput[lane];
+        outputs[lane] = laneFilters[lane]->guard(block.output[lane], ladder.stage[3]);
     }
+}
+#endif
+
+#if defined(__SSE2__)
+void VoiceFilter::filterResidentLanes(VoiceFilter* const* filters, const float* inputs,
+                                      const Controls* controls, const float* resonance, int lanes,
+                                      FilterLanes::Residence& residence, FilterLanes::Block& block,
+                                      float* outputs) noexcept
+{
+    // Voices that moved to another lane since the last sample change places; lanes without a
+    // voice this sample are emptied, so that computing them changes no one's state.
+    for (int lane = 0; lane < lanes; ++lane)
+        if (filters[lane]->residence != &residence || filters[lane]->residentLane != lane)
+            filters[lane]->moveIntoLanes(residence, lane);
+    for (int lane = lanes; lane < FilterLanes::maxLanes; ++lane)
+        if (residence.resident[lane] != nullptr)
+            residence.resident[lane]->moveOutOfLanes();
+
+    setHalfbandLanes(*filters[0], block);
+    for (int lane = 0; lane < FilterLanes::maxLanes; ++lane)
+    {
+        const int voice = lane < lanes ? lane : 0;
+        const auto& f = *filters[voice];
+        f.inputGains(inputs[voice], controls[voice], resonance[voice], block.input[lane], block.gain[lane],
+                     block.firstFactor[lane]);
+        block.g[lane] = f.ladder.g;
+        block.k[lane] = f.ladder.k;
+        block.twelveDb[lane] = controls[voice].twelveDb ? -1 : 0;
+    }
+
+    FilterLanes::runResidentFilterAvx(block, residence);
+
+    for (int lane = 0; lane < lanes; ++lane)
+        outputs[lane] = filters[lane]->guard(block.output[lane], residence.ladder.stage[3][lane]);
 }
 #endif
 
@@ -337,16 +444,21 @@ VoiceFilter::LaneCode VoiceFilter::fastestLaneCode() noexcept
 }
 
 void VoiceFilter::processVoices(VoiceFilter* const* filters, const float* inputs, const Controls* controls,
-                                float* outputs, int count, LaneCode code) noexcept
+                                float* outputs, int count, LaneCode code,
+                                FilterLanes::Residence* residence) noexcept
 {
 #if defined(__SSE2__)
     const bool avx = code == LaneCode::avx && FilterLanes::avxKernelsUsable();
-    while (count > 0)
+    for (bool firstGroup = true; count > 0; firstGroup = false)
     {
         const int lanes = std::min(count, FilterLanes::maxLanes);
         // Up to four voices take four lanes; more take eight: one AVX register, or two SSE2 halves
         // stepped in one loop so that their chains of dependent divisions overlap.
         const int width = lanes <= 4 ? 4 : FilterLanes::maxLanes;
+        const bool resident = residence != nullptr && firstGroup && avx && width == FilterLanes::maxLanes;
+        if (!resident)
+            for (int lane = 0; lane < lanes; ++lane)
+                filters[lane]->moveOutOfLanes();
 
         // Unused lanes repeat the first voice: they compute its values again and their results
         // are dropped.
@@ -373,7 +485,11 @@ void VoiceFilter::processVoices(VoiceFilter* const* filters, const float* inputs
         if (!cutoffsKnown)
             updateCutoffs(laneFilters, resonance, lanes, width, avx, block);
 
-        if (width == FilterLanes::maxLanes && avx)
+        if (resident)
+        {
+            filterResidentLanes(filters, inputs, controls, resonance, lanes, *residence, block, outputs);
+        }
+        else if (width == FilterLanes::maxLanes && avx)
         {
             filterEightLanesAvx(laneFilters, inputs, controls, resonance, lanes, block, outputs);
         }
@@ -393,26 +509,26 @@ void VoiceFilter::processVoices(VoiceFilter* const* filters, const float* inputs
 
                 const auto& ladder = laneFilters[lane]->ladder;
                 for (int i = 0; i < 4; ++i)
-                    block.stage[i][lane] = ladder.stage[i];
-                block.lastInput[lane] = ladder.lastInput;
+                    block.ladder.stage[i][lane] = ladder.stage[i];
+                block.ladder.lastInput[lane] = ladder.lastInput;
                 block.g[lane] = ladder.g;
                 block.k[lane] = ladder.k;
                 block.twelveDb[lane] = controls[voice].twelveDb ? -1 : 0;
             }
 
             if (width == 4)
-                lanekernels::runLadders<4>(block);
+                lanekernels::runLadders<4>(block, block.ladder);
             else if (avx)
                 FilterLanes::runLaddersAvx(block);
             else
-                lanekernels::runLadders<8>(block);
+                lanekernels::runLadders<8>(block, block.ladder);
 
             for (int lane = 0; lane < lanes; ++lane)
             {
                 auto& ladder = filters[lane]->ladder;
                 for (int i = 0; i < 4; ++i)
-                    ladder.stage[i] = block.stage[i][lane];
-                ladder.lastInput = block.lastInput[lane];
+                    ladder.stage[i] = block.ladder.stage[i][lane];
+                ladder.lastInput = block.ladder.lastInput[lane];
                 const float ladderOutputs[4] = {block.y[0][lane], block.y[1][lane], block.y[2][lane],
                                                 block.y[3][lane]};
                 outputs[lane] = filters[lane]->finish(ladderOutputs);

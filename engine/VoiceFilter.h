@@ -52,6 +52,9 @@ public:
     };
 
     explicit VoiceFilter(float sampleRate);
+    ~VoiceFilter();
+    VoiceFilter(const VoiceFilter&) = delete;
+    VoiceFilter& operator=(const VoiceFilter&) = delete;
 
     // Clears the ladder stages and every oversampler memory and restarts key smoothing from 0.
     void setSampleRate(float sampleRate) noexcept;
@@ -71,15 +74,22 @@ public:
         avx,
     };
     static LaneCode fastestLaneCode() noexcept;
+    // With a residence (AVX only), the first eight voices keep their state in it in lane order
+    // between samples: pass the same one for the same voices sample after sample.
     static void processVoices(VoiceFilter* const* filters, const float* inputs, const Controls* controls,
-                              float* outputs, int count, LaneCode code = fastestLaneCode()) noexcept;
+                              float* outputs, int count, LaneCode code = fastestLaneCode(),
+                              FilterLanes::Residence* residence = nullptr) noexcept;
 
     // The FM amount for Controls::fmAmount: the first source switched on, in the order pulse, saw,
     // sub-oscillator, noise, times intensity squared; 0 when intensity is not above 0 or none is on.
     static float fmAmount(float intensity, bool pulseOn, float pulse, bool sawOn, float saw, bool subOn,
                           float sub, bool noiseOn, float noise) noexcept;
 
-    const LadderCore& getLadder() const noexcept { return ladder; }
+    const LadderCore& getLadder() noexcept
+    {
+        moveOutOfLanes();
+        return ladder;
+    }
     float getFmValue() const noexcept { return fmValue; }
 
 private:
@@ -96,13 +106,24 @@ private:
                        float ladderInputs[4]) noexcept;
     float finish(const float ladderOutputs[4]) noexcept;
     // The fault guard: a result or state that is not finite clears the filter and gives 0.
-    float guard(float out) noexcept;
+    float guard(float out, float lastStage) noexcept;
     // Upsampling, ladder and downsampling of eight lanes in AVX, the oversampler memories read
     // and written in place.
     static void filterEightLanesAvx(VoiceFilter* const* laneFilters, const float* inputs,
                                     const Controls* controls, const float* resonance, int lanes,
                                     FilterLanes::Block& block, float* outputs) noexcept;
     void resetAfterFault() noexcept;
+
+    friend class FilterLanes::Residence;
+    // Takes the state into lane `lane` of the residence (whoever is there moves out), or back.
+    void moveIntoLanes(FilterLanes::Residence& residence, int lane) noexcept;
+    void moveOutOfLanes() noexcept;
+    void exchangeWithLane(bool intoLane) noexcept;
+    static void filterResidentLanes(VoiceFilter* const* filters, const float* inputs,
+                                    const Controls* controls, const float* resonance, int lanes,
+                                    FilterLanes::Residence& residence, FilterLanes::Block& block,
+                                    float* outputs) noexcept;
+    static void setHalfbandLanes(const VoiceFilter& filter, FilterLanes::Block& block) noexcept;
 
     LadderCore ladder;
     ParamSmoother keySmoother; // the key-tracking pitch, time 4
@@ -130,4 +151,6 @@ private:
     }
     CutoffInputs lastCutoffInputs{};
     bool cutoffValid = false;
+    FilterLanes::Residence* residence = nullptr; // where the state is while it is in lane order
+    int residentLane = 0;
 };

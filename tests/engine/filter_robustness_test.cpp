@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <limits>
@@ -209,16 +210,28 @@ TEST(VoiceFilterRobustness, VoicesFilteredSideBySideMatchSingleVoicesExactly)
 
     // Every vector code this processor runs, and counts that fill four lanes, eight lanes, part of
     // either, and more than one group.
-    std::vector<std::pair<VoiceFilter::LaneCode, const char*>> codes{
-        {VoiceFilter::LaneCode::baseline, "baseline"}};
+    // With AVX also with the state kept in lane order between samples.
+    struct Code
+    {
+        VoiceFilter::LaneCode code;
+        bool resident;
+        const char* name;
+    };
+    std::vector<Code> codes{{VoiceFilter::LaneCode::baseline, false, "baseline"}};
     if (VoiceFilter::fastestLaneCode() == VoiceFilter::LaneCode::avx)
-        codes.push_back({VoiceFilter::LaneCode::avx, "AVX"});
+    {
+        codes.push_back({VoiceFilter::LaneCode::avx, false, "AVX"});
+        codes.push_back({VoiceFilter::LaneCode::avx, true, "AVX resident"});
+    }
     else
+    {
         std::cout << "[ NOTE     ] this processor has no AVX: only the baseline lanes are checked\n";
+    }
 
-    for (const auto& [code, codeName] : codes)
+    for (const auto& [code, resident, codeName] : codes)
         for (int count : {1, 3, 4, 5, 6, 8, 9, 12})
         {
+            FilterLanes::Residence residence;
             std::vector<std::unique_ptr<VoiceFilter>> single, batched;
             std::vector<VoiceFilter*> batchedPointers;
             for (int v = 0; v < count; ++v)
@@ -255,7 +268,7 @@ TEST(VoiceFilterRobustness, VoicesFilteredSideBySideMatchSingleVoicesExactly)
                             batched[(size_t)v]->process(inputs[(size_t)v], controls[(size_t)v]);
                 else
                     VoiceFilter::processVoices(batchedPointers.data(), inputs.data(), controls.data(),
-                                               outputs.data(), count, code);
+                                               outputs.data(), count, code, resident ? &residence : nullptr);
                 for (int v = 0; v < count; ++v)
                 {
                     const float expected = single[(size_t)v]->process(inputs[(size_t)v], controls[(size_t)v]);
@@ -264,6 +277,64 @@ TEST(VoiceFilterRobustness, VoicesFilteredSideBySideMatchSingleVoicesExactly)
                 }
             }
         }
+}
+
+// Filters whose state lives in lane order between samples get it back when the residence goes,
+// when one of them goes, and when the voices change places.
+TEST(VoiceFilterRobustness, StateKeptInLanesComesBackWhenTheResidenceOrAVoiceGoes)
+{
+    if (VoiceFilter::fastestLaneCode() != VoiceFilter::LaneCode::avx)
+        GTEST_SKIP() << "the state is kept in lanes only with AVX";
+
+    std::vector<std::unique_ptr<VoiceFilter>> single, batched;
+    for (int v = 0; v < 7; ++v)
+    {
+        single.push_back(std::make_unique<VoiceFilter>(48000.0f));
+        batched.push_back(std::make_unique<VoiceFilter>(48000.0f));
+    }
+    auto residence = std::make_unique<FilterLanes::Residence>();
+
+    int n = 0;
+    auto run = [&](int samples, bool sideBySide, const char* phase)
+    {
+        const int count = (int)batched.size();
+        std::vector<VoiceFilter*> pointers;
+        std::vector<VoiceFilter::Controls> controls((size_t)count);
+        std::vector<float> inputs((size_t)count), outputs((size_t)count);
+        for (int v = 0; v < count; ++v)
+        {
+            pointers.push_back(batched[(size_t)v].get());
+            controls[(size_t)v].cutoff = 0.3f + 0.1f * (float)v;
+            controls[(size_t)v].resonance = 0.9f;
+        }
+        for (int i = 0; i < samples; ++i, ++n)
+        {
+            for (int v = 0; v < count; ++v)
+                inputs[(size_t)v] = saw(n, 90.0 + 40.0 * v, 48000.0f);
+            if (sideBySide)
+                VoiceFilter::processVoices(pointers.data(), inputs.data(), controls.data(), outputs.data(),
+                                           count, VoiceFilter::LaneCode::avx, residence.get());
+            else
+                for (int v = 0; v < count; ++v)
+                    outputs[(size_t)v] = batched[(size_t)v]->process(inputs[(size_t)v], controls[(size_t)v]);
+            for (int v = 0; v < count; ++v)
+                ASSERT_EQ(outputs[(size_t)v],
+                          single[(size_t)v]->process(inputs[(size_t)v], controls[(size_t)v]))
+                    << phase << ", voice " << v << ", sample " << n;
+        }
+    };
+
+    run(300, true, "seven voices");
+    // The third voice ends while its state is in lane 2; the ones after it move down a lane.
+    batched.erase(batched.begin() + 2);
+    single.erase(single.begin() + 2);
+    run(300, true, "a voice gone");
+    // The first voice moves to the end: every voice changes lanes.
+    std::rotate(batched.begin(), batched.begin() + 1, batched.end());
+    std::rotate(single.begin(), single.begin() + 1, single.end());
+    run(300, true, "voices reordered");
+    residence.reset();
+    run(300, false, "residence gone, one voice at a time");
 }
 
 TEST(VoiceFilterRobustness, CutoffReturningToAnEarlierValueAfterSideBySideFilteringIsRecomputed)

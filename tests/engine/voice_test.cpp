@@ -454,6 +454,8 @@ TEST(VoicePool, RenderingVoicesSideBySideMatchesOneAfterAnother)
 
     constexpr int count = 12;
     std::vector<std::unique_ptr<SynthVoice>> one, many;
+    // As the engine renders: the filters' state stays in lane order while the rendered voices change.
+    FilterLanes::Residence filterLanes;
     std::vector<SynthVoice*> pointers;
     for (int i = 0; i < count; ++i)
     {
@@ -481,7 +483,7 @@ TEST(VoicePool, RenderingVoicesSideBySideMatchesOneAfterAnother)
         bool held1[count], held2[count];
         for (int i = 0; i < count; ++i)
             held1[i] = one[(size_t)i]->process(&l1, &r1);
-        SynthVoice::processVoices(pointers.data(), count, &l2, &r2, held2);
+        SynthVoice::processVoices(pointers.data(), count, &l2, &r2, held2, &filterLanes);
         ASSERT_EQ(l1, l2) << "sample " << sample;
         ASSERT_EQ(r1, r2) << "sample " << sample;
         for (int i = 0; i < count; ++i)

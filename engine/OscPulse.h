@@ -21,6 +21,15 @@ public:
     // phase: 0..1 plus at most one increment (the owner wraps it after this call); freq in Hz.
     float getNextSampleWithPhase(float newPhase, float freq, float width) noexcept
     {
+        return getNextSampleWithPhase(newPhase, freq, width,
+                                      2.0 * static_cast<double>(freq) / static_cast<double>(sampleRate));
+    }
+
+    // The same with 2 freq / rate given: an owner running pulses at a frequency and at its
+    // power-of-two fractions divides once and scales the quotient, which is exact.
+    float getNextSampleWithPhase(float newPhase, float freq, float width,
+                                 double twiceFrequencyOverRate) noexcept
+    {
         phase = newPhase;
         if (phase >= 1.0f)
         {
@@ -29,8 +38,7 @@ public:
             addCorrection(phase * sampleRate * static_cast<float>(oversampling) / freq);
         }
 
-        widthScale =
-            static_cast<float>(1.0 - 2.0 * static_cast<double>(freq) / static_cast<double>(sampleRate));
+        widthScale = static_cast<float>(1.0 - twiceFrequencyOverRate);
         // Near the Nyquist frequency both edges would fall into one sample; pulling the width
         // toward 0.5 keeps them apart.
         const float effectiveWidth = width * widthScale + 0.5f * (1.0f - widthScale);

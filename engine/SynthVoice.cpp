@@ -373,15 +373,11 @@ void SynthVoice::processVoices(SynthVoice* const* voices, int count, float* left
         for (int i = 0; i < n; ++i)
         {
             auto* voice = voices[first + i];
-            float input;
-            VoiceFilter::Controls c;
-            const Stage stage = voice->beginSample(input, c);
+            const Stage stage = voice->beginSample(inputs[filtered], controls[filtered]);
             if (stage == Stage::silent)
                 continue;
             active[filtered] = voice;
             filters[filtered] = voice->filter.get();
-            inputs[filtered] = input;
-            controls[filtered] = c;
             stages[filtered] = stage;
             ++filtered;
         }

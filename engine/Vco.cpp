@@ -55,7 +55,9 @@ void Vco::process(float* out, float pitch, float envelope) noexcept
     phaseMinus2 += increment * 0.25f;
 
     const float width = pulseWidth(params.dcoPwmValue, params.dcoPwmMode, params.lfoTriangle, envelope);
-    pulseOut = pulse.getNextSampleWithPhase(phaseMain, frequency, width);
+    const double twiceFrequencyOverRate =
+        2.0 * static_cast<double>(frequency) / static_cast<double>(sampleRate);
+    pulseOut = pulse.getNextSampleWithPhase(phaseMain, frequency, width, twiceFrequencyOverRate);
 
     const float residual = saw.advance(phaseMain, frequency);
     // The naive saw's offset of -7.2 x inc cancels the mean the delayed fall adds.
@@ -65,15 +67,19 @@ void Vco::process(float* out, float pitch, float envelope) noexcept
     switch (static_cast<int>(params.subOscMode))
     {
     case subMinus2Octaves:
-        subOut = subA.getNextSampleWithPhase(phaseMinus2, frequency * 0.25f, 0.50007f);
+        subOut = subA.getNextSampleWithPhase(phaseMinus2, frequency * 0.25f, 0.50007f,
+                                             0.25 * twiceFrequencyOverRate);
         break;
     case subMinus1Octave:
-        subOut = subA.getNextSampleWithPhase(phaseMinus1, frequency * 0.5f, 0.5001f);
+        subOut =
+            subA.getNextSampleWithPhase(phaseMinus1, frequency * 0.5f, 0.5001f, 0.5 * twiceFrequencyOverRate);
         break;
     default:
         // Two pulses of one phase make a three-level wave: +0.625, +0.375, -0.625 over the cycle.
-        subOut = -0.25f * subA.getNextSampleWithPhase(phaseMinus2, frequency * 0.25f, 0.25007f) -
-                 subB.getNextSampleWithPhase(phaseMinus2, frequency * 0.25f, 0.7507f);
+        subOut = -0.25f * subA.getNextSampleWithPhase(phaseMinus2, frequency * 0.25f, 0.25007f,
+                                                      0.25 * twiceFrequencyOverRate) -
+                 subB.getNextSampleWithPhase(phaseMinus2, frequency * 0.25f, 0.7507f,
+                                             0.25 * twiceFrequencyOverRate);
         break;
     }
 

@@ -420,15 +420,24 @@ void VoiceFilter::filterResidentLanes(VoiceFilter* const* filters, const float* 
             residence.resident[lane]->moveOutOfLanes();
 
     setHalfbandLanes(*filters[0], block);
-    for (int lane = 0; lane < FilterLanes::maxLanes; ++lane)
+    for (int lane = 0; lane < lanes; ++lane)
     {
-        const int voice = lane < lanes ? lane : 0;
-        const auto& f = *filters[voice];
-        f.inputGains(inputs[voice], controls[voice], resonance[voice], block.input[lane], block.gain[lane],
+        const auto& f = *filters[lane];
+        f.inputGains(inputs[lane], controls[lane], resonance[lane], block.input[lane], block.gain[lane],
                      block.firstFactor[lane]);
         block.g[lane] = f.ladder.g;
         block.k[lane] = f.ladder.k;
-        block.twelveDb[lane] = controls[voice].twelveDb ? -1 : 0;
+        block.twelveDb[lane] = controls[lane].twelveDb ? -1 : 0;
+    }
+    // Empty lanes compute the first voice's values on whatever state they hold; nobody reads them.
+    for (int lane = lanes; lane < FilterLanes::maxLanes; ++lane)
+    {
+        block.input[lane] = block.input[0];
+        block.gain[lane] = block.gain[0];
+        block.firstFactor[lane] = block.firstFactor[0];
+        block.g[lane] = block.g[0];
+        block.k[lane] = block.k[0];
+        block.twelveDb[lane] = block.twelveDb[0];
     }
 
     FilterLanes::runResidentFilterAvx(block, residence);

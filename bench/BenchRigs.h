@@ -140,6 +140,20 @@ struct EngineRig
         return sum;
     }
 
+    // No note played: 0.5 s from start-up, so that the settings' smoothers have glided in from
+    // zero (about 0.2 s at the default settings).
+    void settleWithoutNotes() { render(24000); }
+
+    // The chord of holdSixVoices with distortion 0.6, released, then 1 s for the tails to end and
+    // the distortion to decay: silence after playing.
+    void silenceAfterChord()
+    {
+        holdSixVoices(0.6f);
+        for (int note : { 48, 52, 55, 59, 62, 66 })
+            engine.voiceController->setNoteOff(note);
+        render(48000);
+    }
+
     // Six poly voices holding a chord at full sustain, settled for 0.1 s.
     void holdSixVoices(float distortion)
     {

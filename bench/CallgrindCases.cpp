@@ -43,12 +43,19 @@ int run(const char* name, int samples)
     else if (std::strcmp(name, "engine-idle") == 0)
     {
         benchrig::EngineRig rig;
-        rig.render(4800);
+        rig.settleWithoutNotes();
+        result = callgrindMeasuredRegion([](void* r, int n) { return static_cast<benchrig::EngineRig*>(r)->render(n); }, &rig, samples);
+    }
+    else if (std::strcmp(name, "engine-silence-after-notes") == 0)
+    {
+        benchrig::EngineRig rig;
+        rig.silenceAfterChord();
         result = callgrindMeasuredRegion([](void* r, int n) { return static_cast<benchrig::EngineRig*>(r)->render(n); }, &rig, samples);
     }
     else
     {
-        std::fprintf(stderr, "unknown case %s (voices6, engine6, engine6-distortion, engine-idle)\n", name);
+        std::fprintf(stderr, "unknown case %s (voices6, engine6, engine6-distortion, engine-idle, "
+                             "engine-silence-after-notes)\n", name);
         return 2;
     }
     std::printf("samples=%d voices=%d result=%g\n", samples, voices, (double) result);

@@ -41,13 +41,27 @@ static void BM_EngineNoNotes(benchmark::State& state)
 {
     benchrig::flushDenormals();
     EngineRig rig;
-    rig.render(4800);
+    rig.settleWithoutNotes();
 
     for (auto _ : state)
         benchmark::DoNotOptimize(rig.render(blockSize));
     reportPerSample(state, blockSize);
 }
 BENCHMARK(BM_EngineNoNotes)->Unit(benchmark::kMicrosecond);
+
+// Silence after a chord played with distortion: the tails are over and the distortion has
+// decayed; as cheap as never having played.
+static void BM_EngineSilenceAfterNotes(benchmark::State& state)
+{
+    benchrig::flushDenormals();
+    EngineRig rig;
+    rig.silenceAfterChord();
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rig.render(blockSize));
+    reportPerSample(state, blockSize);
+}
+BENCHMARK(BM_EngineSilenceAfterNotes)->Unit(benchmark::kMicrosecond);
 
 static void BM_EngineArpeggiatorFastest(benchmark::State& state)
 {

@@ -8,6 +8,18 @@
 #include "engine/SequencerStepController.h"
 #include "engine/SynthVoice.h"
 
+namespace
+{
+// A silent voice's sample would add nothing and change nothing a later note hears, apart from
+// counting up its samples since the end of its tail: counted for ever, they would wrap after about
+// twelve hours and restart a long inaudible tail.
+void renderUnlessSilent(SynthVoice& voice, float* left, float* right) noexcept
+{
+    if (! voice.isSilent())
+        voice.process(left, right);
+}
+} // namespace
+
 AutoVoiceController::AutoVoiceController(ParamHelper* helper, LfoHandler* lfo, float sampleRate,
                                          MidiOutputProcessor& midiOut)
     : clock(std::make_unique<ArpSeqClock>(sampleRate)),
@@ -269,7 +281,7 @@ void AutoVoiceController::process(float* left, float* right) noexcept
         }
         if (sequencer.resetRequested.load(std::memory_order_relaxed))
             sequencer.performReset();
-        sequencer.getVoice().process(left, right);
+        renderUnlessSilent(sequencer.getVoice(), left, right);
     }
 
     if (paramHelper->arpEnabled)
@@ -287,7 +299,7 @@ void AutoVoiceController::process(float* left, float* right) noexcept
         }
         if (arp.resetRequested.load(std::memory_order_relaxed))
             arp.performReset();
-        arp.getVoice().process(left, right);
+        renderUnlessSilent(arp.getVoice(), left, right);
     }
 
     if (advance)

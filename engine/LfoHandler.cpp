@@ -120,8 +120,17 @@ void LfoHandler::setSampleRate(float sampleRate) noexcept
 
 void LfoHandler::step() noexcept
 {
-    const double value = oscillator.step(waveform.load(std::memory_order_relaxed));
-    output = (double) invertSign.load(std::memory_order_relaxed) * value;
+    lastWaveform = waveform.load(std::memory_order_relaxed);
+    lastInvertSign = invertSign.load(std::memory_order_relaxed);
+    oscillator.advance(lastWaveform);
+    publishOutputs();
+}
+
+void LfoHandler::publishOutputs() noexcept
+{
+    samplesUnpublished = 0;
+    const double value = oscillator.evaluate(lastWaveform);
+    output = (double) lastInvertSign * value;
     params.lfoValue = (float) output;
     params.lfoTriangle = (float) oscillator.triangleValue;
     params.lfoSine = (float) oscillator.sineValue;

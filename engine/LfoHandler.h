@@ -57,8 +57,32 @@ public:
     void setSampleRate(float sampleRate) noexcept;
     // One sample: advances the oscillator and writes the three outputs into the parameter block.
     void step() noexcept;
-    // Note-on retrigger: phase 0 and a new random value.
-    void retrigger() noexcept { oscillator.retrigger(); }
+    // One sample with nothing reading the outputs: the oscillator moves on as step() moves it, the
+    // outputs are left as they are until publishOutputs(). The tempo light is kept up to date
+    // every few hundred samples.
+    void advance() noexcept
+    {
+        lastWaveform = waveform.load(std::memory_order_relaxed);
+        lastInvertSign = invertSign.load(std::memory_order_relaxed);
+        oscillator.advance(lastWaveform);
+        if (++samplesUnpublished >= 256)
+            publishOutputs();
+    }
+    // Writes the outputs of the last sample advanced, as step() would have written them.
+    void publishOutputs() noexcept;
+    // The same, unless they are written already.
+    void publishOwedOutputs() noexcept
+    {
+        if (samplesUnpublished > 0)
+            publishOutputs();
+    }
+    // Note-on retrigger: phase 0 and a new random value. Outputs still owed to the last sample
+    // are worked out first, from the random value that sample had.
+    void retrigger() noexcept
+    {
+        publishOwedOutputs();
+        oscillator.retrigger();
+    }
 
     LfoOscillator oscillator;
     ParamHelper& params;
@@ -73,4 +97,8 @@ public:
 
 private:
     std::atomic<float> publishedTriangle { 0.0f };
+    // The waveform and inversion of the last sample advanced.
+    int lastWaveform = 0;
+    float lastInvertSign = 1.0f;
+    int samplesUnpublished = 0;
 };

@@ -63,7 +63,7 @@ void LfoOscillator::retrigger() noexcept
     randomValue = drawRandomValue();
 }
 
-double LfoOscillator::step(int waveform) noexcept
+void LfoOscillator::advance(int waveform) noexcept
 {
     wrapped = false;
     if (phase > cycleLength)
@@ -81,6 +81,17 @@ double LfoOscillator::step(int waveform) noexcept
     fraction = phase - (double) index;
     phase += increment.load(std::memory_order_relaxed);
 
+    if (waveform == randomWave)
+    {
+        if (wrapped)
+            randomValue = drawRandomValue();
+    }
+    else if (waveform == noiseWave)
+        noise.process(false);
+}
+
+double LfoOscillator::evaluate(int waveform) noexcept
+{
     const auto i = (size_t) index;
     const double t0 = triangleTable[i], t1 = triangleTable[i + 1];
     const double s0 = sineTable[i], s1 = sineTable[i + 1];
@@ -96,12 +107,9 @@ double LfoOscillator::step(int waveform) noexcept
         break;
     }
     case randomWave:
-        if (wrapped)
-            randomValue = drawRandomValue();
         value = randomValue;
         break;
     case noiseWave:
-        noise.process(false);
         value = 1.7 * (double) noise.state2;
         break;
     default:

@@ -32,7 +32,17 @@ public:
     double getSampleRate() const noexcept { return sampleRate.load(); }
 
     // One sample; returns the value of the given waveform (before inversion).
-    double step(int waveform) noexcept;
+    double step(int waveform) noexcept
+    {
+        advance(waveform);
+        return evaluate(waveform);
+    }
+    // The two halves of a sample: advance() moves the phase and every state a later sample
+    // depends on (the random value, the noise); evaluate() works out this sample's outputs from
+    // them. While nothing reads the outputs, advancing alone keeps the oscillator where stepping
+    // would have it; evaluate() with the same waveform then gives the outputs of the last sample.
+    void advance(int waveform) noexcept;
+    double evaluate(int waveform) noexcept;
 
     // Phase 0 and a fresh random value (note-on retrigger).
     void retrigger() noexcept;

@@ -46,6 +46,7 @@ void ManualVoiceController::setSustain(bool pressed)
 {
     if (sustainHeld == pressed)
         return;
+    paramHelper->wakeEngine();
     sustainHeld = pressed;
     for (auto& voice : voices)
         voice->sustainHeld = pressed;
@@ -167,13 +168,16 @@ void ManualVoiceController::performReset()
     heldNotes.clear();
 }
 
-void ManualVoiceController::process(float* left, float* right)
+bool ManualVoiceController::isLfoGated() const
 {
-    const bool lfoMode = paramHelper->adsrMode == adsrModeLfo;
-    const float sine = paramHelper->lfoSine;
-    if (lfoMode)
+    return paramHelper->adsrMode == adsrModeLfo;
+}
+
+void ManualVoiceController::followLfoGate()
+{
+    if (isLfoGated())
     {
-        if (sine > 0.0f)
+        if (paramHelper->lfoSine > 0.0f)
         {
             if (!lfoHigh)
             {
@@ -190,6 +194,13 @@ void ManualVoiceController::process(float* left, float* right)
             lfoHigh = false;
         }
     }
+}
+
+void ManualVoiceController::process(float* left, float* right)
+{
+    const bool lfoMode = paramHelper->adsrMode == adsrModeLfo;
+    const float sine = paramHelper->lfoSine;
+    followLfoGate();
 
     applyPendingReset();
 
@@ -199,6 +210,7 @@ void ManualVoiceController::process(float* left, float* right)
     // most of the time.
     SynthVoice* rendered[numVoices];
     int count = 0;
+    bool held = false;
     for (int i = 0; i < numVoices; ++i)
     {
         auto& voice = *voices[(size_t)i];
@@ -211,6 +223,8 @@ void ManualVoiceController::process(float* left, float* right)
         }
         if (!voice.isSilent())
             rendered[count++] = &voice;
+        held = held || voice.gateOn || voice.sustainHeld;
     }
+    atRest = count == 0 && !held;
     SynthVoice::processVoices(rendered, count, left, right, nullptr, &filterLanes);
 }

@@ -44,7 +44,12 @@ public:
     // voices in poly mode.
     int getRecordingCount() const;
     // One engine sample of the manual side: LFO envelope mode, reset request, all 12 voices.
+    // Afterwards atRest tells whether no voice sounded or is held.
     void process(float* left, float* right);
+    // The "LFO" envelope mode's view of the LFO for one sample (part of process): whether it has
+    // just turned positive.
+    void followLfoGate();
+    bool isLfoGated() const;
     // Audio thread: carries out a reset requested since (releases the voices beyond the mono one
     // in mono mode, all of them in poly mode, and forgets the held keys).
     void applyPendingReset()
@@ -66,6 +71,10 @@ public:
     bool lfoRetriggered = true;
     bool lfoHigh = false;
     std::atomic<bool> resetVoices{false};
+    // No voice rendered in the last process() and none is held (key or pedal): until a note,
+    // the pedal or a reset, a sample of this side renders nothing and changes nothing but the
+    // LFO gate's view (followLfoGate).
+    bool atRest = false;
     // The rendered voices' filter state in lane order between samples.
     FilterLanes::Residence filterLanes;
 

@@ -5,6 +5,7 @@
 #include "engine/ParamSmoother.h"
 #include "engine/SharedValue.h"
 
+#include <atomic>
 #include <memory>
 
 class VcoPitchInstability;
@@ -35,6 +36,12 @@ public:
     SharedValue<float> tempoBpm{120.0f};
     // Engine-wide analogue pitch drift; its output is instabilityValue (semitones).
     std::unique_ptr<VcoPitchInstability> pitchInstability;
+
+    // While nothing sounds the engine rests: it keeps only the LFO and the pitch drift moving. Any
+    // thread that changes what the next sample would do otherwise (a parameter, a note, the pedal)
+    // calls wakeEngine() after the change; the engine then renders that sample in full.
+    void wakeEngine() noexcept { wake.store(true, std::memory_order_release); }
+    std::atomic<bool> wake{false};
 
     // LFO outputs, written once per sample after the voices (audio thread).
     float lfoValue = 0.0f;

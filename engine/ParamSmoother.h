@@ -26,6 +26,13 @@ struct ParamSmoother
         return current;
     }
 
+    // A step towards target would leave the value as it is: close enough, or so close that the
+    // step rounds back to the same value (near 1 the float spacing is wider than the threshold).
+    bool isSettledAt(float target) const noexcept
+    {
+        return ! (std::fabs(target - current) > 1e-07f) || (current * coefficient + target) * inverse == current;
+    }
+
     float time = 0.0f;
     float coefficient = 0.0f;
     float inverse = 1.0f;

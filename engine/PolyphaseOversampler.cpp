@@ -23,6 +23,14 @@ PolyphaseOversampler::PolyphaseOversampler(std::initializer_list<StageSpec> spec
     }
 }
 
+bool PolyphaseOversampler::isClear() const noexcept
+{
+    for (const auto& stage : stages)
+        if (! stage.up.isClear() || ! stage.down.isClear())
+            return false;
+    return true;
+}
+
 void PolyphaseOversampler::clear() noexcept
 {
     for (auto& stage : stages)

@@ -47,6 +47,8 @@ public:
 
     // Zeroes every filter memory of every stage, both directions.
     void clear() noexcept;
+    // Every filter memory is zero: silence in gives silence out and leaves it so.
+    bool isClear() const noexcept;
 
     // One stage's filter memory for one direction (x and y: one entry per section) and its
     // coefficients, for code that steps the same stage of several oversamplers side by side with
@@ -123,6 +125,14 @@ private:
         {
             x.fill(0.0f);
             y.fill(0.0f);
+        }
+
+        bool isClear() const noexcept
+        {
+            for (size_t i = 0; i < (size_t)maxOrder; ++i)
+                if (x[i] != 0.0f || y[i] != 0.0f)
+                    return false;
+            return true;
         }
     };
 

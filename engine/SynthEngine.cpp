@@ -364,6 +364,7 @@ void SynthEngine::parameterChanged(const juce::String& id, float v)
     }
 
     lastChangedParameterIndex.store(params->getParameterIndex(id), std::memory_order_release);
+    p.wakeEngine();
 }
 
 //==============================================================================
@@ -380,6 +381,8 @@ void SynthEngine::timerCallback()
 
 void SynthEngine::setSampleRate(float sampleRate)
 {
+    // The smoothers start again from zero.
+    resting = false;
     const float rate = validRate(sampleRate);
     auto& p = *paramHelper;
     p.volumeSmoother.setSampleRate(rate);
@@ -413,10 +416,63 @@ void SynthEngine::retriggerLfo()
     lfoHandler->retrigger();
 }
 
+// Nothing to wake for: no parameter changed, no note or pedal came, no reset or note-off waits.
+bool SynthEngine::mayGoOnResting() const noexcept
+{
+    const auto& p = *paramHelper;
+    const auto& voices = *voiceController;
+    auto& autoSide = *voices.autoController;
+    return ! p.wake.load(std::memory_order_relaxed) && ! voices.hasPendingNoteOffs()
+           && ! voices.manualController->resetVoices.load(std::memory_order_relaxed)
+           && ! autoSide.getArpeggiator().resetRequested.load(std::memory_order_relaxed)
+           && ! autoSide.getSequencer().resetRequested.load(std::memory_order_relaxed);
+}
+
+// After a full sample in which the keyboard side played: whether the following samples, until something wakes the engine, would
+// render silence and leave every state but the LFO's and the pitch drift's as it is (on the
+// arpeggiator and sequencer side the clock would move): no voice sounds or is held, every smoother has arrived, and the distortion is off or has decayed to exact zeros.
+bool SynthEngine::mayStartResting() const noexcept
+{
+    const auto& p = *paramHelper;
+    const auto& voices = *voiceController;
+    return voices.manualController->atRest && p.attackSmoother.isSettledAt(p.adsrAttack)
+           && p.decaySmoother.isSettledAt(p.adsrDecay) && p.sustainSmoother.isSettledAt(p.adsrSustain)
+           && p.fmIntensitySmoother.isSettledAt(p.fmIntensity) && p.filterKeyboardSmoother.isSettledAt(p.filterKeyboard)
+           && p.volumeSmoother.isSettledAt(p.volume) && (p.distortionAmount == 0.0f || distortion.isAtRest());
+}
+
 void SynthEngine::process(float* left, float* right)
 {
     auto& p = *paramHelper;
     auto& voices = *voiceController;
+    if (resting)
+    {
+        if (mayGoOnResting())
+        {
+            // What a full sample would do here, less what is provably without effect: the
+            // drift and the LFO move on (a later note hears where they are), the LFO's outputs
+            // are worked out only when something reads them.
+            p.pitchInstability->process();
+            auto& manual = *voices.manualController;
+            if (manual.isLfoGated())
+            {
+                // The "LFO" envelope mode watches the LFO every sample.
+                manual.followLfoGate();
+                lfoHandler->step();
+            }
+            else
+                lfoHandler->advance();
+            *left = 0.0f;
+            *right = 0.0f;
+            return;
+        }
+        resting = false;
+        lfoHandler->publishOwedOutputs();
+    }
+    // Whatever woke the engine is seen by this sample (the flag is raised after the change).
+    if (p.wake.load(std::memory_order_relaxed))
+        p.wake.exchange(false, std::memory_order_acquire);
+
     voices.beginSample();
     voices.autoController->processRequests();
     consumeIdlePlayerResets();
@@ -429,7 +485,8 @@ void SynthEngine::process(float* left, float* right)
 
     p.pitchInstability->process();
 
-    if (voices.manualSidePlays())
+    const bool manualSidePlays = voices.manualSidePlays();
+    if (manualSidePlays)
         voices.manualController->process(left, right);
     else
         voices.autoController->process(left, right);
@@ -445,4 +502,6 @@ void SynthEngine::process(float* left, float* right)
     const float out = p.volumeSmoother.process(p.volume) * sample;
     *left = out;
     *right = out;
+
+    resting = manualSidePlays && mayStartResting();
 }

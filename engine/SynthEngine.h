@@ -79,9 +79,13 @@ private:
     void updateLfoRate();
     void requestResets();
     void consumeIdlePlayerResets();
+    bool mayGoOnResting() const noexcept;
+    bool mayStartResting() const noexcept;
 
     std::atomic<int> lastChangedParameterIndex{-1};
     bool attached = false;
+    // Nothing sounds and nothing moves but the LFO and the pitch drift (audio thread).
+    bool resting = false;
 
     JUCE_DECLARE_NON_COPYABLE(SynthEngine)
 };

@@ -70,6 +70,7 @@ void VoiceController::beginSample()
 
 void VoiceController::setNoteOn(int /*channel*/, int note, float velocity)
 {
+    paramHelper->wakeEngine();
     if (!manualSidePlays())
     {
         autoController->setNoteOn(note, velocity);
@@ -96,6 +97,7 @@ void VoiceController::setNoteOff(int note)
 
 void VoiceController::applyNoteOff(int note)
 {
+    paramHelper->wakeEngine();
     manualController->setNoteOff(note);
     autoController->setNoteOff(note);
 }
@@ -110,6 +112,7 @@ void VoiceController::releaseAllNotes()
 
 void VoiceController::applyReleaseAll()
 {
+    paramHelper->wakeEngine();
     manualController->releaseAllKeys();
     for (int note = 0; note < 128; ++note)
         autoController->setNoteOff(note);

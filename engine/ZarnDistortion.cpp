@@ -28,6 +28,11 @@ float ZarnDistortion::resetAfterFault() noexcept
     return 0.0f;
 }
 
+bool ZarnDistortion::isAtRest() const noexcept
+{
+    return clipper.lastInput == 0.0 && clipper.lastIntegral == 0.0 && upsampler->isClear() && downsampler->isClear();
+}
+
 float ZarnDistortion::process(float sample, float amount) noexcept
 {
     if (! (amount > 0.0f))

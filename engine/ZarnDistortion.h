@@ -19,6 +19,9 @@ public:
     // sample passes unchanged and no state moves. A non-finite input (or one that overflows when
     // driven) gives 0 and clears the stage's state, so the next finite sample sounds again.
     float process(float sample, float amount) noexcept;
+    // Every memory of the stage is zero: a silent input gives silence and leaves the stage as it
+    // is, so silence need not be processed at all.
+    bool isAtRest() const noexcept;
 
     ZarnHardClipper clipper;
     std::unique_ptr<PolyphaseOversampler> upsampler;

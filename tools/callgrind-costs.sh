@@ -7,7 +7,9 @@
 #   voices6              six held voices at 48 kHz, filters in vector lanes as the engine renders them
 #   engine6              the engine at 48 kHz, six poly voices held, distortion off
 #   engine6-distortion   the same with distortion 0.6
-#   engine-idle          the engine with no note played
+#   engine-idle          the engine with no note played (after 0.5 s, the settings' glide from
+#                        start-up over)
+#   engine-silence-after-notes   the engine 1 s after a six-note chord with distortion 0.6 ended
 #
 # Instructions are counted for the rendering only (set-up and settling excluded), per voice-sample
 # and per output sample. Needs valgrind (tools/install-deps.sh) and a Release build with benchmarks
@@ -17,7 +19,7 @@ source "$(dirname "$0")/build-env.sh"
 cd "$QUENDEL_ROOT"
 build="${1:-build}"
 samples="${2:-9600}"
-cases=(voices6 engine6 engine6-distortion engine-idle)
+cases=(voices6 engine6 engine6-distortion engine-idle engine-silence-after-notes)
 
 cmake --build "$build" -j "$QUENDEL_JOBS" --target quendel_callgrind_cases voice_bench engine_bench >/dev/null
 command -v valgrind >/dev/null || { echo "valgrind is missing: bash tools/install-deps.sh" >&2; exit 1; }
@@ -33,7 +35,7 @@ done
 
 "$build/bench/voice_bench" --benchmark_filter='wholeVoices/rate:48000/voices:6/sideBySide:1$' \
     --benchmark_format=json --benchmark_min_time=0.5 >"$work/voice.json" 2>/dev/null
-"$build/bench/engine_bench" --benchmark_filter='BM_EngineSixPolyVoices|BM_EngineNoNotes' \
+"$build/bench/engine_bench" --benchmark_filter='BM_EngineSixPolyVoices|BM_EngineNoNotes|BM_EngineSilenceAfterNotes' \
     --benchmark_format=json --benchmark_min_time=0.5 >"$work/engine.json" 2>/dev/null
 
 python3 - "$work" "${cases[@]}" <<'PY'
@@ -68,6 +70,7 @@ bench_of = {
     "engine6": (None, ns("BM_EngineSixPolyVoices/0", "time_per_sample")),
     "engine6-distortion": (None, ns("BM_EngineSixPolyVoices/1", "time_per_sample")),
     "engine-idle": (None, ns("BM_EngineNoNotes", "time_per_sample")),
+    "engine-silence-after-notes": (None, ns("BM_EngineSilenceAfterNotes", "time_per_sample")),
 }
 
 def cell(value, digits=0):

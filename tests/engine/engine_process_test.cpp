@@ -1,6 +1,11 @@
 #include "EngineFixture.h"
 
+#include "engine/Arpeggiator.h"
+#include "engine/AutoVoiceController.h"
+#include "engine/Sequencer.h"
+
 #include <cmath>
+#include <limits>
 
 using namespace enginetest;
 
@@ -82,4 +87,44 @@ TEST_F(ProcessTest, SampleRateChangeFadesTheOutputInAgain)
 
     a.engine.setSampleRate(0.0f);
     EXPECT_EQ(a.engine.paramHelper->volumeSmoother.sampleRate, 44100.0f) << "a rate of 0 counts as 44100";
+}
+
+// A voice left silent for half a day (its count of samples since its sound ended near the top of
+// an int) stays silent: the count must not wrap and restart the voice's tail, which would render
+// (inaudibly) at full cost for hours.
+TEST(SilentVoices, StaySilentAfterHalfADay)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String player; // the parameter that makes the voice play, empty for the keyboard
+        SynthVoice& (*voiceOf)(SynthEngine&);
+    };
+    const Case cases[] = {
+        { "keyboard voice", {}, [](SynthEngine& e) -> SynthVoice& { return e.voiceController->manualController->getVoice(0); } },
+        { "arpeggiator voice", paramArpEnabled,
+          [](SynthEngine& e) -> SynthVoice& { return e.voiceController->autoController->getArpeggiator().getVoice(); } },
+        { "sequencer voice", paramSeqEnabled,
+          [](SynthEngine& e) -> SynthVoice& { return e.voiceController->autoController->getSequencer().getVoice(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        struct Rig : EngineTest
+        {
+            void TestBody() override {}
+            using EngineTest::engine;
+            using EngineTest::render;
+            using EngineTest::set;
+        } rig;
+        if (c.player.isNotEmpty())
+            rig.set(c.player, 1.0f);
+        rig.render(16);
+        auto& voice = c.voiceOf(rig.engine);
+        ASSERT_TRUE(voice.isSilent());
+        voice.samplesSinceEnd = std::numeric_limits<int>::max() - 100;
+        rig.render(1000);
+        EXPECT_TRUE(voice.isSilent());
+        EXPECT_GE(voice.samplesSinceEnd, voice.tailLength);
+    }
 }

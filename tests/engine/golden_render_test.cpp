@@ -265,8 +265,10 @@ public:
 
     void set(const juce::String& id, float normalised) { params.getParameter(id)->setValueNotifyingHost(normalised); }
 
+    // Denormals flushed, as the processor renders.
     void render(double seconds)
     {
+        const juce::ScopedNoDenormals noDenormals;
         for (int i = 0, n = (int) (seconds * 48000.0); i < n; ++i)
         {
             float l = 0.0f, r = 0.0f;

@@ -153,6 +153,28 @@ TEST(PitchInstability, StaysWithinItsSmallRangeAtEveryRate)
     }
 }
 
+// The drift is worked out ahead in blocks: a rate change, wherever it falls in a block, must
+// continue from the sample the engine has reached, not from the end of what was worked out.
+TEST(PitchInstability, RateChangeContinuesFromTheCurrentSample)
+{
+    for (int before : {0, 1, 7, 15, 16, 17, 40})
+    {
+        VcoPitchInstability changed(44100.0f), reference(44100.0f);
+        for (int i = 0; i < before; ++i)
+        {
+            changed.process();
+            reference.process();
+        }
+        changed.setSampleRate(44100.0f);
+        for (int i = 0; i < 100; ++i)
+        {
+            changed.process();
+            reference.process();
+            ASSERT_EQ(changed.instabilityValue, reference.instabilityValue) << before << " samples before, " << i << " after";
+        }
+    }
+}
+
 TEST(Vco, Note69SoundsAt440HzAtEveryRate)
 {
     for (float rate : {44100.0f, 48000.0f, 96000.0f})

@@ -1,0 +1,144 @@
+// While nothing sounds the engine rests: it keeps only the LFO and the pitch drift moving and
+// renders silence without touching the voices, smoothers or distortion. Whatever happens during
+// the silence, what follows must be exactly what an engine that never rested renders. The other
+// engine here is kept from resting by waking it before every sample.
+
+#include "EngineFixture.h"
+
+#include "engine/AutoVoiceController.h"
+
+#include <cstring>
+#include <functional>
+#include <thread>
+
+using namespace enginetest;
+
+namespace
+{
+struct Rig : EngineTest
+{
+    void TestBody() override {}
+    using EngineTest::engine;
+    using EngineTest::manual;
+    using EngineTest::notes;
+    using EngineTest::set;
+
+    std::vector<float> renderAll(int samples, bool keepAwake)
+    {
+        const juce::ScopedNoDenormals noDenormals;
+        std::vector<float> out;
+        for (int i = 0; i < samples; ++i)
+        {
+            if (keepAwake)
+                engine.paramHelper->wakeEngine();
+            float left = 0.0f, right = 0.0f;
+            engine.process(&left, &right);
+            out.push_back(left);
+            out.push_back(right);
+            ++midiOut.samplePosition;
+        }
+        midiOut.buffer.clear();
+        midiOut.samplePosition = 0;
+        return out;
+    }
+};
+
+struct Case
+{
+    const char* name;
+    std::function<void(Rig&)> setUp;        // before the first note
+    std::function<void(Rig&)> duringSilence; // once the first note's sound has ended
+};
+
+void playCase(const Case& c, Rig& rig, bool keepAwake, std::vector<float>& out)
+{
+    const auto append = [&out](const std::vector<float>& more) { out.insert(out.end(), more.begin(), more.end()); };
+    rig.set(paramSawVolume, 1.0f);
+    rig.set(paramDcoLfoValue, 0.3f);
+    rig.set(paramFilterModulationValue, 0.3f);
+    rig.set(paramAdsrRelease, 0.05f);
+    c.setUp(rig);
+    append(rig.renderAll(441, keepAwake));
+    // A note-on restarts the LFO right away when "lfotrigger" is on, as the MIDI input does it.
+    const auto press = [&rig](int note, float velocity) {
+        rig.notes().setNoteOn(1, note, velocity);
+        if (rig.engine.paramHelper->lfoTrigger)
+            rig.engine.retriggerLfo();
+    };
+    press(57, 0.8f);
+    append(rig.renderAll(4410, keepAwake));
+    rig.notes().setNoteOff(57);
+    // The release, the voice's tail and the distortion's decay are over well within a second.
+    append(rig.renderAll(44100, keepAwake));
+    c.duringSilence(rig);
+    append(rig.renderAll(4410, keepAwake));
+    press(60, 0.9f);
+    append(rig.renderAll(4410, keepAwake));
+    rig.notes().setNoteOff(60);
+    append(rig.renderAll(8820, keepAwake));
+}
+} // namespace
+
+TEST(EngineRest, WhatFollowsASilenceIsWhatAnEngineThatNeverRestedRenders)
+{
+    const auto nothing = [](Rig&) {};
+    const Case cases[] = {
+        { "nothing happens", nothing, nothing },
+        { "distortion on", [](Rig& r) { r.set(paramDistortionAmount, 0.6f); }, nothing },
+        { "distortion switched on in the silence", nothing, [](Rig& r) { r.set(paramDistortionAmount, 0.4f); } },
+        { "smoothed settings move", nothing,
+          [](Rig& r) {
+              r.set(paramAdsrSustain, 0.3f);
+              r.set(paramAdsrDecay, 0.5f);
+              r.set(paramFilterKeyboardValue, 0.8f);
+              r.set(paramVolume, 0.2f);
+          } },
+        { "LFO inverted and its waveform changed", nothing,
+          [](Rig& r) {
+              r.set(paramLfoInverted, 1.0f);
+              r.set(paramLfoWaveform, 1.0f / 3.0f); // rectangle
+          } },
+        { "random LFO retriggered by the note", [](Rig& r) {
+              r.set(paramLfoWaveform, 2.0f / 3.0f); // random
+              r.set(paramLfoTrigger, 1.0f);
+              r.set(paramLfoRate, 0.8f);
+          },
+          nothing },
+        { "noise LFO", [](Rig& r) { r.set(paramLfoWaveform, 1.0f); }, nothing },
+        { "LFO gate mode, pedal pressed in the silence",
+          [](Rig& r) {
+              r.set(paramAdsrMode, 0.0f);
+              r.set(paramLfoRate, 0.8f);
+          },
+          [](Rig& r) { r.manual().setSustain(true); } },
+        { "all notes off and reset requested in the silence", nothing,
+          [](Rig& r) {
+              r.manual().resetVoices.store(true);
+              r.engine.voiceController->autoController->requestReset();
+          } },
+        { "mono, a key released from another thread", [](Rig& r) { r.set(paramPolymode, 0.0f); },
+          [](Rig& r) {
+              r.notes().setNoteOn(1, 64, 0.5f);
+              std::thread([&r] { r.notes().setNoteOff(64); }).join();
+          } },
+        { "rate change in the silence", nothing, [](Rig& r) { r.engine.setSampleRate(48000.0f); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Rig resting, awake;
+        std::vector<float> restingOut, awakeOut;
+        playCase(c, resting, false, restingOut);
+        playCase(c, awake, true, awakeOut);
+        ASSERT_EQ(restingOut.size(), awakeOut.size());
+        size_t firstDifference = restingOut.size();
+        for (size_t i = 0; i < restingOut.size() && firstDifference == restingOut.size(); ++i)
+            if (std::memcmp(&restingOut[i], &awakeOut[i], sizeof(float)) != 0)
+                firstDifference = i;
+        EXPECT_EQ(firstDifference, restingOut.size()) << "first different value at " << firstDifference / 2;
+        float peak = 0.0f;
+        for (auto x : restingOut)
+            peak = std::max(peak, std::abs(x));
+        EXPECT_GT(peak, 0.01f) << "the case must make sound";
+    }
+}

@@ -118,6 +118,9 @@ void MpeNoteTracker::noteOn(int midiChannel, int midiNoteNumber, juce::MPEValue 
                           getInitialValueForNewNote(midiChannel, Dimension::timbre),
                           isChannelSustained[(size_t)(midiChannel - 1)] ? juce::MPENote::keyDownAndSustained
                                                                         : juce::MPENote::keyDown);
+    // The framework leaves the total undefined for a note outside every active zone (a master
+    // channel whose zone has no member channels takes notes all the same); here it is no bend.
+    newNote.totalPitchbendInSemitones = 0.0;
     updateNoteTotalPitchbend(newNote);
 
     // A second note-on for a key still tracked on this channel retriggers it.

@@ -15,6 +15,10 @@
 // timbre (CC 70/102, 74/106), and the zone-layout and pitch-bend-range RPNs, which go through a
 // juce::MPEZoneLayout of its own (a plain value type with a fixed RPN parser).
 //
+// One difference in what it reports: a note outside every active zone (the framework takes notes
+// on a master channel whose zone has no member channels) has a total bend of 0, where the
+// framework's note carries whatever its memory held.
+//
 // What differs from the framework's class is the note storage: a fixed array in place of a growing
 // one, and no lock, since everything here runs on one thread at a time (the owner's audio thread).
 // The array holds every note that can exist at once: a second note-on for a key that is still

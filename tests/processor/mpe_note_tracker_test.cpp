@@ -2,7 +2,9 @@
 
 #include "processor/MpeNoteTracker.h"
 
+#include <functional>
 #include <iomanip>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,14 +15,36 @@
 // same notes.
 namespace
 {
-std::string describe(const char* call, const juce::MPENote& note)
+// The framework computes a note's total bend only inside an active zone (or in legacy mode): a
+// note that starts outside every zone carries whatever its memory held until its first bend call,
+// where the tracker's total is 0.
+bool hasDefinedTotal(const juce::MPEZoneLayout& layout, bool legacyMode, int channel)
+{
+    const auto lower = layout.getLowerZone();
+    const auto upper = layout.getUpperZone();
+    return legacyMode || (lower.isActive() && lower.isUsing(channel)) || (upper.isActive() && upper.isUsing(channel));
+}
+
+enum class Side
+{
+    framework,
+    tracker
+};
+
+std::string describe(const char* call, const juce::MPENote& note, bool totalDefined, Side side)
 {
     std::ostringstream text;
     text << call << " id " << note.noteID << " ch " << (int)note.midiChannel << " key " << (int)note.initialNote
          << " vel " << note.noteOnVelocity.as14BitInt() << " bend " << note.pitchbend.as14BitInt() << " pressure "
          << note.pressure.as14BitInt() << " timbre " << note.initialTimbre.as14BitInt() << "->"
-         << note.timbre.as14BitInt() << " offVel " << note.noteOffVelocity.as14BitInt() << " total "
-         << std::setprecision(17) << note.totalPitchbendInSemitones << " state " << (int)note.keyState;
+         << note.timbre.as14BitInt() << " offVel " << note.noteOffVelocity.as14BitInt() << " total ";
+    if (totalDefined)
+        text << std::setprecision(17) << note.totalPitchbendInSemitones;
+    else if (side == Side::framework || note.totalPitchbendInSemitones == 0.0)
+        text << "none (outside every zone)";
+    else
+        text << note.totalPitchbendInSemitones << " outside every zone (0 expected)";
+    text << " state " << (int)note.keyState;
     return text.str();
 }
 
@@ -28,15 +52,47 @@ std::string describe(const char* call, const juce::MPENote& note)
 class CallRecorder : public juce::MPEInstrument::Listener, public MpeNoteTracker::Listener
 {
 public:
-    void noteAdded(juce::MPENote note) override { calls.push_back(describe("added", note)); }
-    void notePressureChanged(juce::MPENote note) override { calls.push_back(describe("pressure", note)); }
-    void notePitchbendChanged(juce::MPENote note) override { calls.push_back(describe("bend", note)); }
-    void noteTimbreChanged(juce::MPENote note) override { calls.push_back(describe("timbre", note)); }
-    void noteKeyStateChanged(juce::MPENote note) override { calls.push_back(describe("keyState", note)); }
-    void noteReleased(juce::MPENote note) override { calls.push_back(describe("released", note)); }
+    // Tells whether the note's total bend is defined, from the recorded side's layout at the call.
+    using TotalDefined = std::function<bool(int channel)>;
+
+    CallRecorder(Side recordedSide, TotalDefined isTotalDefined)
+        : side(recordedSide), totalDefined(std::move(isTotalDefined))
+    {
+    }
+
+    void noteAdded(juce::MPENote note) override { record("added", note); }
+    void notePressureChanged(juce::MPENote note) override { record("pressure", note); }
+    void notePitchbendChanged(juce::MPENote note) override { record("bend", note); }
+    void noteTimbreChanged(juce::MPENote note) override { record("timbre", note); }
+    void noteKeyStateChanged(juce::MPENote note) override { record("keyState", note); }
+    void noteReleased(juce::MPENote note) override { record("released", note); }
     void zoneLayoutChanged() override { calls.emplace_back("zoneLayout"); }
 
     std::vector<std::string> calls;
+
+private:
+    void record(const char* call, const juce::MPENote& note)
+    {
+        const std::string name = call;
+        if (name == "added" && !totalDefined(note.midiChannel))
+            notesWithoutTotal.insert(note.noteID);
+        else if (name == "added" || name == "bend")
+            notesWithoutTotal.erase(note.noteID);
+
+        calls.push_back(describe(call, note, isTotalDefined(note), side));
+
+        if (name == "released")
+            notesWithoutTotal.erase(note.noteID);
+    }
+
+public:
+    bool isTotalDefined(const juce::MPENote& note) const { return notesWithoutTotal.count(note.noteID) == 0; }
+
+private:
+
+    Side side;
+    TotalDefined totalDefined;
+    std::set<int> notesWithoutTotal;
 };
 
 std::string describeLayout(const juce::MPEZoneLayout& layout)
@@ -52,6 +108,13 @@ class TwinTrackers
 {
 public:
     TwinTrackers()
+        : referenceCalls(Side::framework,
+                         [this](int channel) {
+                             return hasDefinedTotal(reference.getZoneLayout(), reference.isLegacyModeEnabled(), channel);
+                         }),
+          trackerCalls(Side::tracker, [this](int channel) {
+              return hasDefinedTotal(tracker.getZoneLayout(), tracker.isLegacyModeEnabled(), channel);
+          })
     {
         reference.addListener(&referenceCalls);
         tracker.setListener(&trackerCalls);
@@ -112,8 +175,11 @@ public:
     {
         for (int i = 0; i < reference.getNumPlayingNotes(); ++i)
         {
-            const auto expected = describe("note", reference.getNote(i));
-            const auto actual = describe("note", tracker.getNote(i));
+            const auto expectedNote = reference.getNote(i);
+            const auto actualNote = tracker.getNote(i);
+            const bool defined = referenceCalls.isTotalDefined(expectedNote);
+            const auto expected = describe("note", expectedNote, defined, Side::framework);
+            const auto actual = describe("note", actualNote, defined, Side::tracker);
             if (expected != actual)
                 return "note " + std::to_string(i) + ": expected \"" + expected + "\", got \"" + actual + "\"";
         }
@@ -328,6 +394,9 @@ TEST(MpeNoteTracker, NewNotesAndExpressionFollowTheChannelAsTheFrameworkDoes)
         {"a zone-layout message for fewer channels strands the notes beyond them",
          {M::noteOn(12, 60, (juce::uint8)80), M::controllerEvent(1, 101, 0), M::controllerEvent(1, 100, 6),
           M::controllerEvent(1, 6, 4), M::pitchWheel(1, 10000), M::noteOff(12, 60), M::allNotesOff(1)}},
+        {"a note on the master channel of a zone left without member channels has no bend",
+         {M::controllerEvent(1, 101, 0), M::controllerEvent(1, 100, 6), M::controllerEvent(1, 6, 0),
+          M::noteOn(1, 60, (juce::uint8)80), M::pitchWheel(1, 12000), M::noteOff(1, 60)}},
     };
 
     for (const auto& c : cases)

@@ -169,6 +169,26 @@ template <int N> inline __attribute__((always_inline)) void updateCutoffs(Filter
     store(b.g, tan<N>(clamped * load<F>(b.radiansPerHz)));
 }
 
+// VoiceFilter::inputGains on the first N lanes: rawInput, resonance, shaping and volumeCorrection
+// in, input, gain and firstFactor out.
+template <int N> inline __attribute__((always_inline)) void inputGains(FilterLanes::Block& b) noexcept
+{
+    using F = typename Vectors<N>::F;
+    using I = typename Vectors<N>::I;
+    const F raw = load<F>(b.rawInput);
+    const F finite = select<F>((bits<I>(raw) & 0x7f800000) != 0x7f800000, raw, splat<F>(0.0f));
+    const F low = splat<F>(-1.0e6f), high = splat<F>(1.0e6f);
+    store(b.input, select<F>(finite < low, low, select<F>(high < finite, high, finite)));
+
+    const F r = load<F>(b.resonance);
+    const F gain = 0.035749998f + 0.05525f * r;
+    const F distance = bits<F>(bits<I>(r - 0.5f) & 0x7fffffff);
+    store(b.gain, select<F>(load<I>(b.volumeCorrection), gain * (1.75f - 1.5f * distance), gain));
+    const F inverseResonance = 1.0f - r;
+    const F ir2 = inverseResonance * inverseResonance;
+    store(b.firstFactor, 1.0f - 0.37f * load<F>(b.shaping) * (1.0f - ir2 * ir2 * inverseResonance));
+}
+
 // Four runs of LadderCore::run on the first N lanes: x[0..3] in, y[0..3] out, state updated.
 template <int N>
 inline __attribute__((always_inline)) void runLadders(FilterLanes::Block& b,

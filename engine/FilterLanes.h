@@ -89,6 +89,14 @@ struct Block
     alignas(32) float gain[maxLanes];
     alignas(32) float firstFactor[maxLanes];
     alignas(32) float output[maxLanes];
+    // For runResidentFilterAvx, which derives input, gain and firstFactor itself: the raw input,
+    // the sanitised resonance, the resonance shaping term, all bits set where volume correction is
+    // on; and out, one bit per lane whose output or fourth pole is not finite.
+    alignas(32) float rawInput[maxLanes];
+    alignas(32) float resonance[maxLanes];
+    alignas(32) float shaping[maxLanes];
+    alignas(32) std::int32_t volumeCorrection[maxLanes];
+    int faults;
 };
 
 // The eight-lane kernels built for AVX (FilterLanesAvx.cpp). Call them only when

@@ -200,7 +200,13 @@ void runFilterAvx(Block& b) noexcept
 void runResidentFilterAvx(Block& b, Residence& residence) noexcept
 {
 #if defined(__AVX__)
+    lanekernels::inputGains<8>(b);
     filterSteps(b, residence.up, residence.down, residence.ladder);
+    // The fault guard's test: exponent bits all set means infinite or not a number.
+    const __m256 exponent = _mm256_castsi256_ps(_mm256_set1_epi32(0x7f800000));
+    auto notFinite = [exponent](__m256 v)
+    { return _mm256_movemask_ps(_mm256_cmp_ps(_mm256_and_ps(v, exponent), exponent, _CMP_EQ_OQ)); };
+    b.faults = notFinite(_mm256_load_ps(b.output)) | notFinite(_mm256_load_ps(residence.ladder.stage[3]));
 #else
     (void)b;
     (void)residence;

@@ -423,8 +423,10 @@ void VoiceFilter::filterResidentLanes(VoiceFilter* const* filters, const float* 
     for (int lane = 0; lane < lanes; ++lane)
     {
         const auto& f = *filters[lane];
-        f.inputGains(inputs[lane], controls[lane], resonance[lane], block.input[lane], block.gain[lane],
-                     block.firstFactor[lane]);
+        block.rawInput[lane] = inputs[lane];
+        block.resonance[lane] = resonance[lane];
+        block.shaping[lane] = f.shaping;
+        block.volumeCorrection[lane] = controls[lane].volumeCorrection ? -1 : 0;
         block.g[lane] = f.ladder.g;
         block.k[lane] = f.ladder.k;
         block.twelveDb[lane] = controls[lane].twelveDb ? -1 : 0;
@@ -432,9 +434,10 @@ void VoiceFilter::filterResidentLanes(VoiceFilter* const* filters, const float* 
     // Empty lanes compute the first voice's values on whatever state they hold; nobody reads them.
     for (int lane = lanes; lane < FilterLanes::maxLanes; ++lane)
     {
-        block.input[lane] = block.input[0];
-        block.gain[lane] = block.gain[0];
-        block.firstFactor[lane] = block.firstFactor[0];
+        block.rawInput[lane] = block.rawInput[0];
+        block.resonance[lane] = block.resonance[0];
+        block.shaping[lane] = block.shaping[0];
+        block.volumeCorrection[lane] = block.volumeCorrection[0];
         block.g[lane] = block.g[0];
         block.k[lane] = block.k[0];
         block.twelveDb[lane] = block.twelveDb[0];
@@ -442,8 +445,11 @@ void VoiceFilter::filterResidentLanes(VoiceFilter* const* filters, const float* 
 
     FilterLanes::runResidentFilterAvx(block, residence);
 
-    for (int lane = 0; lane < lanes; ++lane)
-        outputs[lane] = filters[lane]->guard(block.output[lane], residence.ladder.stage[3][lane]);
+    if ((block.faults & ((1 << lanes) - 1)) == 0)
+        std::memcpy(outputs, block.output, sizeof(float) * (size_t)lanes);
+    else
+        for (int lane = 0; lane < lanes; ++lane)
+            outputs[lane] = filters[lane]->guard(block.output[lane], residence.ladder.stage[3][lane]);
 }
 #endif
 

@@ -61,6 +61,7 @@ void AutoVoiceController::requestReset() noexcept
 {
     arpeggiator->resetRequested = true;
     stepSequencer->resetRequested = true;
+    paramHelper->wakeEngine();
 }
 
 void AutoVoiceController::requestRecordStart() noexcept

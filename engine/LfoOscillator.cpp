@@ -77,8 +77,7 @@ void LfoOscillator::advance(int waveform) noexcept
     if (! (phase >= 0.0))
         phase = 0.0;
 
-    index = (int) phase;
-    fraction = phase - (double) index;
+    samplePhase = phase;
     phase += increment.load(std::memory_order_relaxed);
 
     if (waveform == randomWave)
@@ -92,6 +91,8 @@ void LfoOscillator::advance(int waveform) noexcept
 
 double LfoOscillator::evaluate(int waveform) noexcept
 {
+    index = (int) samplePhase;
+    fraction = samplePhase - (double) index;
     const auto i = (size_t) index;
     const double t0 = triangleTable[i], t1 = triangleTable[i + 1];
     const double s0 = sineTable[i], s1 = sineTable[i + 1];

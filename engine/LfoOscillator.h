@@ -69,8 +69,11 @@ public:
     std::atomic<double> increment;
     // Held value of the "Random" waveform.
     double randomValue = 0.0;
+    // The last sample's table position (worked out by evaluate()).
     int index = 0;
     double fraction = 0.0;
+    // The phase the last sample was read at.
+    double samplePhase = 0.0;
 
 private:
     std::atomic<double> sampleRate;

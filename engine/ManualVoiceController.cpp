@@ -6,7 +6,6 @@
 namespace
 {
 constexpr int envelopeIdle = 4;
-constexpr int adsrModeLfo = 0;
 constexpr int adsrModeGate = 1;
 
 bool isIdle(const SynthVoice& voice)
@@ -39,7 +38,13 @@ void ManualVoiceController::setSampleRate(float sampleRate)
 void ManualVoiceController::setActiveVoiceCount(int count)
 {
     if (activeVoiceCount.exchange(count, std::memory_order_relaxed) != count)
-        resetVoices.store(true, std::memory_order_release);
+        requestReset();
+}
+
+void ManualVoiceController::requestReset()
+{
+    resetVoices.store(true, std::memory_order_release);
+    paramHelper->wakeEngine();
 }
 
 void ManualVoiceController::setSustain(bool pressed)
@@ -166,11 +171,6 @@ void ManualVoiceController::performReset()
     for (int i = first; i < numVoices; ++i)
         voices[(size_t)i]->releaseNote();
     heldNotes.clear();
-}
-
-bool ManualVoiceController::isLfoGated() const
-{
-    return paramHelper->adsrMode == adsrModeLfo;
 }
 
 void ManualVoiceController::followLfoGate()

@@ -2,6 +2,7 @@
 
 #include "engine/FilterLanes.h"
 #include "engine/FixedList.h"
+#include "engine/ParamHelper.h"
 
 #include <array>
 #include <atomic>
@@ -49,7 +50,11 @@ public:
     // The "LFO" envelope mode's view of the LFO for one sample (part of process): whether it has
     // just turned positive.
     void followLfoGate();
-    bool isLfoGated() const;
+    bool isLfoGated() const { return paramHelper->adsrMode == adsrModeLfo; }
+    static constexpr int adsrModeLfo = 0;
+    // Any thread: asks the audio thread to release the voices and forget the held keys at its next
+    // sample (and wakes a resting engine for it).
+    void requestReset();
     // Audio thread: carries out a reset requested since (releases the voices beyond the mono one
     // in mono mode, all of them in poly mode, and forgets the held keys).
     void applyPendingReset()

@@ -37,6 +37,8 @@ SynthEngine::SynthEngine(float sampleRate, Params& parameters, PresetSelectorInt
     paramHelper = std::make_unique<ParamHelper>(rate);
     lfoHandler = std::make_unique<LfoHandler>(*paramHelper, rate);
     voiceController = std::make_unique<VoiceController>(rate, *paramHelper, *lfoHandler, midiOut);
+    drift = paramHelper->pitchInstability.get();
+    manualSide = voiceController->manualController.get();
     setSampleRate(rate);
     // Runs for the engine's life and does nothing until a preset step is requested.
     startTimer(20);
@@ -195,7 +197,7 @@ void SynthEngine::parameterChanged(const juce::String& id, float v)
         p.arpSeqShuffle = v;
     else if (id == paramPanic)
     {
-        manual.resetVoices.store(true, std::memory_order_release);
+        manual.requestReset();
         requestResets();
         steps.changed = true;
     }
@@ -416,18 +418,6 @@ void SynthEngine::retriggerLfo()
     lfoHandler->retrigger();
 }
 
-// Nothing to wake for: no parameter changed, no note or pedal came, no reset or note-off waits.
-bool SynthEngine::mayGoOnResting() const noexcept
-{
-    const auto& p = *paramHelper;
-    const auto& voices = *voiceController;
-    auto& autoSide = *voices.autoController;
-    return ! p.wake.load(std::memory_order_relaxed) && ! voices.hasPendingNoteOffs()
-           && ! voices.manualController->resetVoices.load(std::memory_order_relaxed)
-           && ! autoSide.getArpeggiator().resetRequested.load(std::memory_order_relaxed)
-           && ! autoSide.getSequencer().resetRequested.load(std::memory_order_relaxed);
-}
-
 // After a full sample in which the keyboard side played: whether the following samples, until something wakes the engine, would
 // render silence and leave every state but the LFO's and the pitch drift's as it is (on the
 // arpeggiator and sequencer side the clock would move): no voice sounds or is held, every smoother has arrived, and the distortion is off or has decayed to exact zeros.
@@ -447,13 +437,15 @@ void SynthEngine::process(float* left, float* right)
     auto& voices = *voiceController;
     if (resting)
     {
-        if (mayGoOnResting())
+        // Nothing woke it: no parameter changed, no note or pedal came, no reset or note-off
+        // from another thread waits.
+        if (! p.wake.load(std::memory_order_relaxed))
         {
             // What a full sample would do here, less what is provably without effect: the
             // drift and the LFO move on (a later note hears where they are), the LFO's outputs
             // are worked out only when something reads them.
-            p.pitchInstability->process();
-            auto& manual = *voices.manualController;
+            drift->process();
+            auto& manual = *manualSide;
             if (manual.isLfoGated())
             {
                 // The "LFO" envelope mode watches the LFO every sample.

@@ -11,6 +11,8 @@ class Params;
 class ParamHelper;
 class VoiceController;
 class LfoHandler;
+class ManualVoiceController;
+class VcoPitchInstability;
 class PresetSelectorInterface;
 struct MidiOutputProcessor;
 
@@ -79,13 +81,15 @@ private:
     void updateLfoRate();
     void requestResets();
     void consumeIdlePlayerResets();
-    bool mayGoOnResting() const noexcept;
     bool mayStartResting() const noexcept;
 
     std::atomic<int> lastChangedParameterIndex{-1};
     bool attached = false;
     // Nothing sounds and nothing moves but the LFO and the pitch drift (audio thread).
     bool resting = false;
+    // Reached every sample of a rest: held here rather than through two owners each.
+    VcoPitchInstability* drift = nullptr;
+    ManualVoiceController* manualSide = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE(SynthEngine)
 };

@@ -20,11 +20,9 @@ void scaledSines(const float* phases, float scale, const float* offset, float* o
     static_assert(n % 4 == 0, "whole vectors");
     const __m128 signBit = _mm_set1_ps(-0.0f);
     const __m128 zero = _mm_setzero_ps();
-    const auto absOf = [&](__m128 v) {
-        // v < 0 ? -v : v, keeping the sign of a negative zero as the scalar form does.
-        const __m128 negative = _mm_cmplt_ps(v, zero);
-        return _mm_or_ps(_mm_and_ps(negative, _mm_xor_ps(v, signBit)), _mm_andnot_ps(negative, v));
-    };
+    // fastSin's "v < 0 ? -v : v" differs from clearing the sign bit only for a negative zero:
+    // s is a difference of unequal numbers or +0, and the sign of |y| is lost in 0.776 + 0.223 |y|.
+    const auto absOf = [&](__m128 v) { return _mm_andnot_ps(signBit, v); };
     for (int i = 0; i < n; i += 4)
     {
         const __m128 x = _mm_mul_ps(_mm_set1_ps(twoPi), _mm_load_ps(phases + i));

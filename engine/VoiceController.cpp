@@ -93,6 +93,7 @@ void VoiceController::setNoteOff(int note)
     if (note < 0 || note > 127)
         return;
     pendingNoteOffs[note >> 6].fetch_or(uint64_t(1) << (note & 63), std::memory_order_release);
+    paramHelper->wakeEngine();
 }
 
 void VoiceController::applyNoteOff(int note)
@@ -107,7 +108,10 @@ void VoiceController::releaseAllNotes()
     if (isAudioThread())
         applyReleaseAll();
     else
+    {
         pendingReleaseAll.store(true, std::memory_order_release);
+        paramHelper->wakeEngine();
+    }
 }
 
 void VoiceController::applyReleaseAll()

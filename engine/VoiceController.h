@@ -47,12 +47,6 @@ public:
     // Called at the top of every block, before any of its MIDI is dispatched: the calling thread
     // becomes the audio thread, so the block's note-offs and note-ons act in buffer order.
     void markAudioThread();
-    // Note-offs handed over from another thread wait for the next sample.
-    bool hasPendingNoteOffs() const noexcept
-    {
-        return pendingReleaseAll.load(std::memory_order_relaxed) || pendingNoteOffs[0].load(std::memory_order_relaxed) != 0
-               || pendingNoteOffs[1].load(std::memory_order_relaxed) != 0;
-    }
 
     std::unique_ptr<ManualVoiceController> manualController;
     std::unique_ptr<AutoVoiceController> autoController;

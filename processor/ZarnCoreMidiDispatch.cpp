@@ -95,7 +95,7 @@ void ZarnCore::processMidiPerSample(int sampleIndex)
 
         if (isController && (d1 == 123 || d1 == 120))
         {
-            voices.manualController->resetVoices.store(true, std::memory_order_release);
+            voices.manualController->requestReset();
             autoSide.requestReset();
             steps.changed = true;
         }

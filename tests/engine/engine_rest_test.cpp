@@ -113,7 +113,7 @@ TEST(EngineRest, WhatFollowsASilenceIsWhatAnEngineThatNeverRestedRenders)
           [](Rig& r) { r.manual().setSustain(true); } },
         { "all notes off and reset requested in the silence", nothing,
           [](Rig& r) {
-              r.manual().resetVoices.store(true);
+              r.manual().requestReset();
               r.engine.voiceController->autoController->requestReset();
           } },
         { "mono, a key released from another thread", [](Rig& r) { r.set(paramPolymode, 0.0f); },

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cmath>
+#include <limits>
 #include <cstddef>
 #include <initializer_list>
 
@@ -47,7 +49,8 @@ public:
 
     // Zeroes every filter memory of every stage, both directions.
     void clear() noexcept;
-    // Every filter memory is zero: silence in gives silence out and leaves it so.
+    // Every filter memory is zero, or a denormal that the audio thread's flush-to-zero mode reads
+    // as zero: silence in gives silence out and leaves it so.
     bool isClear() const noexcept;
 
     // One stage's filter memory for one direction (x and y: one entry per section) and its
@@ -129,8 +132,9 @@ private:
 
         bool isClear() const noexcept
         {
+            constexpr float smallestNormal = std::numeric_limits<float>::min();
             for (size_t i = 0; i < (size_t)maxOrder; ++i)
-                if (x[i] != 0.0f || y[i] != 0.0f)
+                if (!(std::fabs(x[i]) < smallestNormal) || !(std::fabs(y[i]) < smallestNormal))
                     return false;
             return true;
         }

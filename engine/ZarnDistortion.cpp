@@ -4,6 +4,8 @@
 #include "engine/PolyphaseOversampler.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace
 {
@@ -30,7 +32,12 @@ float ZarnDistortion::resetAfterFault() noexcept
 
 bool ZarnDistortion::isAtRest() const noexcept
 {
-    return clipper.lastInput == 0.0 && clipper.lastIntegral == 0.0 && upsampler->isClear() && downsampler->isClear();
+    // The clipper's memories come from float samples: with denormals flushed they are zero when
+    // below the smallest normal float. (Without flushing, as under valgrind, denormals decay
+    // towards zero for ever; the engine renders with them flushed.)
+    constexpr double smallestNormal = std::numeric_limits<float>::min();
+    return std::fabs(clipper.lastInput) < smallestNormal && std::fabs(clipper.lastIntegral) < smallestNormal
+           && upsampler->isClear() && downsampler->isClear();
 }
 
 float ZarnDistortion::process(float sample, float amount) noexcept

@@ -10,6 +10,8 @@
 #   engine-idle          the engine with no note played (after 0.5 s, the settings' glide from
 #                        start-up over)
 #   engine-silence-after-notes   the engine 1 s after a six-note chord with distortion 0.6 ended
+#                        (valgrind does not flush denormals: the distortion's memories end as
+#                        denormals there instead of zeros, which the engine counts as decayed)
 #
 # Instructions are counted for the rendering only (set-up and settling excluded), per voice-sample
 # and per output sample. Needs valgrind (tools/install-deps.sh) and a Release build with benchmarks

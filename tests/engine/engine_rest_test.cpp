@@ -7,6 +7,8 @@
 
 #include "engine/AutoVoiceController.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -141,4 +143,35 @@ TEST(EngineRest, WhatFollowsASilenceIsWhatAnEngineThatNeverRestedRenders)
             peak = std::max(peak, std::abs(x));
         EXPECT_GT(peak, 0.01f) << "the case must make sound";
     }
+}
+
+// Parameters and note-offs from another thread while the audio thread renders: each must wake
+// the resting engine (run under TSan with the threaded tests).
+TEST(EngineRest, WakesForChangesFromAnotherThread)
+{
+    Rig rig;
+    rig.renderAll(44100, false);
+    rig.notes().setNoteOn(1, 57, 0.8f);
+    std::atomic<bool> released { false };
+    std::thread other([&rig, &released] {
+        rig.set(paramAdsrRelease, 0.02f);
+        rig.notes().setNoteOff(57);
+        released = true;
+    });
+    std::vector<float> during;
+    while (! released.load())
+    {
+        const auto block = rig.renderAll(64, false);
+        during.insert(during.end(), block.begin(), block.end());
+    }
+    other.join();
+    const auto held = rig.renderAll(4410, false);
+    during.insert(during.end(), held.begin(), held.end());
+    float peak = 0.0f;
+    for (auto x : during)
+        peak = std::max(peak, std::abs(x));
+    EXPECT_GT(peak, 0.01f) << "the note sounded";
+    const auto after = rig.renderAll(44100, false);
+    EXPECT_EQ(*std::max_element(after.begin(), after.end()), 0.0f) << "the note-off from the other thread was heard";
+    EXPECT_EQ(*std::min_element(after.begin(), after.end()), 0.0f);
 }

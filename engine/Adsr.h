@@ -32,22 +32,8 @@ public:
 
     double tick(bool gate, double attackTime, double decayTime, double sustain, double releaseTime) noexcept
     {
-        if (attackTime != lastAttack)
-        {
-            lastAttack = attackTime;
-            attackCoefficient = (attackTime * 1.4 + 0.00028) * rateScale;
-        }
-        if (decayTime != lastDecay)
-        {
-            lastDecay = decayTime;
-            decayCoefficient = (decayTime * 2.5 + 0.0005) * rateScale;
-        }
-        if (releaseTime != lastRelease)
-        {
-            lastRelease = releaseTime;
-            releaseCoefficient = (releaseTime * 2.8 + 0.000224) * rateScale;
-        }
-
+        // A coefficient is a pure function of its time, so it is brought up to date only in the
+        // segment that uses it: a held note then pays for one comparison, not three.
         if (gate && state != release)
         {
             switch (state)
@@ -62,6 +48,7 @@ public:
             }
             case attack:
             {
+                updateCoefficient(attackTime, lastAttack, attackCoefficient, 1.4, 0.00028);
                 const double c = 0.8 * attackCoefficient;
                 value = (value * c + 1.6) / (c + 1.0);
                 if (value >= 1.0)
@@ -73,6 +60,11 @@ public:
             }
             case decay:
             {
+                // At the sustain level a step lands below it and is lifted back to it: the decay aims
+                // 1e-6 under the level, far more than the rounding of the step for any decay time.
+                if (value == sustain)
+                    break;
+                updateCoefficient(decayTime, lastDecay, decayCoefficient, 2.5, 0.0005);
                 const double h = decayCoefficient * (value > 0.8 ? 4.84 - 4.8 * value : 0.8);
                 const double next = (sustain - 0.000001 + value * h) / (h + 1.0);
                 value = next > sustain ? next : sustain;
@@ -85,6 +77,7 @@ public:
         }
 
         state = release;
+        updateCoefficient(releaseTime, lastRelease, releaseCoefficient, 2.8, 0.000224);
         const double fromTop = 1.0 - value;
         const double g = (fromTop * fromTop * fromTop * -0.4 + 0.6) * releaseCoefficient;
         value = (value * g - 0.0001) / (g + 1.0);
@@ -107,4 +100,14 @@ public:
     double releaseCoefficient = 0.0;
     double fastReleaseCoefficient = 0.0;
     bool quickRetrigger = false;
+
+private:
+    void updateCoefficient(double time, double& lastTime, double& coefficient, double scale, double offset) noexcept
+    {
+        if (time != lastTime)
+        {
+            lastTime = time;
+            coefficient = (time * scale + offset) * rateScale;
+        }
+    }
 };

@@ -150,23 +150,23 @@ template <int N> inline __attribute__((always_inline)) void updateCutoffs(Filter
     using F = typename Vectors<N>::F;
     using D = typename Vectors<N>::D;
     const F y = __builtin_convertvector(__builtin_convertvector(load<F>(b.cutoff), D) + 0.15, F);
-    const F x = exp2<N>(12.425205f * y) * 0.00014204545f * load<F>(b.scale);
+    const F x = exp2<N>(12.425205f * y) * 0.00014204545f * load<F>(b.rate.scale);
     const F l = log2<N>(x);
     F n =
         48.0f * load<F>(b.fm) + 48.0f + (load<F>(b.keyPitch) - 36.0f) * load<F>(b.keyAmount) + 12.000029f * l;
     n = __builtin_convertvector(__builtin_convertvector(n, D) * 0.0833333333333333, F) * 0.9999976f;
     const F hz = 440.0f * exp2<N>(n);
 
-    const D q = __builtin_convertvector(hz, D) * load<D>(b.inverseMaxCutoff);
+    const D q = __builtin_convertvector(hz, D) * load<D>(b.rate.inverseMaxCutoff);
     store(b.q, q);
     store(b.shapingRamp, 0.6f * __builtin_convertvector(q, F) - 0.21f);
 
     // The four-lane code's max-then-min: hz is positive and finite here, so it equals std::clamp.
-    const F zero = splat<F>(0.0f), maxCutoff = load<F>(b.maxCutoff);
+    const F zero = splat<F>(0.0f), maxCutoff = load<F>(b.rate.maxCutoff);
     F clamped = select<F>(hz > zero, hz, zero);
     clamped = select<F>(clamped < maxCutoff, clamped, maxCutoff);
     store(b.cutoffHz, clamped);
-    store(b.g, tan<N>(clamped * load<F>(b.radiansPerHz)));
+    store(b.g, tan<N>(clamped * load<F>(b.rate.radiansPerHz)));
 }
 
 // VoiceFilter::inputGains on the first N lanes: rawInput, resonance, shaping and volumeCorrection

@@ -12,6 +12,15 @@ namespace FilterLanes
 {
 constexpr int maxLanes = 8;
 
+// What the cutoff path takes from the sample rate, one voice per lane.
+struct RateConstants
+{
+    alignas(32) float scale[maxLanes]; // 1 / oversampling factor
+    alignas(32) float maxCutoff[maxLanes];
+    alignas(32) float radiansPerHz[maxLanes];
+    alignas(32) double inverseMaxCutoff[maxLanes];
+};
+
 // The ladder's state, one voice per lane.
 struct LadderState
 {
@@ -46,6 +55,7 @@ public:
     HalfbandState up{};
     HalfbandState down{};
     LadderState ladder{};
+    RateConstants rate{}; // the residents' (a rate change moves a filter out first)
     VoiceFilter* resident[maxLanes] = {};
 };
 
@@ -56,10 +66,7 @@ struct Block
     alignas(32) float fm[maxLanes];
     alignas(32) float keyPitch[maxLanes];
     alignas(32) float keyAmount[maxLanes];
-    alignas(32) float scale[maxLanes]; // 1 / oversampling factor
-    alignas(32) float maxCutoff[maxLanes];
-    alignas(32) float radiansPerHz[maxLanes];
-    alignas(32) double inverseMaxCutoff[maxLanes];
+    RateConstants rate;
     // The cutoff path's results (q decides the resonance shaping).
     alignas(32) double q[maxLanes];
     alignas(32) float shapingRamp[maxLanes];

@@ -367,7 +367,14 @@ void SynthVoice::processVoices(SynthVoice* const* voices, int count, float* left
         VoiceFilter* filters[chunk];
         float inputs[chunk];
         float outputs[chunk];
-        VoiceFilter::Controls controls[chunk];
+        // Left unset: beginSample fills every field of the slots it uses, and building sixteen
+        // with their defaults every sample shows in the voice's cost.
+        union ControlSlots
+        {
+            ControlSlots() {}
+            VoiceFilter::Controls slot[chunk];
+        } slots;
+        VoiceFilter::Controls* const controls = slots.slot;
         Stage stages[chunk];
         int filtered = 0;
         for (int i = 0; i < n; ++i)

@@ -137,6 +137,8 @@ void VoiceFilter::exchangeWithLane(bool intoLane) noexcept
         move(wide.x, lanes.wideX, 4);
         move(wide.y, lanes.wideY, 4);
     };
+    if (intoLane)
+        ladder.rateConstantsInto(r.rate, lane);
     moveHalfband(upsampler, false, r.up);
     moveHalfband(downsampler, true, r.down);
     move(ladder.stage, r.ladder.stage, 4);
@@ -313,7 +315,8 @@ float VoiceFilter::process(float input, const Controls& controls) noexcept
 #if defined(__SSE2__)
 //==============================================================================
 void VoiceFilter::updateCutoffs(VoiceFilter* const* filters, const float* resonances, int lanes, int width,
-                                bool avx, FilterLanes::Block& block) noexcept
+                                bool avx, const FilterLanes::Residence* residence,
+                                FilterLanes::Block& block) noexcept
 {
     for (int lane = 0; lane < width; ++lane)
     {
@@ -322,11 +325,14 @@ void VoiceFilter::updateCutoffs(VoiceFilter* const* filters, const float* resona
         block.fm[lane] = f.fmValue;
         block.keyPitch[lane] = f.ladder.keyPitch;
         block.keyAmount[lane] = f.ladder.keyAmount;
-        block.scale[lane] = 1.0f / f.ladder.oversamplingFactor;
-        block.maxCutoff[lane] = f.ladder.maxCutoff;
-        block.radiansPerHz[lane] = f.ladder.radiansPerHz;
-        block.inverseMaxCutoff[lane] = f.ladder.inverseMaxCutoff;
     }
+    // Filters resident in lanes have their rate constants there already (empty lanes hold
+    // whatever was last there; their results are dropped).
+    if (residence != nullptr)
+        block.rate = residence->rate;
+    else
+        for (int lane = 0; lane < width; ++lane)
+            filters[lane]->ladder.rateConstantsInto(block.rate, lane);
 
     if (width == 4)
         lanekernels::updateCutoffs<4>(block);
@@ -405,10 +411,8 @@ void VoiceFilter::filterEightLanesAvx(VoiceFilter* const* laneFilters, const flo
 #endif
 
 #if defined(__SSE2__)
-void VoiceFilter::filterResidentLanes(VoiceFilter* const* filters, const float* inputs,
-                                      const Controls* controls, const float* resonance, int lanes,
-                                      FilterLanes::Residence& residence, FilterLanes::Block& block,
-                                      float* outputs) noexcept
+void VoiceFilter::takeLanes(VoiceFilter* const* filters, int lanes,
+                            FilterLanes::Residence& residence) noexcept
 {
     // Voices that moved to another lane since the last sample change places; lanes without a
     // voice this sample are emptied, so that computing them changes no one's state.
@@ -418,7 +422,13 @@ void VoiceFilter::filterResidentLanes(VoiceFilter* const* filters, const float* 
     for (int lane = lanes; lane < FilterLanes::maxLanes; ++lane)
         if (residence.resident[lane] != nullptr)
             residence.resident[lane]->moveOutOfLanes();
+}
 
+void VoiceFilter::filterResidentLanes(VoiceFilter* const* filters, const float* inputs,
+                                      const Controls* controls, const float* resonance, int lanes,
+                                      FilterLanes::Residence& residence, FilterLanes::Block& block,
+                                      float* outputs) noexcept
+{
     setHalfbandLanes(*filters[0], block);
     for (int lane = 0; lane < lanes; ++lane)
     {
@@ -471,7 +481,9 @@ void VoiceFilter::processVoices(VoiceFilter* const* filters, const float* inputs
         // stepped in one loop so that their chains of dependent divisions overlap.
         const int width = lanes <= 4 ? 4 : FilterLanes::maxLanes;
         const bool resident = residence != nullptr && firstGroup && avx && width == FilterLanes::maxLanes;
-        if (!resident)
+        if (resident)
+            takeLanes(filters, lanes, *residence);
+        else
             for (int lane = 0; lane < lanes; ++lane)
                 filters[lane]->moveOutOfLanes();
 
@@ -498,7 +510,7 @@ void VoiceFilter::processVoices(VoiceFilter* const* filters, const float* inputs
 
         FilterLanes::Block block;
         if (!cutoffsKnown)
-            updateCutoffs(laneFilters, resonance, lanes, width, avx, block);
+            updateCutoffs(laneFilters, resonance, lanes, width, avx, resident ? residence : nullptr, block);
 
         if (resident)
         {

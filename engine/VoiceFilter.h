@@ -47,6 +47,13 @@ public:
 
         void setSampleRate(float rate) noexcept;
         void clearStages() noexcept;
+        void rateConstantsInto(FilterLanes::RateConstants& lanes, int lane) const noexcept
+        {
+            lanes.scale[lane] = 1.0f / oversamplingFactor;
+            lanes.maxCutoff[lane] = maxCutoff;
+            lanes.radiansPerHz[lane] = radiansPerHz;
+            lanes.inverseMaxCutoff[lane] = inverseMaxCutoff;
+        }
         // One run at the oversampled rate; returns the fourth pole's output, or the second's.
         float run(float x, bool twelveDb) noexcept;
     };
@@ -99,7 +106,8 @@ private:
     void updateCutoff(float cutoff, float resonance) noexcept;
     // updateCutoff for `width` lanes (4 or 8) of which the first `lanes` are written back.
     static void updateCutoffs(VoiceFilter* const* filters, const float* resonances, int lanes, int width,
-                              bool avx, FilterLanes::Block& block) noexcept;
+                              bool avx, const FilterLanes::Residence* residence,
+                              FilterLanes::Block& block) noexcept;
     void inputGains(float input, const Controls& controls, float resonance, float& in, float& gain,
                     float& firstFactor) const noexcept;
     void upsampleInput(float input, const Controls& controls, float resonance,
@@ -119,6 +127,7 @@ private:
     void moveIntoLanes(FilterLanes::Residence& residence, int lane) noexcept;
     void moveOutOfLanes() noexcept;
     void exchangeWithLane(bool intoLane) noexcept;
+    static void takeLanes(VoiceFilter* const* filters, int lanes, FilterLanes::Residence& residence) noexcept;
     static void filterResidentLanes(VoiceFilter* const* filters, const float* inputs,
                                     const Controls* controls, const float* resonance, int lanes,
                                     FilterLanes::Residence& residence, FilterLanes::Block& block,

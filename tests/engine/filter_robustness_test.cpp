@@ -286,11 +286,13 @@ TEST(VoiceFilterRobustness, StateKeptInLanesComesBackWhenTheResidenceOrAVoiceGoe
     if (VoiceFilter::fastestLaneCode() != VoiceFilter::LaneCode::avx)
         GTEST_SKIP() << "the state is kept in lanes only with AVX";
 
+    // Two sample rates side by side: each lane keeps its own voice's rate constants.
     std::vector<std::unique_ptr<VoiceFilter>> single, batched;
     for (int v = 0; v < 7; ++v)
     {
-        single.push_back(std::make_unique<VoiceFilter>(48000.0f));
-        batched.push_back(std::make_unique<VoiceFilter>(48000.0f));
+        const float rate = v % 2 ? 44100.0f : 48000.0f;
+        single.push_back(std::make_unique<VoiceFilter>(rate));
+        batched.push_back(std::make_unique<VoiceFilter>(rate));
     }
     auto residence = std::make_unique<FilterLanes::Residence>();
 
@@ -329,6 +331,10 @@ TEST(VoiceFilterRobustness, StateKeptInLanesComesBackWhenTheResidenceOrAVoiceGoe
     batched.erase(batched.begin() + 2);
     single.erase(single.begin() + 2);
     run(300, true, "a voice gone");
+    // A rate change while the state is in lanes clears it and brings new rate constants along.
+    batched[1]->setSampleRate(96000.0f);
+    single[1]->setSampleRate(96000.0f);
+    run(300, true, "a rate changed");
     // The first voice moves to the end: every voice changes lanes.
     std::rotate(batched.begin(), batched.begin() + 1, batched.end());
     std::rotate(single.begin(), single.begin() + 1, single.end());

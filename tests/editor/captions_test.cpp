@@ -170,7 +170,9 @@ TEST_F(CaptionsTest, SwingInThePanelColourOnItsBarFilterFmInTheCaptionColour)
         const auto swing = p.arpseqshuffle.getBounds(), filterFm = p.fmintensity.getBounds();
         EXPECT_GT(pixelsExactly(image, b, swing), 10) << "theme " << theme;
         if (theme != 1) // theme 1's caption colour lies between its panel and frame colours
+        {
             EXPECT_EQ(pixelsExactly(image, c, swing), 0) << "theme " << theme;
+        }
         EXPECT_GT(pixelsNear(image, c, filterFm, 8), 10) << "theme " << theme;
     }
 }

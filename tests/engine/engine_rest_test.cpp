@@ -152,13 +152,14 @@ TEST(EngineRest, WakesForChangesFromAnotherThread)
     Rig rig;
     rig.renderAll(44100, false);
     rig.notes().setNoteOn(1, 57, 0.8f);
+    // The note sounds for a while whenever the other thread gets to run.
+    std::vector<float> during = rig.renderAll(2205, false);
     std::atomic<bool> released { false };
     std::thread other([&rig, &released] {
         rig.set(paramAdsrRelease, 0.02f);
         rig.notes().setNoteOff(57);
         released = true;
     });
-    std::vector<float> during;
     while (! released.load())
     {
         const auto block = rig.renderAll(64, false);

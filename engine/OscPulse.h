@@ -38,17 +38,21 @@ public:
             addCorrection(phase * sampleRate * static_cast<float>(oversampling) / freq);
         }
 
-        widthScale = static_cast<float>(1.0 - twiceFrequencyOverRate);
-        // Near the Nyquist frequency both edges would fall into one sample; pulling the width
-        // toward 0.5 keeps them apart.
-        const float effectiveWidth = width * widthScale + 0.5f * (1.0f - widthScale);
-
-        if (phase >= effectiveWidth && level == 1.0f)
+        // The falling edge comes once per cycle: once it is past, the width is not needed until
+        // the wrap.
+        if (level == 1.0f)
         {
-            level = -1.0f;
-            const float sinceEdge = (phase - effectiveWidth) * sampleRate / freq;
-            const float sinceCrossing = sinceEdge < 1.0f ? sinceEdge : 1.0f;
-            addCorrection(sinceCrossing * static_cast<float>(oversampling));
+            // Near the Nyquist frequency both edges would fall into one sample; pulling the width
+            // toward 0.5 keeps them apart.
+            const float widthScale = static_cast<float>(1.0 - twiceFrequencyOverRate);
+            const float effectiveWidth = width * widthScale + 0.5f * (1.0f - widthScale);
+            if (phase >= effectiveWidth)
+            {
+                level = -1.0f;
+                const float sinceEdge = (phase - effectiveWidth) * sampleRate / freq;
+                const float sinceCrossing = sinceEdge < 1.0f ? sinceEdge : 1.0f;
+                addCorrection(sinceCrossing * static_cast<float>(oversampling));
+            }
         }
 
         residuals[readPosition] = 0.0f;
@@ -69,7 +73,6 @@ public:
     float phase = 0.0f;
     float level = 1.0f;
     float residual = 0.0f;
-    float widthScale = 1.0f;
 
 private:
     // Adds level x (1 - step) for the coming samples; `position` is the time since the edge in

@@ -30,6 +30,15 @@ public:
     float getNextSampleWithPhase(float newPhase, float freq, float width,
                                  double twiceFrequencyOverRate) noexcept
     {
+        return getNextSampleWithPhase(newPhase, freq, [width] { return width; }, twiceFrequencyOverRate);
+    }
+
+    // The same with the width asked of widthOf() only while it matters (before the falling edge),
+    // for an owner whose width takes some work to find.
+    template <typename WidthOf>
+    float getNextSampleWithPhase(float newPhase, float freq, WidthOf&& widthOf,
+                                 double twiceFrequencyOverRate) noexcept
+    {
         phase = newPhase;
         if (phase >= 1.0f)
         {
@@ -45,7 +54,7 @@ public:
             // Near the Nyquist frequency both edges would fall into one sample; pulling the width
             // toward 0.5 keeps them apart.
             const float widthScale = static_cast<float>(1.0 - twiceFrequencyOverRate);
-            const float effectiveWidth = width * widthScale + 0.5f * (1.0f - widthScale);
+            const float effectiveWidth = widthOf() * widthScale + 0.5f * (1.0f - widthScale);
             if (phase >= effectiveWidth)
             {
                 level = -1.0f;

@@ -54,9 +54,11 @@ void Vco::process(float* out, float pitch, float envelope) noexcept
     phaseMinus1 += increment * 0.5f;
     phaseMinus2 += increment * 0.25f;
 
-    const float width = pulseWidth(params.dcoPwmValue, params.dcoPwmMode, params.lfoTriangle, envelope);
     const double twiceFrequencyOverRate =
         2.0 * static_cast<double>(frequency) / static_cast<double>(sampleRate);
+    const auto width = [this, envelope] {
+        return pulseWidth(params.dcoPwmValue, params.dcoPwmMode, params.lfoTriangle, envelope);
+    };
     pulseOut = pulse.getNextSampleWithPhase(phaseMain, frequency, width, twiceFrequencyOverRate);
 
     const float residual = saw.advance(phaseMain, frequency);

@@ -40,8 +40,7 @@ public:
         }
         residuals[readPosition] = 0.0f;
         readPosition = (readPosition + 1) & (blepLength - 1);
-        residual = residuals[readPosition];
-        return residual;
+        return residuals[readPosition];
     }
 
     static constexpr int oversampling = BlepTable::oversampling;
@@ -54,5 +53,4 @@ public:
     float residuals[blepLength] = {};
     int readPosition = 0;
     float phase = 0.0f;
-    float residual = 0.0f;
 };

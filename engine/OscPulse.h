@@ -39,7 +39,7 @@ public:
     float getNextSampleWithPhase(float newPhase, float freq, WidthOf&& widthOf,
                                  double twiceFrequencyOverRate) noexcept
     {
-        phase = newPhase;
+        float phase = newPhase;
         if (phase >= 1.0f)
         {
             phase -= 1.0f;
@@ -66,8 +66,7 @@ public:
 
         residuals[readPosition] = 0.0f;
         readPosition = (readPosition + 1) & (blepLength - 1);
-        residual = residuals[readPosition];
-        return static_cast<float>(residual - 0.5f * level);
+        return static_cast<float>(residuals[readPosition] - 0.5f * level);
     }
 
     static constexpr int oversampling = BlepTable::oversampling;
@@ -79,9 +78,7 @@ public:
     float inverseSampleRate = 1.0f / 44100.0f;
     float residuals[blepLength] = {};
     int readPosition = 0;
-    float phase = 0.0f;
     float level = 1.0f;
-    float residual = 0.0f;
 
 private:
     // Adds level x (1 - step) for the coming samples; `position` is the time since the edge in

@@ -105,6 +105,56 @@ TEST(Adsr, ReleaseEndsInSilenceWithinTheBoundsOfItsCurve)
     }
 }
 
+TEST(Adsr, ATimeChangedWhileItsSegmentIsNotRunningTakesEffectWhenTheSegmentRuns)
+{
+    // The gate pattern runs every segment twice (held, released, held again, released). One time
+    // changes after its segment's first run, while the segment does not run. Later, still before
+    // the segment runs again, a fresh envelope takes over the level and state: from then on the
+    // two must agree to the last bit, sustain steps included.
+    struct Case
+    {
+        const char* name;
+        int time; // 0 attack, 1 decay, 2 release
+        int change, handOver; // samples
+    };
+    const Case cases[] = {
+        {"attack, changed while released", 0, 4000, 5000},
+        {"decay, changed while released", 1, 3500, 4000},
+        {"release, changed while held again", 2, 7000, 8000},
+    };
+    const double from[3] = {0.001, 0.02, 0.5};
+    const double to[3] = {0.003, 0.002, 0.005};
+    for (const auto& c : cases)
+    {
+        Adsr envelope(44100.0), fresh(44100.0);
+        envelope.startAttack();
+        int mismatches = 0, firstMismatch = -1;
+        for (int i = 0; i < 12000; ++i)
+        {
+            const bool gate = (i / 3000) % 2 == 0;
+            if (i == c.handOver)
+            {
+                fresh.state = envelope.state;
+                fresh.value = envelope.value;
+            }
+            if (i == 6000)
+            {
+                envelope.startAttack();
+                fresh.startAttack();
+            }
+            double times[3] = {from[0], from[1], from[2]};
+            times[c.time] = i >= c.change ? to[c.time] : from[c.time];
+            const double a = envelope.tick(gate, times[0], times[1], 0.5, times[2]);
+            if (i < c.handOver)
+                continue;
+            const double b = fresh.tick(gate, times[0], times[1], 0.5, times[2]);
+            if (a != b && mismatches++ == 0)
+                firstMismatch = i;
+        }
+        EXPECT_EQ(mismatches, 0) << c.name << ": first at sample " << firstMismatch;
+    }
+}
+
 TEST(Adsr, RetriggerFallsTo0Point4FirstUnlessQuick)
 {
     for (bool quick : {false, true})

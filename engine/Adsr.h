@@ -34,6 +34,8 @@ public:
     {
         // A coefficient is a pure function of its time, so it is brought up to date only in the
         // segment that uses it: a held note then pays for one comparison, not three.
+        if (gate && state == decay)
+            return decayStep(decayTime, sustain);
         if (gate && state != release)
         {
             switch (state)
@@ -56,18 +58,6 @@ public:
                     state = decay;
                     value = 1.0;
                 }
-                break;
-            }
-            case decay:
-            {
-                // At the sustain level a step lands below it and is lifted back to it: the decay aims
-                // 1e-6 under the level, far more than the rounding of the step for any decay time.
-                if (value == sustain)
-                    break;
-                updateCoefficient(decayTime, lastDecay, decayCoefficient, 2.5, 0.0005);
-                const double h = decayCoefficient * (value > 0.8 ? 4.84 - 4.8 * value : 0.8);
-                const double next = (sustain - 0.000001 + value * h) / (h + 1.0);
-                value = next > sustain ? next : sustain;
                 break;
             }
             default:
@@ -102,6 +92,19 @@ public:
     bool quickRetrigger = false;
 
 private:
+    double decayStep(double decayTime, double sustain) noexcept
+    {
+        // At the sustain level a step lands below it and is lifted back to it: the decay aims
+        // 1e-6 under the level, far more than the rounding of the step for any decay time.
+        if (value == sustain)
+            return value;
+        updateCoefficient(decayTime, lastDecay, decayCoefficient, 2.5, 0.0005);
+        const double h = decayCoefficient * (value > 0.8 ? 4.84 - 4.8 * value : 0.8);
+        const double next = (sustain - 0.000001 + value * h) / (h + 1.0);
+        value = next > sustain ? next : sustain;
+        return value;
+    }
+
     void updateCoefficient(double time, double& lastTime, double& coefficient, double scale, double offset) noexcept
     {
         if (time != lastTime)

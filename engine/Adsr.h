@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <type_traits>
 
 // One envelope generator. Every segment is a one-pole curve whose coefficient is proportional to
 // the segment time; the attack aims past 1 (at 1.6) so it ends in finite time with a rounded top,
@@ -31,6 +32,14 @@ public:
     void startAttack() noexcept { state = (state < release && value > 0.0) ? retrigger : attack; }
 
     double tick(bool gate, double attackTime, double decayTime, double sustain, double releaseTime) noexcept
+    {
+        return tick(gate, attackTime, decayTime, sustain, [releaseTime] { return releaseTime; });
+    }
+
+    // The same with the release time asked of releaseTimeOf() only while the envelope releases,
+    // for an owner whose release time takes reading settings.
+    template <typename ReleaseTimeOf, typename = std::enable_if_t<std::is_invocable_r_v<double, ReleaseTimeOf&>>>
+    double tick(bool gate, double attackTime, double decayTime, double sustain, ReleaseTimeOf&& releaseTimeOf) noexcept
     {
         // A coefficient is a pure function of its time, so it is brought up to date only in the
         // segment that uses it: a held note then pays for one comparison, not three.
@@ -67,7 +76,7 @@ public:
         }
 
         state = release;
-        updateCoefficient(releaseTime, lastRelease, releaseCoefficient, 2.8, 0.000224);
+        updateCoefficient(releaseTimeOf(), lastRelease, releaseCoefficient, 2.8, 0.000224);
         const double fromTop = 1.0 - value;
         const double g = (fromTop * fromTop * fromTop * -0.4 + 0.6) * releaseCoefficient;
         value = (value * g - 0.0001) / (g + 1.0);

@@ -272,7 +272,9 @@ SynthVoice::Stage SynthVoice::beginSample(float& filterInput, VoiceFilter::Contr
     {
         const float attack = params.adsrAttackSmoothed + 0.00017f;
         const float decay = decayFactor * params.adsrDecaySmoothed;
-        const float release = params.adsrRelease + (sampleVcaEnvelope ? 0.00014f : 0.00028f);
+        const auto release = [this]() -> double {
+            return params.adsrRelease + (sampleVcaEnvelope ? 0.00014f : 0.00028f);
+        };
         filterEnvelopeValue = static_cast<float>(
             filterEnvelope.tick(sampleGate, attack, decay, params.adsrSustainSmoothed, release));
     }
@@ -328,7 +330,7 @@ void SynthVoice::finishSample(float filtered, float* left, float* right)
     if (sampleVcaEnvelope)
         amp = ampEnvelope.tick(sampleGate, 0.0001f + margin + attackFactor * params.adsrAttackSmoothed,
                                decayFactor * params.adsrDecaySmoothed, params.adsrSustainSmoothed,
-                               0.0001f + margin + params.adsrRelease);
+                               [this, margin]() -> double { return 0.0001f + margin + params.adsrRelease; });
     else
         amp = ampEnvelope.tick(sampleGate, margin, decayFactor * params.adsrDecaySmoothed, 1.0,
                                margin * 0.5f + 0.00005f);

@@ -114,26 +114,16 @@ inline __m256 section(__m256 v, float* x, float* y, float a) noexcept
     return out;
 }
 
-// processChains for the order-8 and the order-4 stage.
-inline void sharpChains(__m256 v0, __m256 v1, __m256& out0, __m256& out1, FilterLanes::HalfbandState& s,
-                        const float* a) noexcept
+// processChains of one stage (order 8: the sharp one, order 4: the wide one): its two allpass chains
+// side by side, sections alternating between them.
+template <int order>
+inline void chains(__m256 v0, __m256 v1, __m256& out0, __m256& out1, float (&x)[order][FilterLanes::maxLanes],
+                   float (&y)[order][FilterLanes::maxLanes], const float* a) noexcept
 {
-    for (int i = 0; i < 8; i += 2)
+    for (int i = 0; i < order; i += 2)
     {
-        v0 = section(v0, s.sharpX[i], s.sharpY[i], a[i]);
-        v1 = section(v1, s.sharpX[i + 1], s.sharpY[i + 1], a[i + 1]);
-    }
-    out0 = v0;
-    out1 = v1;
-}
-
-inline void wideChains(__m256 v0, __m256 v1, __m256& out0, __m256& out1, FilterLanes::HalfbandState& s,
-                       const float* a) noexcept
-{
-    for (int i = 0; i < 4; i += 2)
-    {
-        v0 = section(v0, s.wideX[i], s.wideY[i], a[i]);
-        v1 = section(v1, s.wideX[i + 1], s.wideY[i + 1], a[i + 1]);
+        v0 = section(v0, x[i], y[i], a[i]);
+        v1 = section(v1, x[i + 1], y[i + 1], a[i + 1]);
     }
     out0 = v0;
     out1 = v1;
@@ -146,9 +136,9 @@ inline void filterSteps(FilterLanes::Block& b, FilterLanes::HalfbandState& up,
 {
     const __m256 in = _mm256_load_ps(b.input);
     __m256 half0, half1, x0, x1, x2, x3;
-    wideChains(in, in, half0, half1, up, b.wideCoefficients);
-    sharpChains(half0, half0, x0, x1, up, b.sharpCoefficients);
-    sharpChains(half1, half1, x2, x3, up, b.sharpCoefficients);
+    chains<4>(in, in, half0, half1, up.wideX, up.wideY, b.wideCoefficients);
+    chains<8>(half0, half0, x0, x1, up.sharpX, up.sharpY, b.sharpCoefficients);
+    chains<8>(half1, half1, x2, x3, up.sharpX, up.sharpY, b.sharpCoefficients);
 
     const __m256 gain = _mm256_load_ps(b.gain);
     const __m256 quarter = _mm256_set1_ps(0.25f);
@@ -161,11 +151,11 @@ inline void filterSteps(FilterLanes::Block& b, FilterLanes::HalfbandState& up,
 
     const __m256 halfGain = _mm256_set1_ps(0.5f);
     __m256 c0, c1;
-    sharpChains(_mm256_load_ps(b.y[1]), _mm256_load_ps(b.y[0]), c0, c1, down, b.sharpCoefficients);
+    chains<8>(_mm256_load_ps(b.y[1]), _mm256_load_ps(b.y[0]), c0, c1, down.sharpX, down.sharpY, b.sharpCoefficients);
     const __m256 a = halfGain * (c0 + c1);
-    sharpChains(_mm256_load_ps(b.y[3]), _mm256_load_ps(b.y[2]), c0, c1, down, b.sharpCoefficients);
+    chains<8>(_mm256_load_ps(b.y[3]), _mm256_load_ps(b.y[2]), c0, c1, down.sharpX, down.sharpY, b.sharpCoefficients);
     const __m256 bb = halfGain * (c0 + c1);
-    wideChains(bb, a, c0, c1, down, b.wideCoefficients);
+    chains<4>(bb, a, c0, c1, down.wideX, down.wideY, b.wideCoefficients);
     _mm256_store_ps(b.output, halfGain * (c0 + c1));
 }
 } // namespace

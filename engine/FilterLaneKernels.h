@@ -1,9 +1,9 @@
 #pragma once
 
 // The voice filter's cutoff path and ladder with one voice per vector lane, for four or eight
-// lanes. Every operation is the single-voice one (VoiceFilter::updateCutoff, LadderCore::run,
-// FilterMath, fastmath::fastPow2), in the same order and precision, so each lane gives exactly
-// the single-voice result.
+// lanes. Every operation is the single-voice one (VoiceFilter::updateCutoff, FilterMath,
+// fastmath::fastPow2), in the same order and precision, so each lane gives exactly the
+// single-voice result; the ladder step is one text that the single-voice path runs too.
 //
 // Written with the compiler's vector types, so one text serves every instruction set: built for
 // SSE2 an eight-lane vector becomes two four-lane halves stepped in one loop (their chains of
@@ -189,6 +189,54 @@ template <int N> inline __attribute__((always_inline)) void inputGains(FilterLan
     store(b.firstFactor, 1.0f - 0.37f * load<F>(b.shaping) * (1.0f - ir2 * ir2 * inverseResonance));
 }
 
+// One step of the ladder (LadderCore::run) for a float or for one voice per lane: x in, the states
+// and the last input updated, the second and fourth poles' outputs out. The one-voice path runs it
+// too, so the lanes give its results by construction.
+template <typename F>
+inline __attribute__((always_inline)) void ladderStep(const F x, const F g, const F k, F& lastInput, F& s0, F& s1,
+                                                      F& s2, F& s3, F& y2, F& y4) noexcept
+{
+    // Input saturation, driven by the input and the fourth pole's state through the feedback.
+    const F d = 2.0f * (lastInput + x) + 0.14f + 28.0f * k * s3;
+    const F d2 = d * d;
+    const F inputGain = (d2 + 50.0f) / (15.0f * d2 + 50.0f);
+
+    // Per-pole saturation from the states before this step; the four are independent.
+    // R = (z^2 + 105 z + 200) / (6 z^2 + 220 z + 200) with z = e^4, folded into the pole gain
+    // G = R g and H = 1 / (1 + G) so that each pole costs two independent divisions.
+    F gi[4], hi[4];
+    const F drive[4] = {inputGain, s0, s1, s2};
+    const F state[4] = {s0, s1, s2, s3};
+    for (int p = 0; p < 4; ++p)
+    {
+        const F e = -0.6f * drive[p] + state[p] + 0.14f;
+        const F e2 = e * e;
+        const F z = e2 * e2;
+        const F numerator = (z * z + 105.0f * z + 200.0f) * g;
+        const F denominator = 6.0f * z * z + 220.0f * z + 200.0f;
+        gi[p] = numerator / denominator;
+        hi[p] = denominator / (denominator + numerator);
+    }
+
+    // Zero-delay feedback: solve the loop for the fourth pole's output first.
+    const F p3 = gi[3] * hi[3] * hi[2];
+    const F p2 = gi[2] * hi[1] * p3;
+    const F p1 = gi[1] * hi[0] * p2;
+    const F p0 = inputGain * gi[0] * p1;
+    y4 = (p3 * s2 + hi[3] * s3 + p2 * s1 + p1 * s0 + p0 * x) / (p0 * k + 1.0f);
+
+    const F v = (x - k * y4) * inputGain;
+    const F y1 = (gi[0] * v + s0) * hi[0];
+    y2 = (gi[1] * y1 + s1) * hi[1];
+    const F y3 = (gi[2] * y2 + s2) * hi[2];
+
+    lastInput = x;
+    s0 = s0 + 2.0f * gi[0] * (v - y1);
+    s1 = s1 + 2.0f * gi[1] * (y1 - y2);
+    s2 = s2 + 2.0f * gi[2] * (y2 - y3);
+    s3 = s3 + 2.0f * gi[3] * (y3 - y4);
+}
+
 // Four runs of LadderCore::run on the first N lanes: x[0..3] in, y[0..3] out, state updated.
 template <int N>
 inline __attribute__((always_inline)) void runLadders(FilterLanes::Block& b,
@@ -205,41 +253,8 @@ inline __attribute__((always_inline)) void runLadders(FilterLanes::Block& b,
     for (int i = 0; i < 4; ++i)
     {
         const F x = load<F>(b.x[i]);
-        const F d = 2.0f * (lastInput + x) + 0.14f + 28.0f * k * s3;
-        const F d2 = d * d;
-        const F inputGain = (d2 + 50.0f) / (15.0f * d2 + 50.0f);
-
-        F gi[4], hi[4];
-        const F drive[4] = {inputGain, s0, s1, s2};
-        const F state[4] = {s0, s1, s2, s3};
-        for (int p = 0; p < 4; ++p)
-        {
-            const F e = -0.6f * drive[p] + state[p] + 0.14f;
-            const F e2 = e * e;
-            const F z = e2 * e2;
-            const F numerator = (z * z + 105.0f * z + 200.0f) * g;
-            const F denominator = 6.0f * z * z + 220.0f * z + 200.0f;
-            gi[p] = numerator / denominator;
-            hi[p] = denominator / (denominator + numerator);
-        }
-
-        const F p3 = gi[3] * hi[3] * hi[2];
-        const F p2 = gi[2] * hi[1] * p3;
-        const F p1 = gi[1] * hi[0] * p2;
-        const F p0 = inputGain * gi[0] * p1;
-        const F y4 = (p3 * s2 + hi[3] * s3 + p2 * s1 + p1 * s0 + p0 * x) / (p0 * k + 1.0f);
-
-        const F v = (x - k * y4) * inputGain;
-        const F y1 = (gi[0] * v + s0) * hi[0];
-        const F y2 = (gi[1] * y1 + s1) * hi[1];
-        const F y3 = (gi[2] * y2 + s2) * hi[2];
-
-        lastInput = x;
-        s0 = s0 + 2.0f * gi[0] * (v - y1);
-        s1 = s1 + 2.0f * gi[1] * (y1 - y2);
-        s2 = s2 + 2.0f * gi[2] * (y2 - y3);
-        s3 = s3 + 2.0f * gi[3] * (y3 - y4);
-
+        F y2, y4;
+        ladderStep(x, g, k, lastInput, s0, s1, s2, s3, y2, y4);
         store(b.y[i], select<F>(twelveDb, y2, y4));
     }
 

@@ -49,47 +49,13 @@ void VoiceFilter::LadderCore::clearStages() noexcept
 
 float VoiceFilter::LadderCore::run(float x, bool twelveDb) noexcept
 {
-    const float s0 = stage[0], s1 = stage[1], s2 = stage[2], s3 = stage[3];
-
-    // Input saturation, driven by the input and the fourth pole's state through the feedback.
-    const float d = 2.0f * (lastInput + x) + 0.14f + 28.0f * k * s3;
-    const float d2 = d * d;
-    const float inputGain = (d2 + 50.0f) / (15.0f * d2 + 50.0f);
-
-    // Per-pole saturation from the states before this run; the four are independent.
-    const float e[4] = {-0.6f * inputGain + s0 + 0.14f, -0.6f * s0 + s1 + 0.14f, -0.6f * s1 + s2 + 0.14f,
-                        -0.6f * s2 + s3 + 0.14f};
-    // Saturation R = (z^2 + 105 z + 200) / (6 z^2 + 220 z + 200) with z = e^4, folded into the pole
-    // gain G = R g and H = 1 / (1 + G) so that each pole costs two independent divisions.
-    float gi[4], hi[4];
-    for (int i = 0; i < 4; ++i)
-    {
-        const float e2 = e[i] * e[i];
-        const float z = e2 * e2;
-        const float numerator = (z * z + 105.0f * z + 200.0f) * g;
-        const float denominator = 6.0f * z * z + 220.0f * z + 200.0f;
-        gi[i] = numerator / denominator;
-        hi[i] = denominator / (denominator + numerator);
-    }
-
-    // Zero-delay feedback: solve the loop for the fourth pole's output first.
-    const float p3 = gi[3] * hi[3] * hi[2];
-    const float p2 = gi[2] * hi[1] * p3;
-    const float p1 = gi[1] * hi[0] * p2;
-    const float p0 = inputGain * gi[0] * p1;
-    const float y4 = (p3 * s2 + hi[3] * s3 + p2 * s1 + p1 * s0 + p0 * x) / (p0 * k + 1.0f);
-
-    const float v = (x - k * y4) * inputGain;
-    const float y1 = (gi[0] * v + s0) * hi[0];
-    const float y2 = (gi[1] * y1 + s1) * hi[1];
-    const float y3 = (gi[2] * y2 + s2) * hi[2];
-
-    lastInput = x;
-    stage[0] = s0 + 2.0f * gi[0] * (v - y1);
-    stage[1] = s1 + 2.0f * gi[1] * (y1 - y2);
-    stage[2] = s2 + 2.0f * gi[2] * (y2 - y3);
-    stage[3] = s3 + 2.0f * gi[3] * (y3 - y4);
-
+    float s0 = stage[0], s1 = stage[1], s2 = stage[2], s3 = stage[3], last = lastInput, y2, y4;
+    lanekernels::ladderStep(x, g, k, last, s0, s1, s2, s3, y2, y4);
+    stage[0] = s0;
+    stage[1] = s1;
+    stage[2] = s2;
+    stage[3] = s3;
+    lastInput = last;
     return twelveDb ? y2 : y4;
 }
 

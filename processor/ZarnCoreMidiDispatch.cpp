@@ -70,7 +70,7 @@ void ZarnCore::processMidiPerSample(int sampleIndex)
         // an MPE configuration message switch it out of legacy mode behind the "mpeEnabled"
         // parameter.
         if (mpeOn)
-            mpe.noteTracker.processNextMidiEvent(currentMidiMessage);
+            mpe.mpeInstrument.processNextMidiEvent(currentMidiMessage);
 
         auto& engine = *synthEngine;
         auto& p = *engine.paramHelper;

@@ -14,14 +14,14 @@ const juce::Range<int> allMidiChannels{1, 17};
 
 ZarnMpeProcessor::ZarnMpeProcessor() : noteStates((size_t)numNoteStates, MpeNoteState(&mpeSettings))
 {
-    noteTracker.setListener(this);
-    noteTracker.enableLegacyMode(legacyPitchbendRange, allMidiChannels);
+    mpeInstrument.setListener(this);
+    mpeInstrument.enableLegacyMode(legacyPitchbendRange, allMidiChannels);
     setSampleRate(44100.0f);
 }
 
 ZarnMpeProcessor::~ZarnMpeProcessor()
 {
-    noteTracker.setListener(nullptr);
+    mpeInstrument.setListener(nullptr);
 }
 
 //==============================================================================
@@ -54,7 +54,7 @@ float ZarnMpeProcessor::applyPressureCurve(float p, float s) noexcept
 //==============================================================================
 void ZarnMpeProcessor::noteAdded(juce::MPENote newNote)
 {
-    if (noteTracker.isLegacyModeEnabled())
+    if (mpeInstrument.isLegacyModeEnabled())
         return;
 
     const int key = newNote.initialNote;
@@ -73,7 +73,7 @@ void ZarnMpeProcessor::noteAdded(juce::MPENote newNote)
 
 void ZarnMpeProcessor::noteReleased(juce::MPENote finishedNote)
 {
-    if (noteTracker.isLegacyModeEnabled())
+    if (mpeInstrument.isLegacyModeEnabled())
         return;
 
     const int key = finishedNote.initialNote;
@@ -85,7 +85,7 @@ void ZarnMpeProcessor::noteReleased(juce::MPENote finishedNote)
 
 void ZarnMpeProcessor::notePressureChanged(juce::MPENote changedNote)
 {
-    if (noteTracker.isLegacyModeEnabled())
+    if (mpeInstrument.isLegacyModeEnabled())
         return;
 
     setMpePressure(changedNote.initialNote, toUnsigned(changedNote.pressure));
@@ -93,7 +93,7 @@ void ZarnMpeProcessor::notePressureChanged(juce::MPENote changedNote)
 
 void ZarnMpeProcessor::noteTimbreChanged(juce::MPENote changedNote)
 {
-    if (noteTracker.isLegacyModeEnabled())
+    if (mpeInstrument.isLegacyModeEnabled())
         return;
 
     setMpeTimbre(changedNote.initialNote, toSigned(changedNote.timbre));
@@ -101,11 +101,11 @@ void ZarnMpeProcessor::noteTimbreChanged(juce::MPENote changedNote)
 
 void ZarnMpeProcessor::notePitchbendChanged(juce::MPENote changedNote)
 {
-    if (noteTracker.isLegacyModeEnabled())
+    if (mpeInstrument.isLegacyModeEnabled())
         return;
 
     const int key = changedNote.initialNote;
-    const auto zone = noteTracker.getZoneLayout().getLowerZone();
+    const auto zone = mpeInstrument.getZoneLayout().getLowerZone();
 
     // Only a member channel carries a per-note bend; notes on the master channel (or outside the
     // zone) follow the master bend alone.
@@ -129,7 +129,7 @@ void ZarnMpeProcessor::notePitchbendChanged(juce::MPENote changedNote)
 //==============================================================================
 void ZarnMpeProcessor::setMpePressure(int note, float value)
 {
-    if (noteTracker.isLegacyModeEnabled())
+    if (mpeInstrument.isLegacyModeEnabled())
         return;
 
     getNoteState(note).setPressureTarget(applyPressureCurve(value, mpeSettings.getPressureScale()));
@@ -137,7 +137,7 @@ void ZarnMpeProcessor::setMpePressure(int note, float value)
 
 void ZarnMpeProcessor::setMpeNotePitchbend(int note, float value)
 {
-    if (noteTracker.isLegacyModeEnabled())
+    if (mpeInstrument.isLegacyModeEnabled())
         return;
 
     getNoteState(note).setNoteBendTarget(value);
@@ -150,7 +150,7 @@ void ZarnMpeProcessor::setMpeMasterPitchbend(int note, float value)
 
 void ZarnMpeProcessor::setMpeTimbre(int note, float value)
 {
-    if (noteTracker.isLegacyModeEnabled())
+    if (mpeInstrument.isLegacyModeEnabled())
         return;
 
     float timbre = std::isfinite(value) ? std::clamp(value, -1.0f, 1.0f) : 0.0f;
@@ -213,14 +213,14 @@ void ZarnMpeProcessor::applyPendingChange() noexcept
     {
         // Already in legacy mode the tracker keeps its notes; they are released all the same, so
         // that no note tracked before the switch outlives it.
-        noteTracker.releaseAllNotes();
-        noteTracker.enableLegacyMode(legacyPitchbendRange, allMidiChannels);
+        mpeInstrument.releaseAllNotes();
+        mpeInstrument.enableLegacyMode(legacyPitchbendRange, allMidiChannels);
     }
     else
     {
         juce::MPEZoneLayout layout;
         layout.setLowerZone(numMemberChannels, perNotePitchbendRange, request);
-        noteTracker.setZoneLayout(layout);
+        mpeInstrument.setZoneLayout(layout);
     }
 
     // Notes started on the ordinary path (or held by the arpeggiator) end as well.

@@ -15,7 +15,7 @@
 class ZarnMpeInterface;
 
 // MIDI Polyphonic Expression input. The per-sample MIDI dispatch hands every incoming event to
-// `noteTracker` first; as the tracker's listener this object starts and stops notes on its note
+// `mpeInstrument` first; as the tracker's listener this object starts and stops notes on its note
 // target (the engine's voice controller) and keeps one expression record per MIDI note, which the
 // voice playing that key steps and reads.
 //
@@ -88,12 +88,12 @@ public:
     void processNextMidiEvent(const juce::MidiMessage& message) noexcept
     {
         processPendingChanges();
-        if (!noteTracker.isLegacyModeEnabled())
-            noteTracker.processNextMidiEvent(message);
+        if (!mpeInstrument.isLegacyModeEnabled())
+            mpeInstrument.processNextMidiEvent(message);
     }
 
     // Audio thread: whether the tracker is in legacy mode right now (MPE off for the dispatch).
-    bool isLegacyMode() const noexcept { return noteTracker.isLegacyModeEnabled(); }
+    bool isLegacyMode() const noexcept { return mpeInstrument.isLegacyModeEnabled(); }
 
     //==============================================================================
     // Rate set-up of every record (construction and every sample-rate change; audio thread once
@@ -122,7 +122,7 @@ public:
     // The MPE note tracker (legacy mode = MPE off). The dispatch feeds it on the audio thread; its
     // mode is changed only by processPendingChanges() there. It has no lock: other threads (the
     // editor) poll isMpeEnabled() instead of reading it.
-    MpeNoteTracker noteTracker;
+    MpeNoteTracker mpeInstrument;
 
     // The engine's voice controller; set by the processor core before audio runs.
     ZarnMpeInterface* noteTarget = nullptr;

@@ -56,7 +56,7 @@ TEST_F(KeyboardNotesTest, MpeKeyboardPlaysThroughTheBridgeNotTheProcessorsInstru
     putOnDesktop(*strip);
     ASSERT_TRUE(strip->mpeKeyboard->isVisible());
     auto& keys = *strip->mpeKeyboard;
-    auto& processorNotes = core->getMpeProcessor().noteTracker;
+    auto& processorNotes = core->getMpeProcessor().mpeInstrument;
 
     const auto point = whiteKeyPoint(middleCWhiteKeys);
     keys.mouseDown(mouseAt(keys, point));
@@ -96,7 +96,7 @@ TEST_F(KeyboardNotesTest, MpeNoteHeldAcrossAModeChangeEndsOnBothSides)
     auto& keys = *strip->mpeKeyboard;
     keys.mouseDown(mouseAt(keys, whiteKeyPoint(middleCWhiteKeys)));
     renderBlock(*core);
-    ASSERT_EQ(core->getMpeProcessor().noteTracker.getNumPlayingNotes(), 1);
+    ASSERT_EQ(core->getMpeProcessor().mpeInstrument.getNumPlayingNotes(), 1);
 
     // A new master range re-sets the zone: the processor releases its notes, the strip mirrors the
     // layout on a new keyboard and lets go of the editor's note too.
@@ -107,7 +107,7 @@ TEST_F(KeyboardNotesTest, MpeNoteHeldAcrossAModeChangeEndsOnBothSides)
     EXPECT_EQ(strip->keyboardInstrument.getNumPlayingNotes(), 0);
     EXPECT_EQ(strip->keyboardInstrument.getZoneLayout().getLowerZone().masterPitchbendRange, 12);
     renderBlock(*core);
-    EXPECT_EQ(core->getMpeProcessor().noteTracker.getNumPlayingNotes(), 0);
+    EXPECT_EQ(core->getMpeProcessor().mpeInstrument.getNumPlayingNotes(), 0);
 
     // The new keyboard plays in the new layout.
     auto& rebuilt = *strip->mpeKeyboard;

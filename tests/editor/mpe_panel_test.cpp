@@ -106,7 +106,7 @@ TEST_F(MpePanelTest, OnSwitchesTheProcessorBothWaysAndTheAudioThreadReleasesTheN
     const auto afterOn = KeyboardTest::renderBlock(*core);
     EXPECT_FALSE(mpe().isLegacyMode());
     EXPECT_TRUE(KeyboardTest::containsNoteOff(afterOn, 60));
-    EXPECT_EQ(mpe().noteTracker.getZoneLayout().getLowerZone().numMemberChannels, 15);
+    EXPECT_EQ(mpe().mpeInstrument.getZoneLayout().getLowerZone().numMemberChannels, 15);
 
     click(*panel->onButton);
     EXPECT_FALSE(panel->onButton->getToggleState());

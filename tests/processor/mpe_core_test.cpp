@@ -118,7 +118,7 @@ TEST(MpeCore, StartsWithMpeOffAndSwitchesAtTheNextBlock)
     EXPECT_TRUE(synth.mpe().isMpeEnabled());
     synth.render(blockSize);
     EXPECT_FALSE(synth.mpe().isLegacyMode());
-    EXPECT_EQ(synth.mpe().noteTracker.getZoneLayout().getLowerZone().numMemberChannels, 15);
+    EXPECT_EQ(synth.mpe().mpeInstrument.getZoneLayout().getLowerZone().numMemberChannels, 15);
 }
 
 TEST(MpeCore, PerNoteBendMovesOnlyItsOwnNote)
@@ -153,7 +153,7 @@ TEST(MpeCore, MasterBendOnChannelOneReachesEveryNote)
     synth.setParameter(paramControlBenderDco, 1.0f); // master range 12
     synth.setParameter(paramMpeEnabled, 1.0f);
     synth.render(blockSize);
-    ASSERT_EQ(synth.mpe().noteTracker.getZoneLayout().getLowerZone().masterPitchbendRange, 12);
+    ASSERT_EQ(synth.mpe().mpeInstrument.getZoneLayout().getLowerZone().masterPitchbendRange, 12);
 
     synth.render(blockSize, {noteOn(2, 60), noteOn(1, 64)});
     synth.render(blockSize, {juce::MidiMessage::pitchWheel(1, 12288)});

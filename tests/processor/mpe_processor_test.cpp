@@ -49,7 +49,7 @@ protected:
     void send(const juce::MidiMessage& message)
     {
         mpe.processPendingChanges();
-        mpe.noteTracker.processNextMidiEvent(message);
+        mpe.mpeInstrument.processNextMidiEvent(message);
     }
 
     void switchMpeOn(int masterRange = 2)
@@ -156,9 +156,9 @@ TEST_F(MpeProcessorTest, PerNoteBendMovesOnlyItsOwnNoteBy48TimesTheBend)
         fresh.setZone(2);
         fresh.processPendingChanges();
 
-        fresh.noteTracker.processNextMidiEvent(noteOn(2, 60));
-        fresh.noteTracker.processNextMidiEvent(noteOn(3, 64));
-        fresh.noteTracker.processNextMidiEvent(bend(2, c.value));
+        fresh.mpeInstrument.processNextMidiEvent(noteOn(2, 60));
+        fresh.mpeInstrument.processNextMidiEvent(noteOn(3, 64));
+        fresh.mpeInstrument.processNextMidiEvent(bend(2, c.value));
 
         EXPECT_NEAR(fresh.getNoteState(60).noteBendTarget, c.semitones, 0.01f);
         EXPECT_EQ(fresh.getNoteState(64).noteBendTarget, 0.0f);
@@ -215,9 +215,9 @@ TEST_F(MpeProcessorTest, MasterBendOnChannelOneMovesEveryNoteOfTheZone)
         fresh.setZone(c.range);
         fresh.processPendingChanges();
 
-        fresh.noteTracker.processNextMidiEvent(noteOn(2, 60));
-        fresh.noteTracker.processNextMidiEvent(noteOn(1, 48)); // on the master channel itself
-        fresh.noteTracker.processNextMidiEvent(bend(1, c.value));
+        fresh.mpeInstrument.processNextMidiEvent(noteOn(2, 60));
+        fresh.mpeInstrument.processNextMidiEvent(noteOn(1, 48)); // on the master channel itself
+        fresh.mpeInstrument.processNextMidiEvent(bend(1, c.value));
 
         for (int note : {60, 48})
         {
@@ -537,13 +537,13 @@ TEST_F(MpeProcessorTest, MasterRangeFollowsControlBenderDco)
     mpe.parameterChanged("mpeEnabled", 1.0f);
     mpe.processPendingChanges();
     mpe.parameterChanged("controlbenderdco", 1.0f);
-    EXPECT_EQ(mpe.noteTracker.getZoneLayout().getLowerZone().masterPitchbendRange, 1);
+    EXPECT_EQ(mpe.mpeInstrument.getZoneLayout().getLowerZone().masterPitchbendRange, 1);
     mpe.processPendingChanges();
-    const auto zone = mpe.noteTracker.getZoneLayout().getLowerZone();
+    const auto zone = mpe.mpeInstrument.getZoneLayout().getLowerZone();
     EXPECT_EQ(zone.masterPitchbendRange, 12);
     EXPECT_EQ(zone.numMemberChannels, 15);
     EXPECT_EQ(zone.perNotePitchbendRange, 48);
-    EXPECT_FALSE(mpe.noteTracker.getZoneLayout().getUpperZone().isActive());
+    EXPECT_FALSE(mpe.mpeInstrument.getZoneLayout().getUpperZone().isActive());
 }
 
 TEST_F(MpeProcessorTest, MpeEnabledSwitchesAtTheNextSampleFromHalfUp)
@@ -565,11 +565,11 @@ TEST_F(MpeProcessorTest, MpeEnabledSwitchesAtTheNextSampleFromHalfUp)
     // The zone is limited to 0..96.
     mpe.setZone(500);
     mpe.processPendingChanges();
-    EXPECT_EQ(mpe.noteTracker.getZoneLayout().getLowerZone().masterPitchbendRange, 96);
+    EXPECT_EQ(mpe.mpeInstrument.getZoneLayout().getLowerZone().masterPitchbendRange, 96);
     mpe.setLegacyMode();
     mpe.processPendingChanges();
-    EXPECT_EQ(mpe.noteTracker.getLegacyModePitchbendRange(), 1);
-    EXPECT_EQ(mpe.noteTracker.getLegacyModeChannelRange(), juce::Range<int>(1, 17));
+    EXPECT_EQ(mpe.mpeInstrument.getLegacyModePitchbendRange(), 1);
+    EXPECT_EQ(mpe.mpeInstrument.getLegacyModeChannelRange(), juce::Range<int>(1, 17));
 }
 
 TEST_F(MpeProcessorTest, SwitchingReleasesEveryNoteOnlyWhenTheAudioThreadRuns)
@@ -599,14 +599,14 @@ TEST_F(MpeProcessorTest, SwitchingReleasesEveryNoteOnlyWhenTheAudioThreadRuns)
         {
             fresh.setZone(2);
             fresh.processPendingChanges();
-            fresh.noteTracker.processNextMidiEvent(noteOn(2, 60));
-            fresh.noteTracker.processNextMidiEvent(noteOn(3, 67));
+            fresh.mpeInstrument.processNextMidiEvent(noteOn(2, 60));
+            fresh.mpeInstrument.processNextMidiEvent(noteOn(3, 67));
         }
         else
         {
             // With MPE off the dispatch plays notes itself; the instrument still sees every event.
-            fresh.noteTracker.processNextMidiEvent(noteOn(1, 60));
-            fresh.noteTracker.processNextMidiEvent(noteOn(1, 67));
+            fresh.mpeInstrument.processNextMidiEvent(noteOn(1, 60));
+            fresh.mpeInstrument.processNextMidiEvent(noteOn(1, 67));
             engine.setNoteOn(1, 60, 0.8f);
             engine.setNoteOn(1, 67, 0.8f);
         }
@@ -620,7 +620,7 @@ TEST_F(MpeProcessorTest, SwitchingReleasesEveryNoteOnlyWhenTheAudioThreadRuns)
         fresh.processPendingChanges();
         EXPECT_EQ(engine.held.count(), 0u);
         EXPECT_GE(engine.noteOffs.size(), 128u) << "every note 0..127 gets a note-off";
-        EXPECT_EQ(fresh.noteTracker.getNumPlayingNotes(), 0);
+        EXPECT_EQ(fresh.mpeInstrument.getNumPlayingNotes(), 0);
 
         // Carried out once.
         engine.noteOffs.clear();
@@ -683,19 +683,19 @@ TEST_F(MpeProcessorTest, EventsReachTheInstrumentOnlyWithMpeOnAndAfterAPendingSw
 {
     // MPE off: the instrument is left alone (no lock, no note list on the audio thread).
     mpe.processNextMidiEvent(noteOn(1, 60));
-    EXPECT_EQ(mpe.noteTracker.getNumPlayingNotes(), 0);
+    EXPECT_EQ(mpe.mpeInstrument.getNumPlayingNotes(), 0);
     EXPECT_TRUE(target.noteOns.empty());
 
     // A switch requested just before an event is carried out before the event is read.
     mpe.setZone(2);
     mpe.processNextMidiEvent(noteOn(2, 62));
-    EXPECT_EQ(mpe.noteTracker.getNumPlayingNotes(), 1);
+    EXPECT_EQ(mpe.mpeInstrument.getNumPlayingNotes(), 1);
     ASSERT_EQ(target.noteOns.size(), 1u);
     EXPECT_EQ(target.noteOns[0].note, 62);
 
     mpe.setLegacyMode();
     mpe.processNextMidiEvent(noteOn(2, 64));
-    EXPECT_EQ(mpe.noteTracker.getNumPlayingNotes(), 0);
+    EXPECT_EQ(mpe.mpeInstrument.getNumPlayingNotes(), 0);
     EXPECT_EQ(target.noteOns.size(), 1u);
     EXPECT_EQ(target.noteOffs.back(), 127) << "the switch ended every note first";
 }

@@ -46,7 +46,7 @@ void renderSample(ZarnMpeProcessor& mpe, AudioThreadNoteTarget& engine, long sam
     if (engine.noteOffs - offsBefore >= 128)
     {
         ++switchesSeen;
-        if (engine.held.any() || mpe.noteTracker.getNumPlayingNotes() != 0)
+        if (engine.held.any() || mpe.mpeInstrument.getNumPlayingNotes() != 0)
             ++notesLeftSounding;
     }
 
@@ -57,26 +57,26 @@ void renderSample(ZarnMpeProcessor& mpe, AudioThreadNoteTarget& engine, long sam
     switch (sample % 16)
     {
     case 0:
-        mpe.noteTracker.processNextMidiEvent(juce::MidiMessage::noteOn(channel, note, (juce::uint8)90));
+        mpe.mpeInstrument.processNextMidiEvent(juce::MidiMessage::noteOn(channel, note, (juce::uint8)90));
         break;
     case 3:
-        mpe.noteTracker.processNextMidiEvent(
+        mpe.mpeInstrument.processNextMidiEvent(
             juce::MidiMessage::pitchWheel(channel, (int)(sample * 37 % 16384)));
         break;
     case 5:
-        mpe.noteTracker.processNextMidiEvent(
+        mpe.mpeInstrument.processNextMidiEvent(
             juce::MidiMessage::channelPressureChange(channel, (int)(sample % 128)));
         break;
     case 7:
-        mpe.noteTracker.processNextMidiEvent(
+        mpe.mpeInstrument.processNextMidiEvent(
             juce::MidiMessage::controllerEvent(channel, 74, (int)(sample % 128)));
         break;
     case 9:
-        mpe.noteTracker.processNextMidiEvent(juce::MidiMessage::pitchWheel(1, (int)(sample * 11 % 16384)));
+        mpe.mpeInstrument.processNextMidiEvent(juce::MidiMessage::pitchWheel(1, (int)(sample * 11 % 16384)));
         break;
     case 15:
         if (slot % 3 == 0) // leave most notes sounding so that the switches have something to end
-            mpe.noteTracker.processNextMidiEvent(juce::MidiMessage::noteOff(channel, note));
+            mpe.mpeInstrument.processNextMidiEvent(juce::MidiMessage::noteOff(channel, note));
         break;
     default:
         break;

@@ -154,6 +154,22 @@ struct EngineRig
         render(48000);
     }
 
+    // The arpeggiator and the sequencer both on (mono, their side plays), four keys arpeggiated
+    // for 0.5 s, released, then 1 s for the tails to end: a player preset waiting for keys.
+    void silenceAfterArpeggio()
+    {
+        set(paramPolymode, 0.0f);
+        set(paramArpEnabled, 1.0f);
+        set(paramSeqEnabled, 1.0f);
+        render(16);
+        for (int note : { 48, 55, 60, 64 })
+            press(note);
+        render(24000);
+        for (int note : { 48, 55, 60, 64 })
+            engine.voiceController->setNoteOff(note);
+        render(48000);
+    }
+
     // Six poly voices holding a chord at full sustain, settled for 0.1 s.
     void holdSixVoices(float distortion)
     {

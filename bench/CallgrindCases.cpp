@@ -52,10 +52,16 @@ int run(const char* name, int samples)
         rig.silenceAfterChord();
         result = callgrindMeasuredRegion([](void* r, int n) { return static_cast<benchrig::EngineRig*>(r)->render(n); }, &rig, samples);
     }
+    else if (std::strcmp(name, "engine-silence-after-arpeggio") == 0)
+    {
+        benchrig::EngineRig rig;
+        rig.silenceAfterArpeggio();
+        result = callgrindMeasuredRegion([](void* r, int n) { return static_cast<benchrig::EngineRig*>(r)->render(n); }, &rig, samples);
+    }
     else
     {
         std::fprintf(stderr, "unknown case %s (voices6, engine6, engine6-distortion, engine-idle, "
-                             "engine-silence-after-notes)\n", name);
+                             "engine-silence-after-notes, engine-silence-after-arpeggio)\n", name);
         return 2;
     }
     std::printf("samples=%d voices=%d result=%g\n", samples, voices, (double) result);

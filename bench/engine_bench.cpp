@@ -63,6 +63,19 @@ static void BM_EngineSilenceAfterNotes(benchmark::State& state)
 }
 BENCHMARK(BM_EngineSilenceAfterNotes)->Unit(benchmark::kMicrosecond);
 
+// The same after an arpeggio: the arpeggiator and sequencer side waits for keys, its clock running.
+static void BM_EngineSilenceAfterArpeggio(benchmark::State& state)
+{
+    benchrig::flushDenormals();
+    EngineRig rig;
+    rig.silenceAfterArpeggio();
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rig.render(blockSize));
+    reportPerSample(state, blockSize);
+}
+BENCHMARK(BM_EngineSilenceAfterArpeggio)->Unit(benchmark::kMicrosecond);
+
 static void BM_EngineArpeggiatorFastest(benchmark::State& state)
 {
     // "1/64T" at 120 BPM: 36 steps a second, up and down over four held keys.

@@ -40,6 +40,7 @@ AutoVoiceController::~AutoVoiceController() = default;
 void AutoVoiceController::postRequest(unsigned flags) noexcept
 {
     pendingRequests.fetch_or(flags, std::memory_order_release);
+    paramHelper->wakeEngine();
 }
 
 void AutoVoiceController::requestHold(bool hold) noexcept
@@ -257,14 +258,41 @@ void AutoVoiceController::setNoteOff(int note) noexcept
     }
 }
 
+AutoVoiceController::ClockTick AutoVoiceController::tickClock() noexcept
+{
+    const float shuffle = paramHelper->arpSeqShuffle;
+    const float shuffleDelay = nextStep->shuffled.load(std::memory_order_relaxed) ? 0.5f * shuffle * shuffle : 0.0f;
+    const bool stepFires = clock->tick(shuffleDelay);
+    return { stepFires, clock->lengthReleaseDue(*playingStep) };
+}
+
+bool AutoVoiceController::isAtRest() const noexcept
+{
+    if (pendingRequests.load(std::memory_order_relaxed) != 0 || arpeggiator->resetRequested.load(std::memory_order_relaxed)
+        || stepSequencer->resetRequested.load(std::memory_order_relaxed))
+        return false;
+    const auto& p = *paramHelper;
+    const auto& arpVoice = arpeggiator->getVoice();
+    const auto& seqVoice = stepSequencer->getVoice();
+    // A gated voice would get its note-off from a step's length or from a player switched off.
+    if (arpVoice.gateOn || seqVoice.gateOn)
+        return false;
+    if (p.arpEnabled && ! (arpeggiator->sortedCount <= 0 && arpVoice.isSilent()))
+        return false;
+    return ! p.seqEnabled || (stepSequencer->notes.empty() && seqVoice.isSilent());
+}
+
+void AutoVoiceController::processAtRest() noexcept
+{
+    // With no key the steps that fire and the lengths that run out release nothing.
+    tickClock();
+}
+
 void AutoVoiceController::process(float* left, float* right) noexcept
 {
     processRequests();
 
-    const float shuffle = paramHelper->arpSeqShuffle;
-    const float shuffleDelay = nextStep->shuffled.load(std::memory_order_relaxed) ? 0.5f * shuffle * shuffle : 0.0f;
-    const bool stepFires = clock->tick(shuffleDelay);
-    const bool lengthRelease = clock->lengthReleaseDue(*playingStep);
+    const auto [stepFires, lengthRelease] = tickClock();
     bool advance = false;
 
     if (paramHelper->seqEnabled)

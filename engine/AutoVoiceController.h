@@ -44,6 +44,14 @@ public:
     // right.
     void process(float* left, float* right) noexcept;
 
+    // Whether this side waits for keys: no request or reset waits, neither player that is on
+    // holds a key, and no voice of theirs sounds or is gated. A sample of process() would then
+    // add nothing and change nothing but the clock, so a resting engine calls only
+    // processAtRest() until something wakes it.
+    bool isAtRest() const noexcept;
+    // The clock's part of a sample, all that process() would change while the side is at rest.
+    void processAtRest() noexcept;
+
     // Hold of both players from the sustain pedal (hold = pedal or "arpseqhold"): a change to
     // off rebuilds the arpeggio from the keys now held; every hold-off requests resets.
     void setHold(bool hold) noexcept;
@@ -105,6 +113,13 @@ private:
         requestRecordStartFlag = 1u << 2,
         requestRecordRestFlag = 1u << 3,
     };
+
+    struct ClockTick
+    {
+        bool stepFires;
+        bool lengthRelease;
+    };
+    ClockTick tickClock() noexcept;
 
     void postRequest(unsigned flags) noexcept;
     void releaseSilencedVoices() noexcept;

@@ -418,14 +418,17 @@ void SynthEngine::retriggerLfo()
     lfoHandler->retrigger();
 }
 
-// After a full sample in which the keyboard side played: whether the following samples, until something wakes the engine, would
-// render silence and leave every state but the LFO's and the pitch drift's as it is (on the
-// arpeggiator and sequencer side the clock would move): no voice sounds or is held, every smoother has arrived, and the distortion is off or has decayed to exact zeros.
-bool SynthEngine::mayStartResting() const noexcept
+// After a full sample: whether the following samples, until something wakes the engine, would
+// render silence and leave every state but the LFO's, the pitch drift's and the player clock's as
+// it is: the side that plays has no voice that sounds or is held (and no key, on the arpeggiator
+// and sequencer side), every smoother has arrived, and the distortion is off or has decayed to
+// exact zeros.
+bool SynthEngine::mayStartResting(bool manualSidePlays) const noexcept
 {
     const auto& p = *paramHelper;
     const auto& voices = *voiceController;
-    return voices.manualController->atRest && p.attackSmoother.isSettledAt(p.adsrAttack)
+    const bool sideAtRest = manualSidePlays ? voices.manualController->atRest : voices.autoController->isAtRest();
+    return sideAtRest && p.attackSmoother.isSettledAt(p.adsrAttack)
            && p.decaySmoother.isSettledAt(p.adsrDecay) && p.sustainSmoother.isSettledAt(p.adsrSustain)
            && p.fmIntensitySmoother.isSettledAt(p.fmIntensity) && p.filterKeyboardSmoother.isSettledAt(p.filterKeyboard)
            && p.volumeSmoother.isSettledAt(p.volume) && (p.distortionAmount == 0.0f || distortion.isAtRest());
@@ -446,7 +449,14 @@ void SynthEngine::process(float* left, float* right)
             // are worked out only when something reads them.
             drift->process();
             auto& manual = *manualSide;
-            if (manual.isLfoGated())
+            if (playersResting)
+            {
+                // The clock keeps time for the next key (host sync keeps its phase); nothing
+                // on this side reads the LFO meanwhile.
+                voices.autoController->processAtRest();
+                lfoHandler->advance();
+            }
+            else if (manual.isLfoGated())
             {
                 // The "LFO" envelope mode watches the LFO every sample.
                 manual.followLfoGate();
@@ -495,5 +505,6 @@ void SynthEngine::process(float* left, float* right)
     *left = out;
     *right = out;
 
-    resting = manualSidePlays && mayStartResting();
+    resting = mayStartResting(manualSidePlays);
+    playersResting = ! manualSidePlays;
 }

@@ -81,12 +81,14 @@ private:
     void updateLfoRate();
     void requestResets();
     void consumeIdlePlayerResets();
-    bool mayStartResting() const noexcept;
+    bool mayStartResting(bool manualSidePlays) const noexcept;
 
     std::atomic<int> lastChangedParameterIndex{-1};
     bool attached = false;
-    // Nothing sounds and nothing moves but the LFO and the pitch drift (audio thread).
+    // Nothing sounds and nothing moves but the LFO, the pitch drift and, while the arpeggiator
+    // and sequencer side plays (playersResting), its clock (audio thread).
     bool resting = false;
+    bool playersResting = false;
     // Reached every sample of a rest: held here rather than through two owners each.
     VcoPitchInstability* drift = nullptr;
     ManualVoiceController* manualSide = nullptr;

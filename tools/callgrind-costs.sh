@@ -12,6 +12,8 @@
 #   engine-silence-after-notes   the engine 1 s after a six-note chord with distortion 0.6 ended
 #                        (valgrind does not flush denormals: the distortion's memories end as
 #                        denormals there instead of zeros, which the engine counts as decayed)
+#   engine-silence-after-arpeggio   the engine 1 s after an arpeggio ended, arpeggiator and
+#                        sequencer still on and waiting for keys
 #
 # Instructions are counted for the rendering only (set-up and settling excluded), per voice-sample
 # and per output sample. Needs valgrind (tools/install-deps.sh) and a Release build with benchmarks
@@ -21,7 +23,7 @@ source "$(dirname "$0")/build-env.sh"
 cd "$QUENDEL_ROOT"
 build="${1:-build}"
 samples="${2:-9600}"
-cases=(voices6 engine6 engine6-distortion engine-idle engine-silence-after-notes)
+cases=(voices6 engine6 engine6-distortion engine-idle engine-silence-after-notes engine-silence-after-arpeggio)
 
 cmake --build "$build" -j "$QUENDEL_JOBS" --target quendel_callgrind_cases voice_bench engine_bench >/dev/null
 command -v valgrind >/dev/null || { echo "valgrind is missing: bash tools/install-deps.sh" >&2; exit 1; }
@@ -37,7 +39,7 @@ done
 
 "$build/bench/voice_bench" --benchmark_filter='wholeVoices/rate:48000/voices:6/sideBySide:1$' \
     --benchmark_format=json --benchmark_min_time=0.5 >"$work/voice.json" 2>/dev/null
-"$build/bench/engine_bench" --benchmark_filter='BM_EngineSixPolyVoices|BM_EngineNoNotes|BM_EngineSilenceAfterNotes' \
+"$build/bench/engine_bench" --benchmark_filter='BM_EngineSixPolyVoices|BM_EngineNoNotes|BM_EngineSilenceAfterNotes|BM_EngineSilenceAfterArpeggio' \
     --benchmark_format=json --benchmark_min_time=0.5 >"$work/engine.json" 2>/dev/null
 
 python3 - "$work" "${cases[@]}" <<'PY'
@@ -73,6 +75,7 @@ bench_of = {
     "engine6-distortion": (None, ns("BM_EngineSixPolyVoices/1", "time_per_sample")),
     "engine-idle": (None, ns("BM_EngineNoNotes", "time_per_sample")),
     "engine-silence-after-notes": (None, ns("BM_EngineSilenceAfterNotes", "time_per_sample")),
+    "engine-silence-after-arpeggio": (None, ns("BM_EngineSilenceAfterArpeggio", "time_per_sample")),
 }
 
 def cell(value, digits=0):

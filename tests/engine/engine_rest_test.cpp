@@ -5,7 +5,9 @@
 
 #include "EngineFixture.h"
 
+#include "engine/ArpSeqClock.h"
 #include "engine/AutoVoiceController.h"
+#include "engine/SequencerStepController.h"
 
 #include <algorithm>
 #include <atomic>
@@ -24,6 +26,9 @@ struct Rig : EngineTest
     using EngineTest::manual;
     using EngineTest::notes;
     using EngineTest::set;
+
+    // The engine of this run is woken before every sample (the reference that never rests).
+    bool keptAwake = false;
 
     std::vector<float> renderAll(int samples, bool keepAwake)
     {
@@ -55,6 +60,7 @@ struct Case
 void playCase(const Case& c, Rig& rig, bool keepAwake, std::vector<float>& out)
 {
     const auto append = [&out](const std::vector<float>& more) { out.insert(out.end(), more.begin(), more.end()); };
+    rig.keptAwake = keepAwake;
     rig.set(paramSawVolume, 1.0f);
     rig.set(paramDcoLfoValue, 0.3f);
     rig.set(paramFilterModulationValue, 0.3f);
@@ -124,6 +130,53 @@ TEST(EngineRest, WhatFollowsASilenceIsWhatAnEngineThatNeverRestedRenders)
               std::thread([&r] { r.notes().setNoteOff(64); }).join();
           } },
         { "rate change in the silence", nothing, [](Rig& r) { r.engine.setSampleRate(48000.0f); } },
+        // The arpeggiator and sequencer side rests too; its clock keeps time meanwhile.
+        { "arpeggiator and sequencer waiting for keys, shuffled steps shorter than a step",
+          [](Rig& r) {
+              r.set(paramPolymode, 0.0f);
+              r.set(paramArpEnabled, 1.0f);
+              r.set(paramSeqEnabled, 1.0f);
+              r.set(paramArpSeqShuffle, 0.7f);
+              r.set(paramArpSeqTempo, 0.37f);
+          },
+          nothing },
+        { "host-synced sequencer, the host moves on in the silence",
+          [](Rig& r) {
+              r.set(paramPolymode, 0.0f);
+              r.set(paramSeqEnabled, 1.0f);
+              r.set(paramArpSeqSyncEnabled, 1.0f);
+              r.set(paramArpSeqTempo, 1.0f); // "1/64T": several steps while the key is held
+              r.set(paramMainSyncMode, 1.0f);
+          },
+          [](Rig& r) {
+              // A block boundary with the transport running: the phase jumps onto the host's grid
+              // (past a step boundary), then the clock runs on between blocks.
+              r.engine.voiceController->autoController->getClock().followHostPosition(97.0f, 13.97, true, true);
+              r.renderAll(300, r.keptAwake);
+              r.engine.voiceController->autoController->getClock().followHostPosition(97.0f, 14.31, true, true);
+          } },
+        { "held slow arpeggio: its voice falls silent between steps",
+          [](Rig& r) {
+              r.set(paramPolymode, 0.0f);
+              r.set(paramArpEnabled, 1.0f);
+              r.set(paramArpSeqHold, 1.0f);
+              r.set(paramArpSeqSyncEnabled, 0.0f);
+              r.set(paramArpSeqTempo, 0.0f); // one step a second
+              auto& steps = r.engine.voiceController->autoController->getStepController();
+              for (int i = 0; i < 96; ++i)
+                  steps.getStep(i).length = 0.2f;
+              r.notes().setNoteOn(1, 45, 0.7f); // a second key: an arpeggio of one note is not released by length
+          },
+          nothing },
+        { "arpeggiator hold and order changed in the silence",
+          [](Rig& r) {
+              r.set(paramPolymode, 0.0f);
+              r.set(paramArpEnabled, 1.0f);
+          },
+          [](Rig& r) {
+              r.set(paramArpMode, 2.0f);
+              r.set(paramArpSeqHold, 1.0f);
+          } },
     };
     for (const auto& c : cases)
     {

@@ -1,6 +1,5 @@
 #include "engine/ArpSeqClock.h"
 
-#include "engine/SequencerStep.h"
 #include "processor/RateText.h"
 
 #include <cmath>
@@ -106,72 +105,6 @@ void ArpSeqClock::publishRateText(RateText& target) const noexcept
 void ArpSeqClock::setSampleRate(float newRate) noexcept
 {
     sampleRate = positiveRate(newRate);
-}
-
-bool ArpSeqClock::tick(float shuffleDelaySteps) noexcept
-{
-    if (phaseWrapped)
-    {
-        phaseWrapped = false;
-        noteOffDone = false;
-        shuffleDelayPending = true;
-        shuffleDelayElapsed = 0.0;
-        return false;
-    }
-
-    if (externalStepMode.load(std::memory_order_relaxed) && tempoSynced.load(std::memory_order_relaxed))
-    {
-        if (! stepTriggered)
-            return false;
-        // An externally stepped note sounds until the next step.
-        stepTriggered = false;
-        noteOffDone = true;
-        return true;
-    }
-
-    const double inc = increment.load(std::memory_order_relaxed);
-    phase += inc;
-    stepTime += inc;
-    if (phase >= 1.0)
-    {
-        phase -= 1.0;
-        // A runaway phase (an absurd host tempo) must not stay above 1 for many samples.
-        if (phase >= 1.0)
-            phase = std::isfinite(phase) ? phase - std::floor(phase) : 0.0;
-        if (skipNextWrap && hostSyncMode)
-        {
-            skipNextWrap = false;
-            return false;
-        }
-        shuffleDelayPending = true;
-        shuffleDelayElapsed = 0.0;
-    }
-    else if (! shuffleDelayPending)
-    {
-        return false;
-    }
-
-    shuffleDelayElapsed += inc;
-    if (shuffleDelayElapsed >= (double) shuffleDelaySteps)
-    {
-        noteOffDone = false;
-        shuffleDelayPending = false;
-        shuffleDelayElapsed = 0.0;
-        stepTime = 0.0;
-        return true;
-    }
-    return false;
-}
-
-bool ArpSeqClock::lengthReleaseDue(const SequencerStep& playingStep) noexcept
-{
-    if (playingStep.slideadsr.load(std::memory_order_relaxed) || noteOffDone)
-        return false;
-    const float length = playingStep.length.load(std::memory_order_relaxed);
-    if (! ((double) length < stepTime))
-        return false;
-    noteOffDone = true;
-    return length < 0.95f;
 }
 
 void ArpSeqClock::restart() noexcept

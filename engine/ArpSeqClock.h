@@ -1,10 +1,12 @@
 #pragma once
 
+#include "engine/SequencerStep.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <cmath>
 
-struct SequencerStep;
 class RateText;
 
 // The clock of the arpeggiator and the sequencer. It runs free (1 to 25 steps per second),
@@ -123,3 +125,70 @@ public:
     std::atomic<int> rateDivision { -1 };
     std::atomic<float> freeRate { 13.0f };
 };
+
+// Both run every sample, in the engine's loop.
+inline bool ArpSeqClock::tick(float shuffleDelaySteps) noexcept
+{
+    if (phaseWrapped)
+    {
+        phaseWrapped = false;
+        noteOffDone = false;
+        shuffleDelayPending = true;
+        shuffleDelayElapsed = 0.0;
+        return false;
+    }
+
+    if (externalStepMode.load(std::memory_order_relaxed) && tempoSynced.load(std::memory_order_relaxed))
+    {
+        if (! stepTriggered)
+            return false;
+        // An externally stepped note sounds until the next step.
+        stepTriggered = false;
+        noteOffDone = true;
+        return true;
+    }
+
+    const double inc = increment.load(std::memory_order_relaxed);
+    phase += inc;
+    stepTime += inc;
+    if (phase >= 1.0)
+    {
+        phase -= 1.0;
+        // A runaway phase (an absurd host tempo) must not stay above 1 for many samples.
+        if (phase >= 1.0)
+            phase = std::isfinite(phase) ? phase - std::floor(phase) : 0.0;
+        if (skipNextWrap && hostSyncMode)
+        {
+            skipNextWrap = false;
+            return false;
+        }
+        shuffleDelayPending = true;
+        shuffleDelayElapsed = 0.0;
+    }
+    else if (! shuffleDelayPending)
+    {
+        return false;
+    }
+
+    shuffleDelayElapsed += inc;
+    if (shuffleDelayElapsed >= (double) shuffleDelaySteps)
+    {
+        noteOffDone = false;
+        shuffleDelayPending = false;
+        shuffleDelayElapsed = 0.0;
+        stepTime = 0.0;
+        return true;
+    }
+    return false;
+}
+
+inline bool ArpSeqClock::lengthReleaseDue(const SequencerStep& playingStep) noexcept
+{
+    if (playingStep.slideadsr.load(std::memory_order_relaxed) || noteOffDone)
+        return false;
+    const float length = playingStep.length.load(std::memory_order_relaxed);
+    if (! ((double) length < stepTime))
+        return false;
+    noteOffDone = true;
+    return length < 0.95f;
+}

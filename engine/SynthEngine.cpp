@@ -434,40 +434,43 @@ bool SynthEngine::mayStartResting(bool manualSidePlays) const noexcept
            && p.volumeSmoother.isSettledAt(p.volume) && (p.distortionAmount == 0.0f || distortion.isAtRest());
 }
 
-void SynthEngine::process(float* left, float* right)
+bool SynthEngine::restSample(float* left, float* right) noexcept
+{
+    // Nothing woke it: no parameter changed, no note or pedal came, no reset or note-off from
+    // another thread waits.
+    auto& p = *paramHelper;
+    if (p.wake.load(std::memory_order_relaxed))
+        return false;
+    // What a full sample would do here, less what is provably without effect: the drift and the
+    // LFO move on (a later note hears where they are), the LFO's outputs are worked out only when
+    // something reads them.
+    drift->process();
+    if (playersResting)
+    {
+        // The clock keeps time for the next key (host sync keeps its phase); nothing on this side
+        // reads the LFO meanwhile.
+        voiceController->autoController->processAtRest();
+        lfoHandler->advance();
+    }
+    else if (manualSide->isLfoGated())
+    {
+        // The "LFO" envelope mode watches the LFO every sample.
+        manualSide->followLfoGate();
+        lfoHandler->step();
+    }
+    else
+        lfoHandler->advance();
+    *left = 0.0f;
+    *right = 0.0f;
+    return true;
+}
+
+void SynthEngine::renderSample(float* left, float* right)
 {
     auto& p = *paramHelper;
     auto& voices = *voiceController;
     if (resting)
     {
-        // Nothing woke it: no parameter changed, no note or pedal came, no reset or note-off
-        // from another thread waits.
-        if (! p.wake.load(std::memory_order_relaxed))
-        {
-            // What a full sample would do here, less what is provably without effect: the
-            // drift and the LFO move on (a later note hears where they are), the LFO's outputs
-            // are worked out only when something reads them.
-            drift->process();
-            auto& manual = *manualSide;
-            if (playersResting)
-            {
-                // The clock keeps time for the next key (host sync keeps its phase); nothing
-                // on this side reads the LFO meanwhile.
-                voices.autoController->processAtRest();
-                lfoHandler->advance();
-            }
-            else if (manual.isLfoGated())
-            {
-                // The "LFO" envelope mode watches the LFO every sample.
-                manual.followLfoGate();
-                lfoHandler->step();
-            }
-            else
-                lfoHandler->advance();
-            *left = 0.0f;
-            *right = 0.0f;
-            return;
-        }
         resting = false;
         lfoHandler->publishOwedOutputs();
     }

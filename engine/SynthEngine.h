@@ -38,7 +38,14 @@ public:
     void timerCallback() override;
 
     // Renders one sample; left and right arrive as 0 and leave holding the same value.
-    void process(float* left, float* right);
+    void process(float* left, float* right)
+    {
+        // A resting sample is kept apart from the full one, so that it pays for none of the full
+        // sample's set-up.
+        if (resting && restSample(left, right))
+            return;
+        renderSample(left, right);
+    }
     // Applies a new rate (a rate <= 0 counts as 44100). Audio thread or construction.
     void setSampleRate(float sampleRate);
     // The arpeggiator and sequencer rate from the normalised "arpseqtempo" value; publishes the
@@ -82,6 +89,9 @@ private:
     void requestResets();
     void consumeIdlePlayerResets();
     bool mayStartResting(bool manualSidePlays) const noexcept;
+    // A sample of the rest, unless something woke the engine (then false, and nothing done).
+    bool restSample(float* left, float* right) noexcept;
+    void renderSample(float* left, float* right);
 
     std::atomic<int> lastChangedParameterIndex{-1};
     bool attached = false;

@@ -30,13 +30,13 @@ struct Rig : EngineTest
     // The engine of this run is woken before every sample (the reference that never rests).
     bool keptAwake = false;
 
-    std::vector<float> renderAll(int samples, bool keepAwake)
+    std::vector<float> renderAll(int samples)
     {
         const juce::ScopedNoDenormals noDenormals;
         std::vector<float> out;
         for (int i = 0; i < samples; ++i)
         {
-            if (keepAwake)
+            if (keptAwake)
                 engine.paramHelper->wakeEngine();
             float left = 0.0f, right = 0.0f;
             engine.process(&left, &right);
@@ -66,7 +66,7 @@ void playCase(const Case& c, Rig& rig, bool keepAwake, std::vector<float>& out)
     rig.set(paramFilterModulationValue, 0.3f);
     rig.set(paramAdsrRelease, 0.05f);
     c.setUp(rig);
-    append(rig.renderAll(441, keepAwake));
+    append(rig.renderAll(441));
     // A note-on restarts the LFO right away when "lfotrigger" is on, as the MIDI input does it.
     const auto press = [&rig](int note, float velocity) {
         rig.notes().setNoteOn(1, note, velocity);
@@ -74,16 +74,16 @@ void playCase(const Case& c, Rig& rig, bool keepAwake, std::vector<float>& out)
             rig.engine.retriggerLfo();
     };
     press(57, 0.8f);
-    append(rig.renderAll(4410, keepAwake));
+    append(rig.renderAll(4410));
     rig.notes().setNoteOff(57);
     // The release, the voice's tail and the distortion's decay are over well within a second.
-    append(rig.renderAll(44100, keepAwake));
+    append(rig.renderAll(44100));
     c.duringSilence(rig);
-    append(rig.renderAll(4410, keepAwake));
+    append(rig.renderAll(4410));
     press(60, 0.9f);
-    append(rig.renderAll(4410, keepAwake));
+    append(rig.renderAll(4410));
     rig.notes().setNoteOff(60);
-    append(rig.renderAll(8820, keepAwake));
+    append(rig.renderAll(8820));
 }
 } // namespace
 
@@ -152,7 +152,7 @@ TEST(EngineRest, WhatFollowsASilenceIsWhatAnEngineThatNeverRestedRenders)
               // A block boundary with the transport running: the phase jumps onto the host's grid
               // (past a step boundary), then the clock runs on between blocks.
               r.engine.voiceController->autoController->getClock().followHostPosition(97.0f, 13.97, true, true);
-              r.renderAll(300, r.keptAwake);
+              r.renderAll(300);
               r.engine.voiceController->autoController->getClock().followHostPosition(97.0f, 14.31, true, true);
           } },
         { "held slow arpeggio: its voice falls silent between steps",
@@ -203,10 +203,10 @@ TEST(EngineRest, WhatFollowsASilenceIsWhatAnEngineThatNeverRestedRenders)
 TEST(EngineRest, WakesForChangesFromAnotherThread)
 {
     Rig rig;
-    rig.renderAll(44100, false);
+    rig.renderAll(44100);
     rig.notes().setNoteOn(1, 57, 0.8f);
     // The note sounds for a while whenever the other thread gets to run.
-    std::vector<float> during = rig.renderAll(2205, false);
+    std::vector<float> during = rig.renderAll(2205);
     std::atomic<bool> released { false };
     std::thread other([&rig, &released] {
         rig.set(paramAdsrRelease, 0.02f);
@@ -215,17 +215,17 @@ TEST(EngineRest, WakesForChangesFromAnotherThread)
     });
     while (! released.load())
     {
-        const auto block = rig.renderAll(64, false);
+        const auto block = rig.renderAll(64);
         during.insert(during.end(), block.begin(), block.end());
     }
     other.join();
-    const auto held = rig.renderAll(4410, false);
+    const auto held = rig.renderAll(4410);
     during.insert(during.end(), held.begin(), held.end());
     float peak = 0.0f;
     for (auto x : during)
         peak = std::max(peak, std::abs(x));
     EXPECT_GT(peak, 0.01f) << "the note sounded";
-    const auto after = rig.renderAll(44100, false);
+    const auto after = rig.renderAll(44100);
     EXPECT_EQ(*std::max_element(after.begin(), after.end()), 0.0f) << "the note-off from the other thread was heard";
     EXPECT_EQ(*std::min_element(after.begin(), after.end()), 0.0f);
 }

@@ -77,7 +77,7 @@ struct HeldVoices
         for (int i = 0; i < samples; ++i)
         {
             if (sideBySide)
-                SynthVoice::processVoices(pointers.data(), (int) pointers.size(), &left, &right, nullptr,
+                SynthVoice::processVoices(pointers.data(), (int)pointers.size(), &left, &right, nullptr,
                                           &filterLanes);
             else
                 for (auto& voice : voices)
@@ -114,7 +114,10 @@ struct EngineRig
 {
     static constexpr float sampleRate = 48000.0f;
 
-    EngineRig() : params(processor), engine(sampleRate, params, presets, midiOut) { engine.attachToParameters(); }
+    EngineRig() : params(processor), engine(sampleRate, params, presets, midiOut)
+    {
+        engine.attachToParameters();
+    }
 
     void set(const juce::String& id, float plainValue)
     {
@@ -149,7 +152,7 @@ struct EngineRig
     void silenceAfterChord()
     {
         holdSixVoices(0.6f);
-        for (int note : { 48, 52, 55, 59, 62, 66 })
+        for (int note : {48, 52, 55, 59, 62, 66})
             engine.voiceController->setNoteOff(note);
         render(48000);
     }
@@ -162,10 +165,10 @@ struct EngineRig
         set(paramArpEnabled, 1.0f);
         set(paramSeqEnabled, 1.0f);
         render(16);
-        for (int note : { 48, 55, 60, 64 })
+        for (int note : {48, 55, 60, 64})
             press(note);
         render(24000);
-        for (int note : { 48, 55, 60, 64 })
+        for (int note : {48, 55, 60, 64})
             engine.voiceController->setNoteOff(note);
         render(48000);
     }
@@ -177,7 +180,7 @@ struct EngineRig
         set(paramAdsrSustain, 1.0f);
         set(paramDistortionAmount, distortion);
         render(16);
-        for (int note : { 48, 52, 55, 59, 62, 66 })
+        for (int note : {48, 52, 55, 59, 62, 66})
             press(note);
         render(4800);
     }

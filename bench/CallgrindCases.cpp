@@ -12,7 +12,8 @@
 #include <cstring>
 
 // Kept out of line and under a name of its own, so that callgrind can count exactly this call.
-extern "C" __attribute__((noinline)) float callgrindMeasuredRegion(float (*work)(void*, int), void* rig, int samples)
+extern "C" __attribute__((noinline)) float callgrindMeasuredRegion(float (*work)(void*, int), void* rig,
+                                                                   int samples)
 {
     return work(rig, samples);
 }
@@ -29,7 +30,8 @@ int run(const char* name, int samples)
         // Six held voices at 48 kHz rendered side by side, as the engine renders them.
         benchrig::HeldVoices held(48000.0f, 6);
         held.render(4800, true);
-        result = callgrindMeasuredRegion([](void* r, int n) { return static_cast<benchrig::HeldVoices*>(r)->render(n, true); },
+        result = callgrindMeasuredRegion([](void* r, int n)
+                                         { return static_cast<benchrig::HeldVoices*>(r)->render(n, true); },
                                          &held, samples);
         voices = 6;
     }
@@ -37,34 +39,40 @@ int run(const char* name, int samples)
     {
         benchrig::EngineRig rig;
         rig.holdSixVoices(std::strcmp(name, "engine6") == 0 ? 0.0f : 0.6f);
-        result = callgrindMeasuredRegion([](void* r, int n) { return static_cast<benchrig::EngineRig*>(r)->render(n); }, &rig, samples);
+        result = callgrindMeasuredRegion(
+            [](void* r, int n) { return static_cast<benchrig::EngineRig*>(r)->render(n); }, &rig, samples);
         voices = 6;
     }
     else if (std::strcmp(name, "engine-idle") == 0)
     {
         benchrig::EngineRig rig;
         rig.settleWithoutNotes();
-        result = callgrindMeasuredRegion([](void* r, int n) { return static_cast<benchrig::EngineRig*>(r)->render(n); }, &rig, samples);
+        result = callgrindMeasuredRegion(
+            [](void* r, int n) { return static_cast<benchrig::EngineRig*>(r)->render(n); }, &rig, samples);
     }
     else if (std::strcmp(name, "engine-silence-after-notes") == 0)
     {
         benchrig::EngineRig rig;
         rig.silenceAfterChord();
-        result = callgrindMeasuredRegion([](void* r, int n) { return static_cast<benchrig::EngineRig*>(r)->render(n); }, &rig, samples);
+        result = callgrindMeasuredRegion(
+            [](void* r, int n) { return static_cast<benchrig::EngineRig*>(r)->render(n); }, &rig, samples);
     }
     else if (std::strcmp(name, "engine-silence-after-arpeggio") == 0)
     {
         benchrig::EngineRig rig;
         rig.silenceAfterArpeggio();
-        result = callgrindMeasuredRegion([](void* r, int n) { return static_cast<benchrig::EngineRig*>(r)->render(n); }, &rig, samples);
+        result = callgrindMeasuredRegion(
+            [](void* r, int n) { return static_cast<benchrig::EngineRig*>(r)->render(n); }, &rig, samples);
     }
     else
     {
-        std::fprintf(stderr, "unknown case %s (voices6, engine6, engine6-distortion, engine-idle, "
-                             "engine-silence-after-notes, engine-silence-after-arpeggio)\n", name);
+        std::fprintf(stderr,
+                     "unknown case %s (voices6, engine6, engine6-distortion, engine-idle, "
+                     "engine-silence-after-notes, engine-silence-after-arpeggio)\n",
+                     name);
         return 2;
     }
-    std::printf("samples=%d voices=%d result=%g\n", samples, voices, (double) result);
+    std::printf("samples=%d voices=%d result=%g\n", samples, voices, (double)result);
     return 0;
 }
 } // namespace

@@ -9,7 +9,8 @@ namespace
 {
 juce::Array<PresetData> largeCatalogue(int rows)
 {
-    const char* banks[] = {"Factory Bass", "Factory Leads", "Pads", "Keys", "Drums", "Sequences", "FX", "Chords"};
+    const char* banks[] = {"Factory Bass", "Factory Leads", "Pads", "Keys",
+                           "Drums",        "Sequences",     "FX",   "Chords"};
     const char* tags[] = {"dark", "bright", "warm", "acid", "soft", "hard", "wide", "mono", "poly", "arp"};
     juce::Array<PresetData> catalogue;
     juce::Random random(42);
@@ -49,7 +50,8 @@ void sortCatalogue(benchmark::State& state)
 // A folder of preset files, made once and removed at exit.
 struct PresetFolder
 {
-    juce::File root = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("catalogue-bench", "");
+    juce::File root = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                          .getNonexistentChildFile("catalogue-bench", "");
     juce::Array<juce::File> files;
 
     explicit PresetFolder(int count)
@@ -65,7 +67,9 @@ struct PresetFolder
         const auto text = document.toString();
         for (int i = 0; i < count; ++i)
         {
-            auto file = root.getChildFile("Bank " + juce::String(i % 20)).getChildFile("Tag").getChildFile("p" + juce::String(i) + ".quendel");
+            auto file = root.getChildFile("Bank " + juce::String(i % 20))
+                            .getChildFile("Tag")
+                            .getChildFile("p" + juce::String(i) + ".quendel");
             file.getParentDirectory().createDirectory();
             file.replaceWithText(text, false, false, nullptr);
             files.add(file);
@@ -91,10 +95,12 @@ void scanFolder(benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK_CAPTURE(searchCatalogue, text, PresetCatalogue::Filter{false, {}, {}, "bass"})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(searchCatalogue, text, PresetCatalogue::Filter{false, {}, {}, "bass"})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(searchCatalogue, banksTagsText,
                   PresetCatalogue::Filter{false, {"pads", "keys"}, {"warm", "ACID"}, "1"})
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(searchCatalogue, favouritesOnly, PresetCatalogue::Filter{true, {}, {}, {}})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(searchCatalogue, favouritesOnly, PresetCatalogue::Filter{true, {}, {}, {}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(sortCatalogue)->Unit(benchmark::kMillisecond);
 BENCHMARK(scanFolder)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

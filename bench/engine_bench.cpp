@@ -16,8 +16,9 @@ using benchrig::EngineRig;
 
 void reportPerSample(benchmark::State& state, int samplesPerIteration)
 {
-    state.counters["time_per_sample"] = benchmark::Counter(
-        (double) samplesPerIteration, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["time_per_sample"] =
+        benchmark::Counter((double)samplesPerIteration,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 } // namespace
 
@@ -85,7 +86,7 @@ static void BM_EngineArpeggiatorFastest(benchmark::State& state)
     rig.set(paramArpSeqTempo, 1.0f);
     rig.set(paramArpMode, 1.0f);
     rig.render(16);
-    for (int note : { 48, 55, 60, 64 })
+    for (int note : {48, 55, 60, 64})
         rig.press(note);
     rig.render(4800);
 

@@ -15,7 +15,8 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 namespace
 {
 // Benchmarks never touch the real user's settings and preset folder.
-const bool temporaryHome = [] {
+const bool temporaryHome = []
+{
     char pattern[] = "/tmp/quendel-bench-home-XXXXXX";
     if (const char* dir = mkdtemp(pattern))
         setenv("HOME", dir, 1);
@@ -38,8 +39,8 @@ void setParameter(ZarnCore& core, const juce::String& id, float normalised)
 void BM_Processor(benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const double rate = (double) state.range(0);
-    const auto mode = (Mode) state.range(1);
+    const double rate = (double)state.range(0);
+    const auto mode = (Mode)state.range(1);
     const bool distortion = state.range(2) != 0;
     constexpr int blockSize = 256;
 
@@ -64,7 +65,7 @@ void BM_Processor(benchmark::State& state)
     juce::MidiBuffer midi;
     const int keys = mode == mono ? 1 : 6;
     for (int k = 0; k < keys; ++k)
-        midi.addEvent(juce::MidiMessage::noteOn(1, 48 + 5 * k, (juce::uint8) 100), k);
+        midi.addEvent(juce::MidiMessage::noteOn(1, 48 + 5 * k, (juce::uint8)100), k);
     core->processBlock(buffer, midi);
     midi.clear();
     for (int i = 0; i < 20; ++i)
@@ -79,17 +80,20 @@ void BM_Processor(benchmark::State& state)
 
     // The arpeggiator and sequencer play on a voice of their own: one sounding voice.
     const int voices = mode == poly ? 6 : 1;
-    const auto samples = (double) state.iterations() * blockSize;
-    state.counters["ns_per_sample"] = benchmark::Counter(samples / 1.0e9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["ns_per_voice_sample"] =
-        benchmark::Counter(samples * voices / 1.0e9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetLabel(juce::String(mode == mono ? "mono" : mode == poly ? "6 poly voices" : "arpeggiator fastest")
-                       .toStdString()
-                   + (distortion ? ", distortion on" : ", distortion off") + " @ " + std::to_string((int) rate));
+    const auto samples = (double)state.iterations() * blockSize;
+    state.counters["ns_per_sample"] =
+        benchmark::Counter(samples / 1.0e9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_voice_sample"] = benchmark::Counter(
+        samples * voices / 1.0e9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetLabel(juce::String(mode == mono   ? "mono"
+                                : mode == poly ? "6 poly voices"
+                                               : "arpeggiator fastest")
+                       .toStdString() +
+                   (distortion ? ", distortion on" : ", distortion off") + " @ " + std::to_string((int)rate));
 }
 } // namespace
 
 BENCHMARK(BM_Processor)
-    ->ArgsProduct({ { 44100, 96000 }, { mono, poly, arpeggiator }, { 0, 1 } })
-    ->ArgNames({ "rate", "mode", "distortion" })
+    ->ArgsProduct({{44100, 96000}, {mono, poly, arpeggiator}, {0, 1}})
+    ->ArgNames({"rate", "mode", "distortion"})
     ->Unit(benchmark::kMicrosecond);

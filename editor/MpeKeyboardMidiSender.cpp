@@ -2,7 +2,8 @@
 
 #include "processor/KeyboardBridge.h"
 
-MpeKeyboardMidiSender::MpeKeyboardMidiSender(juce::MPEInstrument& mpeInstrument, KeyboardBridge& keyboardBridge)
+MpeKeyboardMidiSender::MpeKeyboardMidiSender(juce::MPEInstrument& mpeInstrument,
+                                             KeyboardBridge& keyboardBridge)
     : instrument(mpeInstrument), bridge(keyboardBridge)
 {
     instrument.addListener(this);

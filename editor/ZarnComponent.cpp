@@ -68,8 +68,8 @@ void ZarnComponent::setPluginSize(int designHeight)
 
     // The block under the parameter display: stacked beside the strip's corner, or in one row
     // along the bottom edge when the strip is hidden.
-    const auto place = [&p](ZarnButtonComponent& button, const char* caption, int momentary,
-                            juce::Rectangle<int> bounds)
+    const auto place =
+        [&p](ZarnButtonComponent& button, const char* caption, int momentary, juce::Rectangle<int> bounds)
     {
         button.initialize(caption, momentary);
         button.setBounds(bounds);

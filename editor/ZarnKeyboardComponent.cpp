@@ -11,7 +11,8 @@ namespace
 // Each of red, green and blue moved by `amount` (0.1 = a tenth) towards white or black, truncated.
 juce::Colour lightened(juce::Colour c, float amount)
 {
-    const auto up = [amount](juce::uint8 v) { return (juce::uint8)(255.0f - (255.0f - (float)v) / (1.0f + amount)); };
+    const auto up = [amount](juce::uint8 v)
+    { return (juce::uint8)(255.0f - (255.0f - (float)v) / (1.0f + amount)); };
     return juce::Colour(up(c.getRed()), up(c.getGreen()), up(c.getBlue()), c.getAlpha());
 }
 
@@ -26,8 +27,8 @@ constexpr int legacyLayout = -1;
 constexpr int legacyPitchbendRange = 1;
 } // namespace
 
-ZarnKeyboardComponent::ZarnKeyboardComponent(juce::MidiKeyboardState& keyboardState, ZarnMpeProcessor& processor,
-                                             KeyboardBridge& keyboardBridge,
+ZarnKeyboardComponent::ZarnKeyboardComponent(juce::MidiKeyboardState& keyboardState,
+                                             ZarnMpeProcessor& processor, KeyboardBridge& keyboardBridge,
                                              juce::AudioProcessorValueTreeState& noHostTree,
                                              ZarnDisplayParemterChangedCallback* display)
     : mpeProcessor(processor), mpeMidiSender(keyboardInstrument, keyboardBridge), midiKeyboard(keyboardState)
@@ -59,7 +60,8 @@ ZarnKeyboardComponent::ZarnKeyboardComponent(juce::MidiKeyboardState& keyboardSt
 
     modulationWheelAttachment =
         std::make_unique<ZarnSliderAttachment>(noHostTree, paramModulationWheel, modulationWheel, display);
-    pitchWheelAttachment = std::make_unique<ZarnSliderAttachment>(noHostTree, paramPitchWheel, pitchWheel, display);
+    pitchWheelAttachment =
+        std::make_unique<ZarnSliderAttachment>(noHostTree, paramPitchWheel, pitchWheel, display);
     pitchWheel.springBack = true;
 
     // Dragging on keys or wheels never scrolls an enclosing viewport.
@@ -161,8 +163,8 @@ void ZarnKeyboardComponent::resized()
     midiKeyboard.setBounds(left, 2, std::max(0, w - left - 8), std::max(0, h - 2));
     mpeKeyboard->setBounds(midiKeyboard.getBounds());
 
-    for (juce::KeyboardComponentBase* keyboard : {(juce::KeyboardComponentBase*)&midiKeyboard,
-                                                  (juce::KeyboardComponentBase*)mpeKeyboard.get()})
+    for (juce::KeyboardComponentBase* keyboard :
+         {(juce::KeyboardComponentBase*)&midiKeyboard, (juce::KeyboardComponentBase*)mpeKeyboard.get()})
     {
         keyboard->setKeyWidth(keyWidth);
         keyboard->setScrollButtonWidth(1);
@@ -183,7 +185,8 @@ void ZarnKeyboardComponent::paint(juce::Graphics& g)
 
     const auto keys = midiKeyboard.getBounds().toFloat();
     g.setColour(accentColour.withAlpha((juce::uint8)0x99));
-    g.fillRoundedRectangle(keys.getX() - 2.0f, keys.getY() - 2.0f, keys.getWidth() + 5.0f, keys.getHeight(), 4.0f);
+    g.fillRoundedRectangle(keys.getX() - 2.0f, keys.getY() - 2.0f, keys.getWidth() + 5.0f, keys.getHeight(),
+                           4.0f);
 }
 
 void ZarnKeyboardComponent::refreshColours()

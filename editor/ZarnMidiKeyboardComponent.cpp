@@ -32,12 +32,14 @@ void ZarnMidiKeyboardComponent::resized()
     juce::MidiKeyboardComponent::resized();
 }
 
-void ZarnMidiKeyboardComponent::drawBlackNote(int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area,
-                                              bool isDown, bool isOver, juce::Colour noteFillColour)
+void ZarnMidiKeyboardComponent::drawBlackNote(int midiNoteNumber, juce::Graphics& g,
+                                              juce::Rectangle<float> area, bool isDown, bool isOver,
+                                              juce::Colour noteFillColour)
 {
     const float x = area.getX(), y = area.getY(), kw = area.getWidth(), kh = area.getHeight();
-    const bool overlapsKeyboard = x + kw > 0.0f && y + kh > 0.0f && x < (float)getWidth() && y < (float)getHeight()
-                                  && getWidth() > 0 && getHeight() > 0 && kw > 0.0f && kh > 0.0f;
+    const bool overlapsKeyboard = x + kw > 0.0f && y + kh > 0.0f && x < (float)getWidth() &&
+                                  y < (float)getHeight() && getWidth() > 0 && getHeight() > 0 && kw > 0.0f &&
+                                  kh > 0.0f;
     if (!overlapsKeyboard)
         return;
 

@@ -17,8 +17,8 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
-    void drawBlackNote(int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area, bool isDown, bool isOver,
-                       juce::Colour noteFillColour) override;
+    void drawBlackNote(int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area, bool isDown,
+                       bool isOver, juce::Colour noteFillColour) override;
 
     bool keyPressed(const juce::KeyPress& key) override;
     bool keyStateChanged(bool isKeyDown) override;

@@ -45,6 +45,7 @@ void ZarnMpeButtonComponent::paintButton(juce::Graphics& g, bool, bool)
     g.fillRect(getLocalBounds());
 
     g.setColour(on ? MpeColors::ButtonBackground : MpeColors::Text);
-    g.setFont(ZarnLookAndFeelBase::getFont(18.0f, juce::Font::plain, ZarnLookAndFeelBase::ZarnDefaultFontName));
+    g.setFont(
+        ZarnLookAndFeelBase::getFont(18.0f, juce::Font::plain, ZarnLookAndFeelBase::ZarnDefaultFontName));
     g.drawFittedText(caption, getLocalBounds(), juce::Justification::centred, 2);
 }

@@ -25,7 +25,8 @@ void ZarnMpeKeyboardComponent::drawKey(juce::Graphics& g, juce::Rectangle<float>
     g.drawRoundedRectangle(key, 4.0f, 1.0f);
 }
 
-void ZarnMpeKeyboardComponent::drawWhiteKey(int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area)
+void ZarnMpeKeyboardComponent::drawWhiteKey(int midiNoteNumber, juce::Graphics& g,
+                                            juce::Rectangle<float> area)
 {
     const float x = area.getX(), y = area.getY(), kw = area.getWidth(), kh = area.getHeight();
     drawKey(g, {x, y - 4.0f, kw, kh + 3.0f});

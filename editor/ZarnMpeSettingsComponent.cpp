@@ -21,8 +21,9 @@ void storeOnChange(ZarnMpeSliderComponent& knob, std::atomic<float>& setting)
 }
 } // namespace
 
-ZarnMpeSettingsComponent::ZarnMpeSettingsComponent(ZarnPropertiesBase& settings, ZarnMpeProcessor& mpeProcessor,
-                                                   juce::Component& parent, int designWidth, int designHeight)
+ZarnMpeSettingsComponent::ZarnMpeSettingsComponent(ZarnPropertiesBase& settings,
+                                                   ZarnMpeProcessor& mpeProcessor, juce::Component& parent,
+                                                   int designWidth, int designHeight)
     : properties(settings), processor(mpeProcessor), parentPanel(parent),
       designParentSize((int)((float)designWidth * settings.defaultScale),
                        (int)((float)designHeight * settings.defaultScale))
@@ -39,7 +40,8 @@ ZarnMpeSettingsComponent::ZarnMpeSettingsComponent(ZarnPropertiesBase& settings,
     storeOnChange(addControl(*this, fallKnob), block.fall);
 
     bipolarButton = std::make_unique<ZarnMpeButtonComponent>("BIPOLAR\nTIMBRE", false);
-    addControl(*this, bipolarButton).onClick = [this] { processor.mpeSettings.bipolarTimbre = bipolarButton->getToggleState(); };
+    addControl(*this, bipolarButton).onClick = [this]
+    { processor.mpeSettings.bipolarTimbre = bipolarButton->getToggleState(); };
 
     skewKnob = std::make_unique<ZarnSkewKnobComponent>("PRESSURE\nSKEW");
     storeOnChange(addControl(*this, skewKnob), block.pressureScale);
@@ -48,14 +50,16 @@ ZarnMpeSettingsComponent::ZarnMpeSettingsComponent(ZarnPropertiesBase& settings,
     addControl(*this, onButton).onClick = [this] { switchMpe(onButton->getToggleState()); };
 
     closeButton = std::make_unique<ZarnMpeButtonComponent>("X", true);
-    addControl(*this, closeButton).onClick = [this] {
+    addControl(*this, closeButton).onClick = [this]
+    {
         // The press hides the panel; turning the button off here leaves the release nothing to do.
         closeButton->setToggleState(false, juce::dontSendNotification);
         parentPanel.removeChildComponent(this);
     };
 
     lockButton = std::make_unique<ZarnMpeButtonComponent>("LOCK", false);
-    addControl(*this, lockButton).onClick = [this] { processor.settingsLocked = lockButton->getToggleState(); };
+    addControl(*this, lockButton).onClick = [this]
+    { processor.settingsLocked = lockButton->getToggleState(); };
     // The lock lives in the processor, so a panel built later (a reopened editor) shows it as it is.
     lockButton->setToggleState(processor.settingsLocked.load(), juce::dontSendNotification);
 
@@ -153,6 +157,8 @@ void ZarnMpeSettingsComponent::paint(juce::Graphics& g)
     g.drawRoundedRectangle(1.0f, 1.0f, std::max(w - 2.0f, 0.0f), std::max(h - 2.0f, 0.0f), 10.0f, 1.0f);
 
     g.setColour(MpeColors::Text);
-    g.setFont(ZarnLookAndFeelBase::getFont(40.0f, juce::Font::plain, ZarnLookAndFeelBase::ZarnDefaultFontName));
-    g.drawFittedText("MPE SETTINGS", juce::Rectangle<int>(50, 20, getWidth(), 60), juce::Justification::topLeft, 2);
+    g.setFont(
+        ZarnLookAndFeelBase::getFont(40.0f, juce::Font::plain, ZarnLookAndFeelBase::ZarnDefaultFontName));
+    g.drawFittedText("MPE SETTINGS", juce::Rectangle<int>(50, 20, getWidth(), 60),
+                     juce::Justification::topLeft, 2);
 }

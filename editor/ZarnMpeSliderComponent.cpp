@@ -46,7 +46,8 @@ void ZarnMpeSliderComponent::paint(juce::Graphics& g)
     // three-line caption gets a smaller font so that it ends inside the knob instead of being cut
     // off by the knob's bottom edge.
     const float captionHeight = 60.0f;
-    auto font = ZarnLookAndFeelBase::getFont(18.0f, juce::Font::plain, ZarnLookAndFeelBase::ZarnDefaultFontName);
+    auto font =
+        ZarnLookAndFeelBase::getFont(18.0f, juce::Font::plain, ZarnLookAndFeelBase::ZarnDefaultFontName);
     const int lines = juce::StringArray::fromLines(label).size();
     if ((float)lines * font.getHeight() > captionHeight)
         font = ZarnLookAndFeelBase::getFont(18.0f * captionHeight / ((float)lines * font.getHeight()),
@@ -94,12 +95,13 @@ void ZarnMpeSliderComponent::paint(juce::Graphics& g)
     g.setGradientFill(juce::ColourGradient(top, 0.0f, cy - k2, bottom, 0.0f, cy + k2, false));
     g.fillEllipse(cx - k2, cy - k2, 2.0f * k2, 2.0f * k2);
 
-    g.setGradientFill(juce::ColourGradient(juce::Colour(0x99ffffff), 0.0f, cy - k2, juce::Colour(0x99121212), 0.0f,
-                                           cy + k2, false));
+    g.setGradientFill(juce::ColourGradient(juce::Colour(0x99ffffff), 0.0f, cy - k2, juce::Colour(0x99121212),
+                                           0.0f, cy + k2, false));
     g.drawEllipse(body, 1.0f);
 }
 
-void ZarnMpeSliderComponent::mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
+void ZarnMpeSliderComponent::mouseWheelMove(const juce::MouseEvent& event,
+                                            const juce::MouseWheelDetails& wheel)
 {
     if (getLocalBounds().toFloat().contains(event.getEventRelativeTo(this).position))
         juce::Slider::mouseWheelMove(event, wheel);

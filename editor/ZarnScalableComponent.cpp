@@ -68,8 +68,8 @@ juce::String resourceText(const char* data, int size)
 //==============================================================================
 ZarnScalableComponent::ZarnScalableComponent(ZarnCore* processor, juce::Component* editor)
     : parameterDisplay(processor),
-      keyboardStrip(processor->getKeyboardState(), processor->getMpeProcessor(), processor->getKeyboardBridge(),
-                    *processor->getParams().noHostTree, &parameterDisplay)
+      keyboardStrip(processor->getKeyboardState(), processor->getMpeProcessor(),
+                    processor->getKeyboardBridge(), *processor->getParams().noHostTree, &parameterDisplay)
 {
     tempoLed.setOpaque(true);
 
@@ -213,7 +213,8 @@ void ZarnScalableComponent::setUpControls()
         if (listen == listened)
             b.addListener(this);
     };
-    const auto label = [this](juce::Label& l, juce::Rectangle<int> bounds, juce::uint32 outline, const char* text)
+    const auto label =
+        [this](juce::Label& l, juce::Rectangle<int> bounds, juce::uint32 outline, const char* text)
     {
         if (!bounds.isEmpty())
             l.setBounds(bounds);
@@ -230,8 +231,8 @@ void ZarnScalableComponent::setUpControls()
         for (const auto& [id, text] : items)
             c.addItem(text, id);
     };
-    const auto iconButton = [this](std::unique_ptr<ZarnIconButtonComponent>& icon, const char* svg, int svgSize,
-                                   juce::Rectangle<int> bounds)
+    const auto iconButton = [this](std::unique_ptr<ZarnIconButtonComponent>& icon, const char* svg,
+                                   int svgSize, juce::Rectangle<int> bounds)
     {
         icon = std::make_unique<ZarnIconButtonComponent>(resourceText(svg, svgSize), juce::Colour(0xff797979),
                                                          juce::Colour(0xffaaaaaa), true);
@@ -253,8 +254,8 @@ void ZarnScalableComponent::setUpControls()
     mpePanelButton.setAlpha(0.0f);
     addAndMakeVisible(mpePanelButton);
 
-    iconButton(browserButton, BinaryData::insert_drive_file24px_svg, BinaryData::insert_drive_file24px_svgSize,
-               {strip.getRight() + 5, 14, 24, 26});
+    iconButton(browserButton, BinaryData::insert_drive_file24px_svg,
+               BinaryData::insert_drive_file24px_svgSize, {strip.getRight() + 5, 14, 24, 26});
     iconButton(saveButton, BinaryData::save24px_svg, BinaryData::save24px_svgSize,
                {browserButton->getRight(), browserButton->getY() - 1, 24, 29});
     iconButton(undoButton, BinaryData::undo24px_svg, BinaryData::undo24px_svgSize,
@@ -262,8 +263,10 @@ void ZarnScalableComponent::setUpControls()
     iconButton(redoButton, BinaryData::redo24px_svg, BinaryData::redo24px_svgSize,
                {undoButton->getRight() + 3, browserButton->getY(), 20, 26});
 
-    captionButton(midilearn, "MIDI LEARN", 0, {redoButton->getRight() + 5, strip.getY(), 70, 28}, false, quiet);
-    captionButton(midilearndelete, "CLEAR", 1, {midilearn.getRight() + 5, strip.getY(), 40, 28}, false, quiet);
+    captionButton(midilearn, "MIDI LEARN", 0, {redoButton->getRight() + 5, strip.getY(), 70, 28}, false,
+                  quiet);
+    captionButton(midilearndelete, "CLEAR", 1, {midilearn.getRight() + 5, strip.getY(), 40, 28}, false,
+                  quiet);
     captionButton(midilock, "LOCK", 0, {midilearndelete.getRight() + 5, strip.getY(), 40, 28}, false, quiet);
     captionButton(colorButton, "COLOR", 1, {getWidth() - 84, strip.getY(), 60, 28}, true, listened);
 
@@ -275,10 +278,12 @@ void ZarnScalableComponent::setUpControls()
     captionButton(portamentolinear, "LINEAR", 0,
                   {portamentomode.getRight() + 14, portamentomode.getY() + 13, 50, 24}, false, quiet);
     captionButton(polymode, "POLY", 0, {display.getX(), display.getBottom() + 5, 80, 24}, false, listened);
-    captionButton(noisefloor, "NOISE FLOOR", 0, {display.getX(), polymode.getBottom() + 5, 80, 24}, false, quiet);
+    captionButton(noisefloor, "NOISE FLOOR", 0, {display.getX(), polymode.getBottom() + 5, 80, 24}, false,
+                  quiet);
     comboBox(mainsyncmode, {display.getX(), noisefloor.getBottom() + 5, 80, 24},
              {{1, "TRIGGER"}, {2, "HOST"}, {3, "MIDI CLK"}, {4, "EXT 16"}});
-    captionButton(panic, "PANIC", 1, {display.getRight() - 60, display.getBottom() + 5, 60, 45}, false, quiet);
+    captionButton(panic, "PANIC", 1, {display.getRight() - 60, display.getBottom() + 5, 60, 45}, false,
+                  quiet);
 
     fader(lforate, 121, 110, 0, orange);
     knob(lfowaveform, 166, 152, 4);
@@ -426,13 +431,13 @@ void ZarnScalableComponent::makeAttachments()
     };
     const auto bindButton = [&](const juce::String& id, juce::Button& control)
     {
-        store(std::make_unique<BoundControl<Tree::ButtonAttachment>>(id, control, Attachment::button, tree, id,
-                                                                     control));
+        store(std::make_unique<BoundControl<Tree::ButtonAttachment>>(id, control, Attachment::button, tree,
+                                                                     id, control));
     };
     const auto bindComboBox = [&](const juce::String& id, juce::ComboBox& control)
     {
-        store(std::make_unique<BoundControl<Tree::ComboBoxAttachment>>(id, control, Attachment::comboBox, tree,
-                                                                       id, control));
+        store(std::make_unique<BoundControl<Tree::ComboBoxAttachment>>(id, control, Attachment::comboBox,
+                                                                       tree, id, control));
     };
 
     const juce::ScopedValueSetter<bool> attaching(attachingControls, true);

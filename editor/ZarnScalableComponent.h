@@ -114,7 +114,8 @@ public:
     ImageToggleButton dcolfovaluesnap;
     ImageSlider pulsevolume, sawvolume, suboscvolume, suboscmode, noisevolume;
     ImageToggleButton whitenoiseenabled;
-    ImageSlider filtercutoff, filterresonance, filterenvelopevalue, filtermodulationvalue, filterkeyboardvalue;
+    ImageSlider filtercutoff, filterresonance, filterenvelopevalue, filtermodulationvalue,
+        filterkeyboardvalue;
     ImageToggleButton filterenvelopevaluefullrange, filtervolumecorrection;
     ZarnButtonComponent filter12db;
     ImageSlider vcamode, adsrmode, adsrattack, adsrdecay, adsrsustain, adsrrelease;

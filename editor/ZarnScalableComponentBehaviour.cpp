@@ -109,7 +109,8 @@ void ZarnScalableComponent::buttonClicked(juce::Button* button)
     // because the editor was opened.
     if (on && !attachingControls)
     {
-        const auto modeGroup = {static_cast<juce::Button*>(&polymode), static_cast<juce::Button*>(&arpenabled),
+        const auto modeGroup = {static_cast<juce::Button*>(&polymode),
+                                static_cast<juce::Button*>(&arpenabled),
                                 static_cast<juce::Button*>(&seqenabled)};
         const auto fmGroup = {static_cast<juce::Button*>(&fmsaw), static_cast<juce::Button*>(&fmpulse),
                               static_cast<juce::Button*>(&fmsubosc), static_cast<juce::Button*>(&fmnoise)};
@@ -153,5 +154,6 @@ void ZarnScalableComponent::timerCallback()
         startUndoStep();
 
     const auto& helper = *core->getSynthEngine().paramHelper;
-    setLabel(tuningStatusLabel, TuningStatus::text(helper.mtsActive.get(), helper.mtsClient, helper.getTuningName()));
+    setLabel(tuningStatusLabel,
+             TuningStatus::text(helper.mtsActive.get(), helper.mtsClient, helper.getTuningName()));
 }

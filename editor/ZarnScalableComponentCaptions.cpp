@@ -210,8 +210,8 @@ void ZarnScalableComponent::drawText(juce::Graphics& g)
     g.setFont(smallCaptionFont());
     g.setColour(caption);
     const auto label = [&](const char* s, int x, int y) { text(g, s, x, y, 100, 20, Just::topLeft); };
-    const auto column = [&](int x, int w, std::initializer_list<std::pair<const char*, int>> rows,
-                            Just justification)
+    const auto column =
+        [&](int x, int w, std::initializer_list<std::pair<const char*, int>> rows, Just justification)
     {
         for (const auto& [s, y] : rows)
             text(g, s, x, y, w, 20, justification);
@@ -251,8 +251,8 @@ void ZarnScalableComponent::drawText(juce::Graphics& g)
     const int vca = vcamode.getX();
     column(vca - 18, 20, {{"ENV", 150}, {"GATE", 173}}, Just::topLeft);
     GraphicHelper::drawEnv(g, (float)vca - 18.0f, 169.0f);
-    strokeLine(g, {at(vca - 18, 192), at(vca - 15, 192), at(vca - 15, 185), at(vca - 5, 185), at(vca - 5, 192),
-                   at(vca - 2, 192)});
+    strokeLine(g, {at(vca - 18, 192), at(vca - 15, 192), at(vca - 15, 185), at(vca - 5, 185),
+                   at(vca - 5, 192), at(vca - 2, 192)});
 
     // Envelope mode: gate plus trigger (three lines), gate, LFO.
     const int adsr = adsrmode.getX();

@@ -12,8 +12,9 @@
 // added here.
 void ZarnScalableComponent::createMpeSettingsPanel(ZarnCore* processor)
 {
-    mpeSettingsPanel = std::make_unique<PanelMpeSettingsPanel>(processor->getProperties(), processor->getMpeProcessor(),
-                                                               *this, designWidth, designHeightWithKeyboard);
+    mpeSettingsPanel =
+        std::make_unique<PanelMpeSettingsPanel>(processor->getProperties(), processor->getMpeProcessor(),
+                                                *this, designWidth, designHeightWithKeyboard);
     mpeSettingsPanel->setTransform(juce::AffineTransform::scale(ZarnMpeSettingsComponent::shownScale));
     mpeSettingsPanel->centreOnParent();
 }

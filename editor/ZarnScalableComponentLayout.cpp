@@ -49,8 +49,8 @@ void ZarnScalableComponent::resized()
     loadSequencerButton.setBounds(seqpauserecord.getX() + 60 + 4, buttonRowY, 60, 28);
     midiExportLabel.setBounds(loadSequencerButton.getRight() + 4, buttonRowY, 2 * 60 + 4, 28);
     editNoteLengthButton.setBounds(sequencerArea.getX(), buttonRowY, 2 * 60 + 4, 28);
-    arpStepsLabel.setBounds(editNoteLengthButton.getRight() + 10, arpseqlength.getY() + 22, arpmode.getWidth(),
-                            17);
+    arpStepsLabel.setBounds(editNoteLengthButton.getRight() + 10, arpseqlength.getY() + 22,
+                            arpmode.getWidth(), 17);
 
     fmpulse.setBounds(pulsevolume.getX(), 230, 31, 26);
     fmsaw.setBounds(sawvolume.getX(), 230, 31, 26);
@@ -80,9 +80,9 @@ void ZarnScalableComponent::resized()
 // It holds nothing that depends on the theme, so a theme change keeps it.
 void ZarnScalableComponent::rebuildBackgroundImage()
 {
-    backgroundImage = std::make_unique<juce::Image>(juce::Image::ARGB, juce::jmax(1, getWidth()),
-                                                    juce::jmax(1, getHeight()), true,
-                                                    juce::SoftwareImageType());
+    backgroundImage =
+        std::make_unique<juce::Image>(juce::Image::ARGB, juce::jmax(1, getWidth()),
+                                      juce::jmax(1, getHeight()), true, juce::SoftwareImageType());
     juce::Graphics g(*backgroundImage);
 
     for (auto* knob : {&volume, &masterfinetune, &portamentointensity, &distortionamount})
@@ -92,11 +92,27 @@ void ZarnScalableComponent::rebuildBackgroundImage()
     for (auto* fader : {&dcolfovalue, &dcopwmvalue, &dcopwmmode})
         GraphicHelper::drawShadow(g, fader);
     GraphicHelper::drawShadow(g, &dcorange);
-    for (auto* fader : {&pulsevolume, &sawvolume, &suboscvolume, &suboscmode, &noisevolume, &filtercutoff,
-                        &filterresonance, &filterenvelopevalue, &filtermodulationvalue, &filterkeyboardvalue,
-                        &vcamode, &adsrmode, &adsrattack, &adsrdecay, &adsrsustain, &adsrrelease,
-                        &controlbenderfilter, &controlbenderdco, &controlbendermodulation,
-                        &controlvelocityvolume, &controlvelocityenvelope})
+    for (auto* fader : {&pulsevolume,
+                        &sawvolume,
+                        &suboscvolume,
+                        &suboscmode,
+                        &noisevolume,
+                        &filtercutoff,
+                        &filterresonance,
+                        &filterenvelopevalue,
+                        &filtermodulationvalue,
+                        &filterkeyboardvalue,
+                        &vcamode,
+                        &adsrmode,
+                        &adsrattack,
+                        &adsrdecay,
+                        &adsrsustain,
+                        &adsrrelease,
+                        &controlbenderfilter,
+                        &controlbenderdco,
+                        &controlbendermodulation,
+                        &controlvelocityvolume,
+                        &controlvelocityenvelope})
         GraphicHelper::drawShadow(g, fader);
     GraphicHelper::drawShadow(g, &arpseqtempo);
     GraphicHelper::drawShadow(g, &arpseqlength);
@@ -104,7 +120,8 @@ void ZarnScalableComponent::rebuildBackgroundImage()
     GraphicHelper::drawShadow(g, &octavetranspose);
 
     const auto height = (float)backgroundImage->getHeight();
-    juce::ColourGradient edges(juce::Colour(0x11000000), 0.0f, height, juce::Colour(0x11000000), 0.0f, 0.0f, false);
+    juce::ColourGradient edges(juce::Colour(0x11000000), 0.0f, height, juce::Colour(0x11000000), 0.0f, 0.0f,
+                               false);
     edges.addColour(0.5, juce::Colour(0x00000000));
     g.setGradientFill(edges);
     g.fillAll();

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 
-ZarnSkewKnobComponent::ZarnSkewKnobComponent(juce::String caption) : ZarnMpeSliderComponent(std::move(caption)) {}
+ZarnSkewKnobComponent::ZarnSkewKnobComponent(juce::String caption)
+    : ZarnMpeSliderComponent(std::move(caption))
+{
+}
 
 float ZarnSkewKnobComponent::responseHalf(float t, float s) noexcept
 {
@@ -40,7 +43,8 @@ void ZarnSkewKnobComponent::paint(juce::Graphics& g)
     }
 
     g.setColour(MpeColors::Text);
-    g.strokePath(curve, juce::PathStrokeType(2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    g.strokePath(curve,
+                 juce::PathStrokeType(2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
     curve.lineTo((float)(left - 1 + size), bottom);
     g.setColour(MpeColors::Text.withAlpha((juce::uint8)0x33));

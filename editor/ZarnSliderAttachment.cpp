@@ -4,11 +4,10 @@
 #include "look/ZarnSetOnDisplay.h"
 
 ZarnSliderAttachment::ZarnSliderAttachment(juce::AudioProcessorValueTreeState& tree, const juce::String& id,
-                                           juce::Slider& boundSlider, ZarnDisplayParemterChangedCallback* target)
-    : juce::AudioProcessorValueTreeState::SliderAttachment(tree, id, boundSlider),
-      parameterId(id),
-      display(target),
-      slider(boundSlider)
+                                           juce::Slider& boundSlider,
+                                           ZarnDisplayParemterChangedCallback* target)
+    : juce::AudioProcessorValueTreeState::SliderAttachment(tree, id, boundSlider), parameterId(id),
+      display(target), slider(boundSlider)
 {
     // A failed reference cast would throw through the host's editor creation; a control without
     // the display side simply stays silent towards the display.

@@ -38,8 +38,10 @@ public:
 
     // The same with the release time asked of releaseTimeOf() only while the envelope releases,
     // for an owner whose release time takes reading settings.
-    template <typename ReleaseTimeOf, typename = std::enable_if_t<std::is_invocable_r_v<double, ReleaseTimeOf&>>>
-    double tick(bool gate, double attackTime, double decayTime, double sustain, ReleaseTimeOf&& releaseTimeOf) noexcept
+    template <typename ReleaseTimeOf,
+              typename = std::enable_if_t<std::is_invocable_r_v<double, ReleaseTimeOf&>>>
+    double tick(bool gate, double attackTime, double decayTime, double sustain,
+                ReleaseTimeOf&& releaseTimeOf) noexcept
     {
         // A coefficient is a pure function of its time, so it is brought up to date only in the
         // segment that uses it: a held note then pays for one comparison, not three.
@@ -114,7 +116,8 @@ private:
         return value;
     }
 
-    void updateCoefficient(double time, double& lastTime, double& coefficient, double scale, double offset) noexcept
+    void updateCoefficient(double time, double& lastTime, double& coefficient, double scale,
+                           double offset) noexcept
     {
         if (time != lastTime)
         {

@@ -14,9 +14,9 @@ struct Division
 
 // Steps per sixteenth note. "1/64" deliberately runs at the speed of "1/32T".
 constexpr Division divisions[ArpSeqClock::numDivisions] = {
-    { "1/8", 0.5f },       { "1/16.", 0.6666667f }, { "1/8T", 0.75f }, { "1/16", 1.0f },
-    { "1/32.", 1.3333334f }, { "1/16T", 1.5f },     { "1/32", 2.0f },  { "1/64.", 2.6666667f },
-    { "1/32T", 3.0f },     { "1/64", 3.0f },        { "1/128.", 4.0f }, { "1/64T", 4.5f },
+    {"1/8", 0.5f},         {"1/16.", 0.6666667f}, {"1/8T", 0.75f},  {"1/16", 1.0f},
+    {"1/32.", 1.3333334f}, {"1/16T", 1.5f},       {"1/32", 2.0f},   {"1/64.", 2.6666667f},
+    {"1/32T", 3.0f},       {"1/64", 3.0f},        {"1/128.", 4.0f}, {"1/64T", 4.5f},
 };
 
 float positiveRate(float rate) noexcept
@@ -25,8 +25,7 @@ float positiveRate(float rate) noexcept
 }
 } // namespace
 
-ArpSeqClock::ArpSeqClock(float rate)
-    : increment(13.0f / positiveRate(rate)), sampleRate(positiveRate(rate))
+ArpSeqClock::ArpSeqClock(float rate) : increment(13.0f / positiveRate(rate)), sampleRate(positiveRate(rate))
 {
 }
 
@@ -49,9 +48,9 @@ int ArpSeqClock::divisionForValue(float value) noexcept
     const float index = std::floor(11.0f * value + 0.5f);
     // Out-of-range values (a foreign preset) map to an index outside the table, which reads as
     // "Invalid"; keep the conversion itself defined.
-    if (! (index > -1000.0f && index < 1000.0f))
+    if (!(index > -1000.0f && index < 1000.0f))
         return -1;
-    return (int) index;
+    return (int)index;
 }
 
 float ArpSeqClock::freeRateForValue(float value) noexcept
@@ -109,7 +108,7 @@ void ArpSeqClock::setSampleRate(float newRate) noexcept
 
 void ArpSeqClock::restart() noexcept
 {
-    if (! hostSyncMode)
+    if (!hostSyncMode)
     {
         phase = 1.0;
         skipNextWrap = false;
@@ -129,15 +128,15 @@ void ArpSeqClock::followHostPosition(float bpm, double ppqPosition, bool isPlayi
                                      bool timeSignatureValid) noexcept
 {
     tempo = bpm;
-    if (! (timeSignatureValid && isPlaying))
+    if (!(timeSignatureValid && isPlaying))
         return;
 
     const double previousPhase = phase;
     const float factor = speedFactor.load();
     increment = bpm * stepsPerQuarter * factor / (sampleRate.load() * 60.0f);
-    const float x = (float) (ppqPosition * (double) stepsPerQuarter * (double) factor);
+    const float x = (float)(ppqPosition * (double)stepsPerQuarter * (double)factor);
     float newPhase = x - std::floor(x);
-    if (! (newPhase >= 0.0f && newPhase < 1.0f))
+    if (!(newPhase >= 0.0f && newPhase < 1.0f))
         newPhase = 0.0f;
     if (previousPhase >= 0.95 && newPhase < 0.5f)
         phaseWrapped = true;
@@ -148,7 +147,7 @@ void ArpSeqClock::midiClockTick() noexcept
 {
     const float factor = speedFactor.load();
     const float quotient = factor > 0.0f ? 6.0f / factor : 6.0f;
-    const int divider = quotient >= 1.0f && quotient < 1.0e6f ? (int) quotient : 1;
+    const int divider = quotient >= 1.0f && quotient < 1.0e6f ? (int)quotient : 1;
     midiClockTicks = (midiClockTicks + 1) % divider;
     if (midiClockTicks == 0)
         stepTriggered = true;

@@ -93,18 +93,18 @@ public:
     std::atomic<float> sampleRate;
     // Steps per sixteenth note of the chosen division; read by the MIDI clock divider and the
     // MIDI export.
-    std::atomic<float> speedFactor { 1.0f };
+    std::atomic<float> speedFactor{1.0f};
     // Tempo in BPM used for the synced rates.
-    std::atomic<float> tempo { 120.0f };
+    std::atomic<float> tempo{120.0f};
     const float stepsPerQuarter = 4.0f;
     // "mainsyncmode" is MIDI clock or channel-16 notes; written by the parameter listener.
-    std::atomic<bool> externalStepMode { false };
+    std::atomic<bool> externalStepMode{false};
     // An external step request; set by the MIDI dispatch, consumed by tick().
     bool stepTriggered = false;
     // The host position entered a new step; set by followHostPosition(), consumed by tick().
     bool phaseWrapped = false;
     // The rate is one of the twelve divisions.
-    std::atomic<bool> tempoSynced { false };
+    std::atomic<bool> tempoSynced{false};
     // Host sync was the sync mode at the last note-on.
     bool hostSyncMode = false;
     // The next phase wrap fires no step.
@@ -122,8 +122,8 @@ public:
 
     // Published rate, from which readers format the rate text: the division index while
     // synced, else -1 and the free rate in steps per second.
-    std::atomic<int> rateDivision { -1 };
-    std::atomic<float> freeRate { 13.0f };
+    std::atomic<int> rateDivision{-1};
+    std::atomic<float> freeRate{13.0f};
 };
 
 // Both run every sample, in the engine's loop.
@@ -140,7 +140,7 @@ inline bool ArpSeqClock::tick(float shuffleDelaySteps) noexcept
 
     if (externalStepMode.load(std::memory_order_relaxed) && tempoSynced.load(std::memory_order_relaxed))
     {
-        if (! stepTriggered)
+        if (!stepTriggered)
             return false;
         // An externally stepped note sounds until the next step.
         stepTriggered = false;
@@ -165,13 +165,13 @@ inline bool ArpSeqClock::tick(float shuffleDelaySteps) noexcept
         shuffleDelayPending = true;
         shuffleDelayElapsed = 0.0;
     }
-    else if (! shuffleDelayPending)
+    else if (!shuffleDelayPending)
     {
         return false;
     }
 
     shuffleDelayElapsed += inc;
-    if (shuffleDelayElapsed >= (double) shuffleDelaySteps)
+    if (shuffleDelayElapsed >= (double)shuffleDelaySteps)
     {
         noteOffDone = false;
         shuffleDelayPending = false;
@@ -187,7 +187,7 @@ inline bool ArpSeqClock::lengthReleaseDue(const SequencerStep& playingStep) noex
     if (playingStep.slideadsr.load(std::memory_order_relaxed) || noteOffDone)
         return false;
     const float length = playingStep.length.load(std::memory_order_relaxed);
-    if (! ((double) length < stepTime))
+    if (!((double)length < stepTime))
         return false;
     noteOffDone = true;
     return length < 0.95f;

@@ -39,9 +39,9 @@ void Arpeggiator::removeKey(int key) noexcept
 
 void Arpeggiator::calculateSortedArpeggiatorNotes(bool keepHeld) noexcept
 {
-    if (! (keepHeld && hold))
+    if (!(keepHeld && hold))
     {
-        rawCount = std::min((int) notes.size(), maxKeys);
+        rawCount = std::min((int)notes.size(), maxKeys);
         std::copy(notes.begin(), notes.begin() + rawCount, workNotes.begin());
     }
 
@@ -71,13 +71,13 @@ void Arpeggiator::calculateSortedArpeggiatorNotes(bool keepHeld) noexcept
     {
         // Down again without repeating the top and the bottom note.
         for (int i = n - 2; i >= 1; --i)
-            workNotes[(size_t) count++] = workNotes[(size_t) i];
+            workNotes[(size_t)count++] = workNotes[(size_t)i];
     }
     else if (mode == 2 && n >= 1)
     {
         // Down again with the top and the bottom note repeated.
         for (int i = n - 1; i >= 0; --i)
-            workNotes[(size_t) count++] = workNotes[(size_t) i];
+            workNotes[(size_t)count++] = workNotes[(size_t)i];
     }
 
     std::copy(workNotes.begin(), workNotes.begin() + count, sortedNotes.begin());
@@ -100,13 +100,13 @@ bool Arpeggiator::triggerNextNote(const SequencerStep& step) noexcept
         return true;
     }
 
-    const int key = sortedNotes[(size_t) position];
+    const int key = sortedNotes[(size_t)position];
 
     if (mode == 5)
     {
         randomSeed *= 16807u;
-        const float r = (float) (randomSeed & 0x7fffffffu) * 4.656613e-10f;
-        const int drawn = (int) ((float) (sortedCount - 1) * r + 0.5f);
+        const float r = (float)(randomSeed & 0x7fffffffu) * 4.656613e-10f;
+        const int drawn = (int)((float)(sortedCount - 1) * r + 0.5f);
         position = drawn == position ? drawn + 1 : drawn;
     }
     else
@@ -125,7 +125,7 @@ bool Arpeggiator::triggerNextNote(const SequencerStep& step) noexcept
 
     // A single key is held, not repeated, and does not advance the steps.
     const bool alreadyPlaying = (voice->gateOn || voice->sustainHeld) && voice->note == key;
-    if (! alreadyPlaying)
+    if (!alreadyPlaying)
         voice->setNoteOn(key, key, false, velocity, false);
     position = 1;
     return false;

@@ -56,8 +56,8 @@ public:
     // Held keys without duplicates, most recent first (capacity reserved for every key).
     std::vector<int> notes;
     // The order that plays, and the order being built (and, while hold is on, the held set).
-    std::array<int, maxOrderLength> sortedNotes {};
-    std::array<int, maxOrderLength> workNotes {};
+    std::array<int, maxOrderLength> sortedNotes{};
+    std::array<int, maxOrderLength> workNotes{};
     // Index into sortedNotes of the note to play next.
     int position = 0;
     // Entries in sortedNotes; 0 = nothing to play.
@@ -68,5 +68,5 @@ public:
     // Keys that entered the last order.
     int rawCount = 0;
     // Set from any thread; carried out by the audio thread on its next sample.
-    std::atomic<bool> resetRequested { false };
+    std::atomic<bool> resetRequested{false};
 };

@@ -15,7 +15,7 @@ namespace
 // twelve hours and restart a long inaudible tail.
 void renderUnlessSilent(SynthVoice& voice, float* left, float* right) noexcept
 {
-    if (! voice.isSilent())
+    if (!voice.isSilent())
         voice.process(left, right);
 }
 } // namespace
@@ -48,7 +48,7 @@ void AutoVoiceController::requestHold(bool hold) noexcept
     pendingHold.store(hold, std::memory_order_relaxed);
     postRequest(requestHoldFlag);
     // Every hold-off asks for resets, changed or not.
-    if (! hold)
+    if (!hold)
         requestReset();
 }
 
@@ -92,12 +92,12 @@ void AutoVoiceController::releaseSilencedVoices() noexcept
     const auto& p = *paramHelper;
     const bool arpEnabled = p.arpEnabled;
     const bool seqEnabled = p.seqEnabled;
-    const bool autoSidePlays = (arpEnabled || seqEnabled) && ! p.seqRecord && ! p.polyMode;
+    const bool autoSidePlays = (arpEnabled || seqEnabled) && !p.seqRecord && !p.polyMode;
     auto& arpVoice = arpeggiator->getVoice();
-    if (arpVoice.gateOn && ! (autoSidePlays && arpEnabled))
+    if (arpVoice.gateOn && !(autoSidePlays && arpEnabled))
         arpVoice.releaseNote();
     auto& seqVoice = stepSequencer->getVoice();
-    if (seqVoice.gateOn && ! (autoSidePlays && seqEnabled))
+    if (seqVoice.gateOn && !(autoSidePlays && seqEnabled))
         seqVoice.releaseNote();
 }
 
@@ -114,7 +114,7 @@ void AutoVoiceController::processRequests() noexcept
         if (arpeggiator->hold != hold)
         {
             arpeggiator->hold = hold;
-            if (! hold)
+            if (!hold)
                 arpeggiator->calculateSortedArpeggiatorNotes(false);
         }
         stepSequencer->hold = hold;
@@ -149,12 +149,12 @@ void AutoVoiceController::setHold(bool hold) noexcept
     if (arpeggiator->hold != hold)
     {
         arpeggiator->hold = hold;
-        if (! hold)
+        if (!hold)
             arpeggiator->calculateSortedArpeggiatorNotes(false);
     }
     if (stepSequencer->hold != hold)
         stepSequencer->hold = hold;
-    if (! hold)
+    if (!hold)
         requestReset();
 }
 
@@ -243,14 +243,14 @@ void AutoVoiceController::setNoteOff(int note) noexcept
     processRequests();
 
     arpeggiator->removeKey(note);
-    if (! arpeggiator->hold)
+    if (!arpeggiator->hold)
     {
         if (arpeggiator->notes.empty())
             arpeggiator->getVoice().releaseNote();
         arpeggiator->calculateSortedArpeggiatorNotes(false);
     }
 
-    if (! stepSequencer->hold)
+    if (!stepSequencer->hold)
     {
         stepSequencer->removeKey(note);
         if (stepSequencer->notes.empty())
@@ -261,15 +261,17 @@ void AutoVoiceController::setNoteOff(int note) noexcept
 AutoVoiceController::ClockTick AutoVoiceController::tickClock() noexcept
 {
     const float shuffle = paramHelper->arpSeqShuffle;
-    const float shuffleDelay = nextStep->shuffled.load(std::memory_order_relaxed) ? 0.5f * shuffle * shuffle : 0.0f;
+    const float shuffleDelay =
+        nextStep->shuffled.load(std::memory_order_relaxed) ? 0.5f * shuffle * shuffle : 0.0f;
     const bool stepFires = clock->tick(shuffleDelay);
-    return { stepFires, clock->lengthReleaseDue(*playingStep) };
+    return {stepFires, clock->lengthReleaseDue(*playingStep)};
 }
 
 bool AutoVoiceController::isAtRest() const noexcept
 {
-    if (pendingRequests.load(std::memory_order_relaxed) != 0 || arpeggiator->resetRequested.load(std::memory_order_relaxed)
-        || stepSequencer->resetRequested.load(std::memory_order_relaxed))
+    if (pendingRequests.load(std::memory_order_relaxed) != 0 ||
+        arpeggiator->resetRequested.load(std::memory_order_relaxed) ||
+        stepSequencer->resetRequested.load(std::memory_order_relaxed))
         return false;
     const auto& p = *paramHelper;
     const auto& arpVoice = arpeggiator->getVoice();
@@ -277,9 +279,9 @@ bool AutoVoiceController::isAtRest() const noexcept
     // A gated voice would get its note-off from a step's length or from a player switched off.
     if (arpVoice.gateOn || seqVoice.gateOn)
         return false;
-    if (p.arpEnabled && ! (arpeggiator->sortedCount <= 0 && arpVoice.isSilent()))
+    if (p.arpEnabled && !(arpeggiator->sortedCount <= 0 && arpVoice.isSilent()))
         return false;
-    return ! p.seqEnabled || (stepSequencer->notes.empty() && seqVoice.isSilent());
+    return !p.seqEnabled || (stepSequencer->notes.empty() && seqVoice.isSilent());
 }
 
 void AutoVoiceController::processAtRest() noexcept
@@ -298,7 +300,7 @@ void AutoVoiceController::process(float* left, float* right) noexcept
     if (paramHelper->seqEnabled)
     {
         auto& sequencer = *stepSequencer;
-        if (sequencer.notes.empty() || ! stepFires)
+        if (sequencer.notes.empty() || !stepFires)
         {
             if (lengthRelease)
                 sequencer.getVoice().releaseNote();
@@ -316,7 +318,7 @@ void AutoVoiceController::process(float* left, float* right) noexcept
     if (paramHelper->arpEnabled)
     {
         auto& arp = *arpeggiator;
-        if (! stepFires || arp.sortedCount <= 0)
+        if (!stepFires || arp.sortedCount <= 0)
         {
             if (lengthRelease && arp.sortedCount >= 2)
                 arp.getVoice().releaseNote();

@@ -126,8 +126,8 @@ private:
     void restartSteps() noexcept;
     void restartLfo() noexcept;
 
-    std::atomic<unsigned> pendingRequests { 0 };
-    std::atomic<bool> pendingHold { false };
-    std::atomic<int> pendingMode { 0 };
-    std::atomic<int> pendingRests { 0 };
+    std::atomic<unsigned> pendingRequests{0};
+    std::atomic<bool> pendingHold{false};
+    std::atomic<int> pendingMode{0};
+    std::atomic<int> pendingRests{0};
 };

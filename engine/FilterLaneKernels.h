@@ -193,8 +193,8 @@ template <int N> inline __attribute__((always_inline)) void inputGains(FilterLan
 // and the last input updated, the second and fourth poles' outputs out. The one-voice path runs it
 // too, so the lanes give its results by construction.
 template <typename F>
-inline __attribute__((always_inline)) void ladderStep(const F x, const F g, const F k, F& lastInput, F& s0, F& s1,
-                                                      F& s2, F& s3, F& y2, F& y4) noexcept
+inline __attribute__((always_inline)) void ladderStep(const F x, const F g, const F k, F& lastInput, F& s0,
+                                                      F& s1, F& s2, F& s3, F& y2, F& y4) noexcept
 {
     // Input saturation, driven by the input and the fourth pole's state through the feedback.
     const F d = 2.0f * (lastInput + x) + 0.14f + 28.0f * k * s3;

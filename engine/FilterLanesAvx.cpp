@@ -151,9 +151,11 @@ inline void filterSteps(FilterLanes::Block& b, FilterLanes::HalfbandState& up,
 
     const __m256 halfGain = _mm256_set1_ps(0.5f);
     __m256 c0, c1;
-    chains<8>(_mm256_load_ps(b.y[1]), _mm256_load_ps(b.y[0]), c0, c1, down.sharpX, down.sharpY, b.sharpCoefficients);
+    chains<8>(_mm256_load_ps(b.y[1]), _mm256_load_ps(b.y[0]), c0, c1, down.sharpX, down.sharpY,
+              b.sharpCoefficients);
     const __m256 a = halfGain * (c0 + c1);
-    chains<8>(_mm256_load_ps(b.y[3]), _mm256_load_ps(b.y[2]), c0, c1, down.sharpX, down.sharpY, b.sharpCoefficients);
+    chains<8>(_mm256_load_ps(b.y[3]), _mm256_load_ps(b.y[2]), c0, c1, down.sharpX, down.sharpY,
+              b.sharpCoefficients);
     const __m256 bb = halfGain * (c0 + c1);
     chains<4>(bb, a, c0, c1, down.wideX, down.wideY, b.wideCoefficients);
     _mm256_store_ps(b.output, halfGain * (c0 + c1));

@@ -16,22 +16,38 @@ struct SyncedRate
 // Hz per BPM of each note value: 1 / (60 x beats per cycle). The dotted values are kept as
 // stored, a little below the exact fractions.
 constexpr SyncedRate syncedRates[LfoHandler::numSyncedRates] = {
-    { "16/1", 0.00026041666666666666 }, { "15/1", 0.0002777777777777778 },
-    { "14/1", 0.0002976190476190476 },  { "13/1", 0.0003205128205128205 },
-    { "12/1", 0.0003472222222222222 },  { "11/1", 0.0003787878787878788 },
-    { "10/1", 0.0004166666666666667 },  { "9/1", 0.0004629629629629629 },
-    { "8/1", 0.0005208333333333333 },   { "7/1", 0.0005952380952380952 },
-    { "6/1", 0.0006944444444444444 },   { "5/1", 0.0008333333333333334 },
-    { "4/1", 0.0010416666666666667 },   { "3/1", 0.0013888888888888887 },
-    { "2/1", 0.0020833333333333333 },   { "1/1.", 0.002777777777708333 },
-    { "2/1T", 0.003125 },               { "1/1", 0.004166666666666667 },
-    { "1/2.", 0.005555555555416666 },   { "1/1T", 0.00625 },
-    { "1/2", 0.008333333333333333 },    { "1/4.", 0.011111111110833332 },
-    { "1/2T", 0.0125 },                 { "1/4", 0.016666666666666666 },
-    { "1/8.", 0.022222222221666664 },   { "1/4T", 0.025 },
-    { "1/8", 0.03333333333333333 },     { "1/16.", 0.04444444444333333 },
-    { "1/8T", 0.05 },                   { "1/16", 0.06666666666666667 },
-    { "1/32.", 0.08888888888666666 },   { "1/16T", 0.1 },
+    {"16/1", 0.00026041666666666666},
+    {"15/1", 0.0002777777777777778},
+    {"14/1", 0.0002976190476190476},
+    {"13/1", 0.0003205128205128205},
+    {"12/1", 0.0003472222222222222},
+    {"11/1", 0.0003787878787878788},
+    {"10/1", 0.0004166666666666667},
+    {"9/1", 0.0004629629629629629},
+    {"8/1", 0.0005208333333333333},
+    {"7/1", 0.0005952380952380952},
+    {"6/1", 0.0006944444444444444},
+    {"5/1", 0.0008333333333333334},
+    {"4/1", 0.0010416666666666667},
+    {"3/1", 0.0013888888888888887},
+    {"2/1", 0.0020833333333333333},
+    {"1/1.", 0.002777777777708333},
+    {"2/1T", 0.003125},
+    {"1/1", 0.004166666666666667},
+    {"1/2.", 0.005555555555416666},
+    {"1/1T", 0.00625},
+    {"1/2", 0.008333333333333333},
+    {"1/4.", 0.011111111110833332},
+    {"1/2T", 0.0125},
+    {"1/4", 0.016666666666666666},
+    {"1/8.", 0.022222222221666664},
+    {"1/4T", 0.025},
+    {"1/8", 0.03333333333333333},
+    {"1/16.", 0.04444444444333333},
+    {"1/8T", 0.05},
+    {"1/16", 0.06666666666666667},
+    {"1/32.", 0.08888888888666666},
+    {"1/16T", 0.1},
 };
 } // namespace
 
@@ -46,11 +62,11 @@ LfoHandler::~LfoHandler() = default;
 int LfoHandler::syncedIndexForValue(double value) noexcept
 {
     const double index = std::floor(31.0 * value + 0.5);
-    if (! (index >= 0.0))
+    if (!(index >= 0.0))
         return 0;
     if (index >= numSyncedRates - 1)
         return numSyncedRates - 1;
-    return (int) index;
+    return (int)index;
 }
 
 const char* LfoHandler::syncedRateText(int index) noexcept
@@ -79,7 +95,7 @@ void LfoHandler::setRate() noexcept
     if (params.lfoSync)
     {
         const int index = syncedIndexForValue(value);
-        hz = (double) params.tempoBpm * syncedRates[index].factor;
+        hz = (double)params.tempoBpm * syncedRates[index].factor;
         rateIndex = index;
     }
     else
@@ -130,9 +146,9 @@ void LfoHandler::publishOutputs() noexcept
 {
     samplesUnpublished = 0;
     const double value = oscillator.evaluate(lastWaveform);
-    output = (double) lastInvertSign * value;
-    params.lfoValue = (float) output;
-    params.lfoTriangle = (float) oscillator.triangleValue;
-    params.lfoSine = (float) oscillator.sineValue;
-    publishedTriangle.store((float) oscillator.triangleValue, std::memory_order_relaxed);
+    output = (double)lastInvertSign * value;
+    params.lfoValue = (float)output;
+    params.lfoTriangle = (float)oscillator.triangleValue;
+    params.lfoSine = (float)oscillator.sineValue;
+    publishedTriangle.store((float)oscillator.triangleValue, std::memory_order_relaxed);
 }

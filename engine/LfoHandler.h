@@ -88,15 +88,15 @@ public:
     ParamHelper& params;
     // The last output after inversion.
     double output = 0.0;
-    std::atomic<int> waveform { 0 };
-    std::atomic<float> invertSign { 1.0f };
-    std::atomic<double> rateHz { 1.0 };
+    std::atomic<int> waveform{0};
+    std::atomic<float> invertSign{1.0f};
+    std::atomic<double> rateHz{1.0};
     // Published rate for the text: -2 before the first computation, -1 free, else the synced
     // table index.
-    std::atomic<int> rateIndex { -2 };
+    std::atomic<int> rateIndex{-2};
 
 private:
-    std::atomic<float> publishedTriangle { 0.0f };
+    std::atomic<float> publishedTriangle{0.0f};
     // The waveform and inversion of the last sample advanced.
     int lastWaveform = 0;
     float lastInvertSign = 1.0f;

@@ -17,22 +17,22 @@ LfoOscillator::LfoOscillator(double rate)
     noise.coefficient = 0.25f;
 
     for (int i = 0; i < 256; ++i)
-        sineTable[(size_t) i] = std::sin((float) i * 0.024543693f);
+        sineTable[(size_t)i] = std::sin((float)i * 0.024543693f);
     sineTable[256] = 1.7484555e-07f;
 
     for (int i = 0; i < 256; ++i)
     {
         float t;
         if (i < 64)
-            t = (float) i / 64.0f;
+            t = (float)i / 64.0f;
         else if (i < 128)
-            t = (float) (128 - i) / 64.0f;
+            t = (float)(128 - i) / 64.0f;
         else if (i < 192)
-            t = -(float) (i - 128) / 64.0f;
+            t = -(float)(i - 128) / 64.0f;
         else
-            t = (float) (i - 256) / 64.0f;
-        triangleTable[(size_t) i] = t;
-        squareTable[(size_t) i] = i < 128 ? 1.0f : -1.0f;
+            t = (float)(i - 256) / 64.0f;
+        triangleTable[(size_t)i] = t;
+        squareTable[(size_t)i] = i < 128 ? 1.0f : -1.0f;
     }
     triangleTable[256] = 0.0f;
     squareTable[256] = 1.0f;
@@ -49,12 +49,12 @@ std::int32_t LfoOscillator::nextRandom() noexcept
 {
     // A 64-bit linear congruential generator; its top 31 bits give the draw.
     randomState = randomState * 6364136223846793005ull + 1442695040888963407ull;
-    return (std::int32_t) (randomState >> 33);
+    return (std::int32_t)(randomState >> 33);
 }
 
 float LfoOscillator::drawRandomValue() noexcept
 {
-    return (float) nextRandom() * 9.3132257e-10f - 1.0f;
+    return (float)nextRandom() * 9.3132257e-10f - 1.0f;
 }
 
 void LfoOscillator::retrigger() noexcept
@@ -71,10 +71,10 @@ void LfoOscillator::advance(int waveform) noexcept
         phase -= cycleLength;
         wrapped = true;
         // Only an absurd rate (a broken host tempo) gets here; keep the phase in the table.
-        if (! (phase <= cycleLength))
+        if (!(phase <= cycleLength))
             phase = std::isfinite(phase) ? std::fmod(phase, cycleLength) : 0.0;
     }
-    if (! (phase >= 0.0))
+    if (!(phase >= 0.0))
         phase = 0.0;
 
     samplePhase = phase;
@@ -91,9 +91,9 @@ void LfoOscillator::advance(int waveform) noexcept
 
 double LfoOscillator::evaluate(int waveform) noexcept
 {
-    index = (int) samplePhase;
-    fraction = samplePhase - (double) index;
-    const auto i = (size_t) index;
+    index = (int)samplePhase;
+    fraction = samplePhase - (double)index;
+    const auto i = (size_t)index;
     const double t0 = triangleTable[i], t1 = triangleTable[i + 1];
     const double s0 = sineTable[i], s1 = sineTable[i + 1];
     triangleValue = t0 + (t1 - t0) * fraction;
@@ -111,7 +111,7 @@ double LfoOscillator::evaluate(int waveform) noexcept
         value = randomValue;
         break;
     case noiseWave:
-        value = 1.7 * (double) noise.state2;
+        value = 1.7 * (double)noise.state2;
         break;
     default:
         value = triangleValue;

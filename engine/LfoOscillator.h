@@ -79,7 +79,7 @@ private:
     std::atomic<double> sampleRate;
     NoiseGenerator noise;
     std::uint64_t randomState = 0x853c49e6748fea9bull;
-    std::array<float, tableSize> sineTable {};
-    std::array<float, tableSize> triangleTable {};
-    std::array<float, tableSize> squareTable {};
+    std::array<float, tableSize> sineTable{};
+    std::array<float, tableSize> triangleTable{};
+    std::array<float, tableSize> squareTable{};
 };

@@ -59,7 +59,8 @@ public:
     // in mono mode, all of them in poly mode, and forgets the held keys).
     void applyPendingReset()
     {
-        if (resetVoices.load(std::memory_order_relaxed) && resetVoices.exchange(false, std::memory_order_acq_rel))
+        if (resetVoices.load(std::memory_order_relaxed) &&
+            resetVoices.exchange(false, std::memory_order_acq_rel))
             performReset();
     }
 

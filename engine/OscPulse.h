@@ -30,7 +30,8 @@ public:
     float getNextSampleWithPhase(float newPhase, float freq, float width,
                                  double twiceFrequencyOverRate) noexcept
     {
-        return getNextSampleWithPhase(newPhase, freq, [width] { return width; }, twiceFrequencyOverRate);
+        return getNextSampleWithPhase(
+            newPhase, freq, [width] { return width; }, twiceFrequencyOverRate);
     }
 
     // The same with the width asked of widthOf() only while it matters (before the falling edge),

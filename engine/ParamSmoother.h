@@ -30,7 +30,8 @@ struct ParamSmoother
     // step rounds back to the same value (near 1 the float spacing is wider than the threshold).
     bool isSettledAt(float target) const noexcept
     {
-        return ! (std::fabs(target - current) > 1e-07f) || (current * coefficient + target) * inverse == current;
+        return !(std::fabs(target - current) > 1e-07f) ||
+               (current * coefficient + target) * inverse == current;
     }
 
     float time = 0.0f;

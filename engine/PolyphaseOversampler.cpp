@@ -26,7 +26,7 @@ PolyphaseOversampler::PolyphaseOversampler(std::initializer_list<StageSpec> spec
 bool PolyphaseOversampler::isClear() const noexcept
 {
     for (const auto& stage : stages)
-        if (! stage.up.isClear() || ! stage.down.isClear())
+        if (!stage.up.isClear() || !stage.down.isClear())
             return false;
     return true;
 }

@@ -52,10 +52,10 @@ bool Sequencer::triggerNextNote(const SequencerStep& step) noexcept
     const int key = notes.front();
     const int note = key + step.noteoffset.load(std::memory_order_relaxed);
     voice->releaseNote();
-    if (! step.pause.load(std::memory_order_relaxed))
+    if (!step.pause.load(std::memory_order_relaxed))
     {
         const bool slideAdsr =
-            (step.slideadsr.load(std::memory_order_relaxed) || paramHelper.adsrMode == 1) && ! newKey;
+            (step.slideadsr.load(std::memory_order_relaxed) || paramHelper.adsrMode == 1) && !newKey;
         voice->setNoteOn(note, key, step.slide.load(std::memory_order_relaxed),
                          step.velocity.load(std::memory_order_relaxed), slideAdsr);
         newKey = false;

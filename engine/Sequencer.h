@@ -43,5 +43,5 @@ public:
     // A key was added since the last step played.
     bool newKey = true;
     // Set from any thread; carried out by the audio thread on its next sample.
-    std::atomic<bool> resetRequested { false };
+    std::atomic<bool> resetRequested{false};
 };

@@ -35,20 +35,20 @@ struct SequencerStep
     }
 
     // Glide into this step's note.
-    std::atomic<bool> slide { false };
+    std::atomic<bool> slide{false};
     // Legato into this step: the envelopes are not retriggered, and the note is never cut short
     // by its length.
-    std::atomic<bool> slideadsr { false };
+    std::atomic<bool> slideadsr{false};
     // A rest: the running note is released and nothing new starts.
-    std::atomic<bool> pause { false };
+    std::atomic<bool> pause{false};
     // Semitones added to the held key (sequencer only).
-    std::atomic<int> noteoffset { 0 };
+    std::atomic<int> noteoffset{0};
     // Note-on velocity, 0..1.
-    std::atomic<float> velocity { 0.5f };
+    std::atomic<float> velocity{0.5f};
     // Note length in steps; 0.95 or more holds the note to the next step.
-    std::atomic<float> length { 1.0f };
+    std::atomic<float> length{1.0f};
     // Odd steps (the 2nd, 4th, ...) are delayed by the shuffle amount.
-    std::atomic<bool> shuffled { false };
+    std::atomic<bool> shuffled{false};
     // Position in the store, 0..95; fixed once the store is built.
     int index = 0;
 };

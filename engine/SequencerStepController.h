@@ -38,11 +38,11 @@ public:
     }
 
     // Number of steps in use. Any thread may write it; readers go through getNumberOfSteps().
-    std::atomic<int> numberOfSteps { maxSteps };
+    std::atomic<int> numberOfSteps{maxSteps};
     // Set whenever the steps or the step position change; the step editor clears it.
-    std::atomic<bool> changed { true };
+    std::atomic<bool> changed{true};
     // Index of the step playing now, for display.
-    std::atomic<int> currentStep { 0 };
+    std::atomic<int> currentStep{0};
 
 private:
     std::array<SequencerStep, maxSteps> steps;

@@ -373,7 +373,7 @@ void SynthEngine::parameterChanged(const juce::String& id, float v)
 void SynthEngine::timerCallback()
 {
     // While MIDI learn is on (or a step is still loading) the request waits for a later run.
-    if (! presetStepRequested.load(std::memory_order_acquire) || paramHelper->midiLearn || presetStepBusy)
+    if (!presetStepRequested.load(std::memory_order_acquire) || paramHelper->midiLearn || presetStepBusy)
         return;
     presetStepRequested.store(false, std::memory_order_relaxed);
     presetStepBusy = true;
@@ -427,11 +427,13 @@ bool SynthEngine::mayStartResting(bool manualSidePlays) const noexcept
 {
     const auto& p = *paramHelper;
     const auto& voices = *voiceController;
-    const bool sideAtRest = manualSidePlays ? voices.manualController->atRest : voices.autoController->isAtRest();
-    return sideAtRest && p.attackSmoother.isSettledAt(p.adsrAttack)
-           && p.decaySmoother.isSettledAt(p.adsrDecay) && p.sustainSmoother.isSettledAt(p.adsrSustain)
-           && p.fmIntensitySmoother.isSettledAt(p.fmIntensity) && p.filterKeyboardSmoother.isSettledAt(p.filterKeyboard)
-           && p.volumeSmoother.isSettledAt(p.volume) && (p.distortionAmount == 0.0f || distortion.isAtRest());
+    const bool sideAtRest =
+        manualSidePlays ? voices.manualController->atRest : voices.autoController->isAtRest();
+    return sideAtRest && p.attackSmoother.isSettledAt(p.adsrAttack) &&
+           p.decaySmoother.isSettledAt(p.adsrDecay) && p.sustainSmoother.isSettledAt(p.adsrSustain) &&
+           p.fmIntensitySmoother.isSettledAt(p.fmIntensity) &&
+           p.filterKeyboardSmoother.isSettledAt(p.filterKeyboard) && p.volumeSmoother.isSettledAt(p.volume) &&
+           (p.distortionAmount == 0.0f || distortion.isAtRest());
 }
 
 bool SynthEngine::restSample(float* left, float* right) noexcept
@@ -509,5 +511,5 @@ void SynthEngine::renderSample(float* left, float* right)
     *right = out;
 
     resting = mayStartResting(manualSidePlays);
-    playersResting = ! manualSidePlays;
+    playersResting = !manualSidePlays;
 }

@@ -272,9 +272,8 @@ SynthVoice::Stage SynthVoice::beginSample(float& filterInput, VoiceFilter::Contr
     {
         const float attack = params.adsrAttackSmoothed + 0.00017f;
         const float decay = decayFactor * params.adsrDecaySmoothed;
-        const auto release = [this]() -> double {
-            return params.adsrRelease + (sampleVcaEnvelope ? 0.00014f : 0.00028f);
-        };
+        const auto release = [this]() -> double
+        { return params.adsrRelease + (sampleVcaEnvelope ? 0.00014f : 0.00028f); };
         filterEnvelopeValue = static_cast<float>(
             filterEnvelope.tick(sampleGate, attack, decay, params.adsrSustainSmoothed, release));
     }

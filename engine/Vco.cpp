@@ -56,9 +56,8 @@ void Vco::process(float* out, float pitch, float envelope) noexcept
 
     const double twiceFrequencyOverRate =
         2.0 * static_cast<double>(frequency) / static_cast<double>(sampleRate);
-    const auto width = [this, envelope] {
-        return pulseWidth(params.dcoPwmValue, params.dcoPwmMode, params.lfoTriangle, envelope);
-    };
+    const auto width = [this, envelope]
+    { return pulseWidth(params.dcoPwmValue, params.dcoPwmMode, params.lfoTriangle, envelope); };
     pulseOut = pulse.getNextSampleWithPhase(phaseMain, frequency, width, twiceFrequencyOverRate);
 
     const float residual = saw.advance(phaseMain, frequency);

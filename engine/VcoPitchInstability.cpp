@@ -33,7 +33,8 @@ void scaledSines(const float* phases, float scale, const float* offset, float* o
         const __m128 s = _mm_sub_ps(_mm_mul_ps(_mm_add_ps(k, half), _mm_set1_ps(6.2831855f)), x);
         const __m128 y = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(1.2732395f), s),
                                     _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.40528473f), s), absOf(s)));
-        const __m128 sine = _mm_mul_ps(y, _mm_add_ps(_mm_set1_ps(0.7763302f), _mm_mul_ps(_mm_set1_ps(0.2230851f), absOf(y))));
+        const __m128 sine =
+            _mm_mul_ps(y, _mm_add_ps(_mm_set1_ps(0.7763302f), _mm_mul_ps(_mm_set1_ps(0.2230851f), absOf(y))));
         __m128 r = _mm_mul_ps(_mm_set1_ps(scale), sine);
         if (offset != nullptr)
             r = _mm_add_ps(_mm_load_ps(offset + i), r);

@@ -35,10 +35,10 @@ private:
     float phase3 = 0.0f;
     float rate = 0.0f;
     // The block: each sample's value and its phases afterwards (a rate change restarts from them).
-    alignas(16) float values[blockLength] {};
-    alignas(16) float phases1[blockLength] {};
-    alignas(16) float phases2[blockLength] {};
-    alignas(16) float phases3[blockLength] {};
+    alignas(16) float values[blockLength]{};
+    alignas(16) float phases1[blockLength]{};
+    alignas(16) float phases2[blockLength]{};
+    alignas(16) float phases3[blockLength]{};
     int position = 0;
     int computed = 0;
 };

@@ -54,7 +54,8 @@ void VoiceController::beginSample()
     // Also here for callers that drive the engine without the processor's block.
     markAudioThread();
 
-    if (pendingReleaseAll.load(std::memory_order_relaxed) && pendingReleaseAll.exchange(false, std::memory_order_acquire))
+    if (pendingReleaseAll.load(std::memory_order_relaxed) &&
+        pendingReleaseAll.exchange(false, std::memory_order_acquire))
         applyReleaseAll();
 
     for (int word = 0; word < 2; ++word)

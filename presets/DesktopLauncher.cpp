@@ -55,11 +55,15 @@ bool launchDetached(const juce::StringArray& arguments)
 
     close(status[1]);
     int childStatus = 0;
-    while (waitpid(child, &childStatus, 0) < 0 && errno == EINTR) {}
+    while (waitpid(child, &childStatus, 0) < 0 && errno == EINTR)
+    {
+    }
 
     char failed = 0;
     ssize_t got;
-    while ((got = read(status[0], &failed, 1)) < 0 && errno == EINTR) {}
+    while ((got = read(status[0], &failed, 1)) < 0 && errno == EINTR)
+    {
+    }
     close(status[0]);
 
     return WIFEXITED(childStatus) && WEXITSTATUS(childStatus) == 0 && got == 0;

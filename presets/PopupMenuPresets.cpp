@@ -4,8 +4,9 @@
 
 namespace
 {
-void addFolder(juce::PopupMenu& menu, std::map<int, juce::String>& idToPath, const PresetFolderLister::Folder& folder,
-               const juce::String& currentPath, int& dirCounter, int& itemCounter)
+void addFolder(juce::PopupMenu& menu, std::map<int, juce::String>& idToPath,
+               const PresetFolderLister::Folder& folder, const juce::String& currentPath, int& dirCounter,
+               int& itemCounter)
 {
     if (dirCounter++ >= PopupMenuPresets::maxFolders)
         return;
@@ -32,11 +33,11 @@ void addFolder(juce::PopupMenu& menu, std::map<int, juce::String>& idToPath, con
 }
 } // namespace
 
-void PopupMenuPresets::addFilesToMenu(juce::PopupMenu* menu, std::map<int, juce::String>& idToPath, juce::String dir,
-                                      juce::String extension, juce::String currentPath, int, int& dirCounter,
-                                      int& itemCounter)
+void PopupMenuPresets::addFilesToMenu(juce::PopupMenu* menu, std::map<int, juce::String>& idToPath,
+                                      juce::String dir, juce::String extension, juce::String currentPath, int,
+                                      int& dirCounter, int& itemCounter)
 {
-    if (menu == nullptr || dir.isEmpty() || ! juce::File::isAbsolutePath(dir))
+    if (menu == nullptr || dir.isEmpty() || !juce::File::isAbsolutePath(dir))
         return;
 
     const auto tree = PresetFolderLister::listTree(juce::File(dir), "*." + extension);

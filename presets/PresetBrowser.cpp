@@ -60,11 +60,13 @@ void PresetBrowser::presetSave(ZarnCore& core)
 
 void PresetBrowser::launchSave(ZarnCore& core, const juce::File& proposed)
 {
-    auto chooser = std::make_unique<juce::FileChooser>("Save preset.", proposed, presetWildcard(), true, false, nullptr);
+    auto chooser =
+        std::make_unique<juce::FileChooser>("Save preset.", proposed, presetWildcard(), true, false, nullptr);
     launch(std::move(chooser),
-           juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-               | juce::FileBrowserComponent::warnAboutOverwriting,
-           [this, &core](const juce::FileChooser& finished) {
+           juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+               juce::FileBrowserComponent::warnAboutOverwriting,
+           [this, &core](const juce::FileChooser& finished)
+           {
                const auto chosen = finished.getResult();
                if (chosen.getFullPathName().isNotEmpty())
                    saveChosenFile(core, chosen);
@@ -75,16 +77,18 @@ void PresetBrowser::saveChosenFile(ZarnCore& core, const juce::File& chosen)
 {
     const auto extension = "." + presetFileNameExtension;
     auto target = chosen;
-    if (! chosen.getFileExtension().equalsIgnoreCase(extension))
+    if (!chosen.getFileExtension().equalsIgnoreCase(extension))
         target = juce::File(chosen.getFullPathName() + extension);
 
     if (target != chosen && target.exists())
     {
         // Not from inside the finishing chooser's callback: the new launch deletes that chooser.
-        juce::MessageManager::callAsync([weak = juce::WeakReference<PresetBrowser>(this), &core, target] {
-            if (auto* self = weak.get())
-                self->launchSave(core, target);
-        });
+        juce::MessageManager::callAsync(
+            [weak = juce::WeakReference<PresetBrowser>(this), &core, target]
+            {
+                if (auto* self = weak.get())
+                    self->launchSave(core, target);
+            });
         return;
     }
 
@@ -101,13 +105,15 @@ void PresetBrowser::saveChosenFile(ZarnCore& core, const juce::File& chosen)
 void PresetBrowser::presetLoad(ZarnCore& core, bool sequencerOnly)
 {
     auto chooser = std::make_unique<juce::FileChooser>("Please choose a valid preset.",
-                                                       fileAt(core.getDefaultPresetDirectory()), presetWildcard(),
-                                                       true, false, nullptr);
-    launch(std::move(chooser), openFlags, [&core, sequencerOnly](const juce::FileChooser& finished) {
-        const auto chosen = finished.getResult();
-        if (chosen.getFullPathName().isNotEmpty())
-            core.loadPresetByFile(chosen, true, sequencerOnly);
-    });
+                                                       fileAt(core.getDefaultPresetDirectory()),
+                                                       presetWildcard(), true, false, nullptr);
+    launch(std::move(chooser), openFlags,
+           [&core, sequencerOnly](const juce::FileChooser& finished)
+           {
+               const auto chosen = finished.getResult();
+               if (chosen.getFullPathName().isNotEmpty())
+                   core.loadPresetByFile(chosen, true, sequencerOnly);
+           });
 }
 
 void PresetBrowser::scalaTuningLoad(ZarnCore& core)
@@ -123,10 +129,13 @@ void PresetBrowser::scalaTuningLoad(ZarnCore& core)
     if (const auto last = fileAt(lastTuning); last != juce::File() && last.exists())
         start = last;
 
-    auto chooser = std::make_unique<juce::FileChooser>("Please choose a tun file.", start, "*.tun", true, false, nullptr);
-    launch(std::move(chooser), openFlags, [&core](const juce::FileChooser& finished) {
-        const auto chosen = finished.getResult();
-        if (chosen.getFullPathName().isNotEmpty())
-            TuningFileReader::load(chosen, *core.getSynthEngine().paramHelper, core.getProperties());
-    });
+    auto chooser = std::make_unique<juce::FileChooser>("Please choose a tun file.", start, "*.tun", true,
+                                                       false, nullptr);
+    launch(std::move(chooser), openFlags,
+           [&core](const juce::FileChooser& finished)
+           {
+               const auto chosen = finished.getResult();
+               if (chosen.getFullPathName().isNotEmpty())
+                   TuningFileReader::load(chosen, *core.getSynthEngine().paramHelper, core.getProperties());
+           });
 }

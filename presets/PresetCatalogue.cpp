@@ -49,7 +49,7 @@ void applyFolderRule(PresetData& row)
 
 bool loadXmlData(PresetData& row)
 {
-    if (row.path.isEmpty() || ! juce::File::isAbsolutePath(row.path))
+    if (row.path.isEmpty() || !juce::File::isAbsolutePath(row.path))
         return false;
     const auto document = SafeXml::parseFile(juce::File(row.path));
     if (document == nullptr)
@@ -75,24 +75,24 @@ PresetData makeRow(int index, const juce::File& root, const juce::File& file,
 
 bool Filter::accepts(const PresetData& row) const
 {
-    if (favouritesOnly && ! row.favourite)
+    if (favouritesOnly && !row.favourite)
         return false;
 
-    if (! bankFilter.isEmpty())
+    if (!bankFilter.isEmpty())
     {
         bool found = false;
         for (const auto& entry : bankFilter)
             found = found || entry.equalsIgnoreCase(row.bankKey);
-        if (! found)
+        if (!found)
             return false;
     }
 
-    if (! tagFilter.isEmpty())
+    if (!tagFilter.isEmpty())
     {
         bool found = false;
         for (const auto& entry : tagFilter)
             found = found || row.tags.contains(entry, true);
-        if (! found)
+        if (!found)
             return false;
     }
 
@@ -119,7 +119,8 @@ std::vector<BankDescription> getBanks(const juce::Array<PresetData>& catalogue)
         seen.add(row.bankKey);
         banks.push_back({row.bankKey, row.bankDisplayName});
     }
-    std::stable_sort(banks.begin(), banks.end(), [](const BankDescription& a, const BankDescription& b)
+    std::stable_sort(banks.begin(), banks.end(),
+                     [](const BankDescription& a, const BankDescription& b)
                      { return a.bankDisplayName.compareIgnoreCase(b.bankDisplayName) < 0; });
     return banks;
 }
@@ -142,12 +143,13 @@ juce::StringArray getTags(const juce::Array<PresetData>& catalogue)
 
 int PresetDataSorter::compareElements(const PresetData& a, const PresetData& b) const
 {
-    const auto firstTag = [](const PresetData& row) { return row.tags.isEmpty() ? juce::String() : row.tags[0]; };
+    const auto firstTag = [](const PresetData& row)
+    { return row.tags.isEmpty() ? juce::String() : row.tags[0]; };
     switch (columnId)
     {
     case favouriteColumn:
         // Favourites first in both directions.
-        return (int) b.favourite - (int) a.favourite;
+        return (int)b.favourite - (int)a.favourite;
     case nameColumn:
         return a.name.compareNatural(b.name, false) * direction;
     case tagsColumn:
@@ -183,7 +185,7 @@ public:
         rows.ensureStorageAllocated(files.size());
         for (int i = 0; i < files.size(); ++i)
         {
-            if (shouldExit() || ! scanner.isCurrent(generation))
+            if (shouldExit() || !scanner.isCurrent(generation))
                 return jobHasFinished;
             rows.add(PresetCatalogue::makeRow(i, root, files.getReference(i), favourites));
         }
@@ -223,7 +225,7 @@ void PresetCatalogueScanner::publish(int generation, juce::Array<PresetData>&& r
     {
         const juce::ScopedLock lock(publishLock);
         // A newer scan may have started while this one read its last file.
-        if (! isCurrent(generation))
+        if (!isCurrent(generation))
             return;
         publishedGeneration = generation;
         publishedRows = std::move(rows);

@@ -98,7 +98,8 @@ public:
     ~PresetCatalogueScanner();
 
     // Starts reading `files` (message thread); a scan still running is abandoned.
-    void start(const juce::File& root, const juce::Array<juce::File>& files, const juce::StringArray& favouriteKeys);
+    void start(const juce::File& root, const juce::Array<juce::File>& files,
+               const juce::StringArray& favouriteKeys);
 
     // Moves the rows of the newest scan into `rows` when that scan has finished and was not yet
     // taken; returns whether it did.

@@ -43,8 +43,9 @@ void PresetChooser::mouseDown(const juce::MouseEvent&)
     if (core == nullptr)
         return;
 
-    buildMenu().showMenuAsync(juce::PopupMenu::Options().withTargetComponent(this).withMinimumWidth(getWidth()),
-                              juce::ModalCallbackFunction::forComponent(optionsMenuStaticCallback, this));
+    buildMenu().showMenuAsync(
+        juce::PopupMenu::Options().withTargetComponent(this).withMinimumWidth(getWidth()),
+        juce::ModalCallbackFunction::forComponent(optionsMenuStaticCallback, this));
 }
 
 juce::PopupMenu PresetChooser::buildMenu()
@@ -63,7 +64,8 @@ juce::PopupMenu PresetChooser::buildMenu()
     menu.addItem(loadPresetId, "Load Preset...");
     menu.addItem(setDefaultPresetId, "Set as Default Preset");
     menu.addItem(loadDefaultPresetId, "Load Default Preset");
-    menu.addItem(midiProgramChangeId, "Disable MIDI Prg Change", true, properties.isMidiProgramChangeDisabled());
+    menu.addItem(midiProgramChangeId, "Disable MIDI Prg Change", true,
+                 properties.isMidiProgramChangeDisabled());
     menu.addItem(midiOutputId, "Disable MIDI output", true, properties.isMidiOutputDisabled());
     menu.addItem(audioOutputId, "Disable audio output", true, helper.engineOff.get());
 
@@ -81,8 +83,8 @@ juce::PopupMenu PresetChooser::buildMenu()
 
     int dirCounter = 0;
     int itemCounter = 0;
-    PopupMenuPresets::addFilesToMenu(&menu, idToPath, core->getDefaultPresetDirectory(), presetFileNameExtension,
-                                     currentPath, 0, dirCounter, itemCounter);
+    PopupMenuPresets::addFilesToMenu(&menu, idToPath, core->getDefaultPresetDirectory(),
+                                     presetFileNameExtension, currentPath, 0, dirCounter, itemCounter);
     return menu;
 }
 
@@ -101,7 +103,7 @@ void PresetChooser::refreshName()
         return;
 
     const auto name = core->getProgramNameInternal();
-    if (! name.equalsIgnoreCase(presetName))
+    if (!name.equalsIgnoreCase(presetName))
     {
         presetName = name;
         repaint();
@@ -118,32 +120,56 @@ void PresetChooser::perform(int id)
 
     switch (id)
     {
-        case savePresetId: presetDialogs.presetSave(*core); return;
-        case loadPresetId: presetDialogs.presetLoad(*core, false); return;
-        case loadDefaultPresetId: loadDefaultPreset(); return;
-        case setDefaultPresetId: setDefaultPreset(); return;
-        case showPresetsFolderId: showPresetsFolder(); return;
-        case lockTuningId: helper.tuningLocked = ! helper.tuningLocked.get(); return;
-        // Through the settings object, which keeps the audio thread's view in step.
-        case midiProgramChangeId: properties.setMidiProgramChangeDisabled(! properties.isMidiProgramChangeDisabled()); return;
-        case mtsId: setParameter(*core, paramMtsEnabled, helper.mtsActive.get() ? 0.0f : 1.0f); return;
-        case loadTuningId: presetDialogs.scalaTuningLoad(*core); return;
-        case resetTuningId:
-            for (int n = 0; n < 128; ++n)
-                helper.noteToPitch[n] = (float) n;
-            helper.setTuningName({});
-            return;
-        case restoreSizeId: restoreOriginalSize(); return;
-        case audioOutputId:
-            if (auto* engineOff = core->getParams().getParameter(paramEngineOff))
-                engineOff->setValueNotifyingHost(engineOff->getValue() > 0.0f ? 0.0f : 1.0f);
-            return;
-        case midiOutputId: properties.setMidiOutputDisabled(! properties.isMidiOutputDisabled()); return;
-        default: break;
+    case savePresetId:
+        presetDialogs.presetSave(*core);
+        return;
+    case loadPresetId:
+        presetDialogs.presetLoad(*core, false);
+        return;
+    case loadDefaultPresetId:
+        loadDefaultPreset();
+        return;
+    case setDefaultPresetId:
+        setDefaultPreset();
+        return;
+    case showPresetsFolderId:
+        showPresetsFolder();
+        return;
+    case lockTuningId:
+        helper.tuningLocked = !helper.tuningLocked.get();
+        return;
+    // Through the settings object, which keeps the audio thread's view in step.
+    case midiProgramChangeId:
+        properties.setMidiProgramChangeDisabled(!properties.isMidiProgramChangeDisabled());
+        return;
+    case mtsId:
+        setParameter(*core, paramMtsEnabled, helper.mtsActive.get() ? 0.0f : 1.0f);
+        return;
+    case loadTuningId:
+        presetDialogs.scalaTuningLoad(*core);
+        return;
+    case resetTuningId:
+        for (int n = 0; n < 128; ++n)
+            helper.noteToPitch[n] = (float)n;
+        helper.setTuningName({});
+        return;
+    case restoreSizeId:
+        restoreOriginalSize();
+        return;
+    case audioOutputId:
+        if (auto* engineOff = core->getParams().getParameter(paramEngineOff))
+            engineOff->setValueNotifyingHost(engineOff->getValue() > 0.0f ? 0.0f : 1.0f);
+        return;
+    case midiOutputId:
+        properties.setMidiOutputDisabled(!properties.isMidiOutputDisabled());
+        return;
+    default:
+        break;
     }
 
     if (id >= PopupMenuPresets::firstPresetId)
-        if (const auto entry = idToPath.find(id); entry != idToPath.end() && juce::File::isAbsolutePath(entry->second))
+        if (const auto entry = idToPath.find(id);
+            entry != idToPath.end() && juce::File::isAbsolutePath(entry->second))
             core->loadPresetByFile(juce::File(entry->second), true, false);
 }
 
@@ -157,7 +183,9 @@ void PresetChooser::loadDefaultPreset()
     }
 
     // No default preset anywhere: every parameter back to its default, name and path kept.
-    for (juce::HashMap<juce::String, juce::RangedAudioParameter*>::Iterator it(core->getParams().parameterMap); it.next();)
+    for (juce::HashMap<juce::String, juce::RangedAudioParameter*>::Iterator it(
+             core->getParams().parameterMap);
+         it.next();)
     {
         auto* parameter = static_cast<juce::AudioProcessorParameter*>(it.getValue());
         const auto value = parameter->getDefaultValue();
@@ -172,20 +200,22 @@ void PresetChooser::setDefaultPreset()
     auto& properties = core->getProperties();
     const auto document = core->getCurrentProgramStateInformationAsXml({});
     const auto folder = properties.getDefaultPresetDirectory();
-    if (! juce::File::isAbsolutePath(folder))
+    if (!juce::File::isAbsolutePath(folder))
         return;
 
-    const juce::File target(juce::File::addTrailingSeparator(folder) + "default." + properties.presetExtension);
+    const juce::File target(juce::File::addTrailingSeparator(folder) + "default." +
+                            properties.presetExtension);
     PresetFileText::write(target, document);
 }
 
 void PresetChooser::showPresetsFolder()
 {
     const auto folder = core->getDefaultPresetDirectory();
-    if (folder.isEmpty() || ! juce::File::isAbsolutePath(folder) || ! juce::File(folder).exists() || ! launchProcess)
+    if (folder.isEmpty() || !juce::File::isAbsolutePath(folder) || !juce::File(folder).exists() ||
+        !launchProcess)
         return;
 
-    launchProcess({ "xdg-open", juce::File(folder).getFullPathName() });
+    launchProcess({"xdg-open", juce::File(folder).getFullPathName()});
 }
 
 void PresetChooser::restoreOriginalSize()

@@ -20,7 +20,7 @@ void PresetComponent::initialize(ZarnCore& core, juce::Component* editor)
 
     presetDownButton.initialize(1, true, false);
     presetUpButton.initialize(0, true, false);
-    for (auto* arrow : { &presetDownButton, &presetUpButton })
+    for (auto* arrow : {&presetDownButton, &presetUpButton})
     {
         arrow->setToggleState(false, juce::dontSendNotification);
         addAndMakeVisible(*arrow);
@@ -30,8 +30,10 @@ void PresetComponent::initialize(ZarnCore& core, juce::Component* editor)
     addAndMakeVisible(chooser);
 
     auto& tree = *core.getParams().hostTree;
-    presetDownAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, paramPresetDown, presetDownButton);
-    presetUpAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(tree, paramPresetUp, presetUpButton);
+    presetDownAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(
+        tree, paramPresetDown, presetDownButton);
+    presetUpAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(
+        tree, paramPresetUp, presetUpButton);
 }
 
 void PresetComponent::resized()

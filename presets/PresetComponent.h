@@ -18,7 +18,10 @@ public:
     static constexpr int stripWidth = 300;
     static constexpr int stripHeight = 28;
     static constexpr int stripY = 13;
-    static juce::Rectangle<int> stripBounds(int panelWidth) { return { panelWidth / 2 - 130, stripY, stripWidth, stripHeight }; }
+    static juce::Rectangle<int> stripBounds(int panelWidth)
+    {
+        return {panelWidth / 2 - 130, stripY, stripWidth, stripHeight};
+    }
 
     PresetComponent();
     ~PresetComponent() override;

@@ -17,7 +17,7 @@ juce::StringArray splitKeys(const juce::String& text)
 
 juce::StringArray readKeys(const juce::File& file)
 {
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         return {};
     return splitKeys(file.loadFileAsString());
 }
@@ -66,10 +66,10 @@ bool write(const juce::File& file, const juce::String& text)
     juce::TemporaryFile temporary(file, juce::TemporaryFile::useHiddenFile);
     {
         juce::FileOutputStream out(temporary.getFile());
-        if (! out.openedOk())
+        if (!out.openedOk())
             return false;
         // Written as is: no byte-order mark, no line-end translation.
-        if (! out.write(text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        if (!out.write(text.toRawUTF8(), text.getNumBytesAsUTF8()))
             return false;
         out.flush();
         if (out.getStatus().failed())

@@ -14,14 +14,19 @@ namespace
 {
 bool isSameFile(const juce::File& a, const juce::File& b)
 {
-    struct stat infoA {}, infoB {};
-    return ::stat(a.getFullPathName().toRawUTF8(), &infoA) == 0 && ::stat(b.getFullPathName().toRawUTF8(), &infoB) == 0
-           && infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
+    struct stat infoA
+    {
+    }, infoB{};
+    return ::stat(a.getFullPathName().toRawUTF8(), &infoA) == 0 &&
+           ::stat(b.getFullPathName().toRawUTF8(), &infoB) == 0 && infoA.st_dev == infoB.st_dev &&
+           infoA.st_ino == infoB.st_ino;
 }
 
 bool exists(const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     // lstat: a dangling link is something too.
     return ::lstat(file.getFullPathName().toRawUTF8(), &info) == 0;
 }
@@ -45,7 +50,7 @@ juce::File renameTarget(const juce::File& oldFile, const juce::String& newName)
 
 bool moveWithoutReplacing(const juce::File& from, const juce::File& to)
 {
-    if (from == juce::File() || to == juce::File() || ! exists(from))
+    if (from == juce::File() || to == juce::File() || !exists(from))
         return false;
     const auto source = from.getFullPathName().toRawUTF8();
     const auto target = to.getFullPathName().toRawUTF8();
@@ -67,7 +72,7 @@ juce::String normaliseTags(const juce::String& typed)
     for (auto word : juce::StringArray::fromTokens(text, " ", ""))
     {
         word = word.trim();
-        if (word.isNotEmpty() && ! words.contains(word, true))
+        if (word.isNotEmpty() && !words.contains(word, true))
             words.add(word);
     }
     return words.joinIntoString(" ");
@@ -75,8 +80,11 @@ juce::String normaliseTags(const juce::String& typed)
 
 WriteResult writeMetadata(const juce::File& file, const MetadataEdits& edits)
 {
-    struct stat info {};
-    if (file == juce::File() || ::stat(file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG(info.st_mode))
+    struct stat info
+    {
+    };
+    if (file == juce::File() || ::stat(file.getFullPathName().toRawUTF8(), &info) != 0 ||
+        !S_ISREG(info.st_mode))
         return WriteResult::missing;
     auto document = SafeXml::parseFile(file);
     if (document == nullptr)

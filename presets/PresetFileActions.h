@@ -30,8 +30,8 @@ struct MetadataEdits
 enum class WriteResult
 {
     written,
-    missing,     // no regular file at that path
-    unreadable,  // not a document; left as it was
+    missing,    // no regular file at that path
+    unreadable, // not a document; left as it was
     writeFailed
 };
 

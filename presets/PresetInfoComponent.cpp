@@ -2,14 +2,16 @@
 
 #include "presets/ZarnPresetListBox.h"
 
-PresetInfoComponent::PresetInfoComponent(ZarnPresetListBox& tableModel, const juce::Font& browserFont, float infoScale,
-                                         juce::Button& saveButton, juce::Component&)
+PresetInfoComponent::PresetInfoComponent(ZarnPresetListBox& tableModel, const juce::Font& browserFont,
+                                         float infoScale, juce::Button& saveButton, juce::Component&)
     : listBox(tableModel), font(browserFont), scale(infoScale), saveEditsButton(saveButton)
 {
     font.setStyleFlags(juce::Font::plain);
 
-    const std::pair<juce::Label*, const char*> labels[] = {
-        {&authorLabel, "Author:"}, {&soundbankLabel, "Soundbank:"}, {&tagsLabel, "Tags:"}, {&descriptionLabel, "Description:"}};
+    const std::pair<juce::Label*, const char*> labels[] = {{&authorLabel, "Author:"},
+                                                           {&soundbankLabel, "Soundbank:"},
+                                                           {&tagsLabel, "Tags:"},
+                                                           {&descriptionLabel, "Description:"}};
     for (const auto& [label, text] : labels)
     {
         label->setText(text, juce::dontSendNotification);
@@ -84,7 +86,7 @@ void PresetInfoComponent::setScaling(float newScale)
 void PresetInfoComponent::textEditorTextChanged(juce::TextEditor& editor)
 {
     const auto path = listBox.getSelectedRecord().path;
-    if (path.isEmpty() || ! juce::File::isAbsolutePath(path) || ! juce::File(path).existsAsFile())
+    if (path.isEmpty() || !juce::File::isAbsolutePath(path) || !juce::File(path).existsAsFile())
         return;
 
     if (&editor == &authorEditor)
@@ -104,11 +106,11 @@ void PresetInfoComponent::resized()
 {
     const float s = scale;
     const int width = getWidth();
-    const int lw = (int) (130.0f * s);
-    const int r = (int) (32.0f * s);
-    const int g = (int) (2.0f * s);
+    const int lw = (int)(130.0f * s);
+    const int r = (int)(32.0f * s);
+    const int g = (int)(2.0f * s);
     const int columns = width > 350 ? 2 : 1;
-    const int ew = (int) ((float) width / (float) columns - (float) lw);
+    const int ew = (int)((float)width / (float)columns - (float)lw);
 
     soundbankLabel.setBounds(0, 0, lw, r);
     soundbankEditor.setBounds(lw, 0, ew, r);
@@ -117,7 +119,7 @@ void PresetInfoComponent::resized()
 
     if (columns == 2)
     {
-        const int x2 = lw + ew + (int) (4.0f * s);
+        const int x2 = lw + ew + (int)(4.0f * s);
         authorLabel.setBounds(x2, 0, lw, r);
         authorEditor.setBounds(x2 + lw, 0, ew, r);
         descriptionLabel.setBounds(x2, r + g, lw, r);

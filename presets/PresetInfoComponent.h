@@ -10,8 +10,8 @@ class ZarnPresetListBox;
 class PresetInfoComponent : public juce::Component, public juce::TextEditor::Listener
 {
 public:
-    PresetInfoComponent(ZarnPresetListBox& listBox, const juce::Font& font, float scale, juce::Button& saveEditsButton,
-                        juce::Component& browser);
+    PresetInfoComponent(ZarnPresetListBox& listBox, const juce::Font& font, float scale,
+                        juce::Button& saveEditsButton, juce::Component& browser);
     ~PresetInfoComponent() override;
 
     // Shows the selected row (or empty fields) and clears the edit marks.

@@ -14,13 +14,13 @@ namespace
 // The text of the section to read, or nothing when the file has neither header.
 std::optional<juce::String> findSection(const juce::String& text)
 {
-    for (const char* header : { "[Exact Tuning]", "[Tuning]" })
+    for (const char* header : {"[Exact Tuning]", "[Tuning]"})
     {
         const int start = text.indexOfIgnoreCase(header);
         if (start < 0)
             continue;
 
-        const auto rest = text.substring(start + (int) std::strlen(header));
+        const auto rest = text.substring(start + (int)std::strlen(header));
         const int end = rest.indexOfChar('[');
         return end < 0 ? rest : rest.substring(0, end);
     }
@@ -43,16 +43,16 @@ int readNoteNumber(const juce::String& text)
     }
 
     juce::int64 value = 0;
-    constexpr juce::int64 limit = (juce::int64) std::numeric_limits<int>::max() + 1;
+    constexpr juce::int64 limit = (juce::int64)std::numeric_limits<int>::max() + 1;
     while (p.isDigit())
     {
-        value = std::min(limit, value * 10 + (juce::int64) (*p - '0'));
+        value = std::min(limit, value * 10 + (juce::int64)(*p - '0'));
         ++p;
     }
 
     value = negative ? -value : value;
-    return (int) juce::jlimit((juce::int64) std::numeric_limits<int>::min(),
-                              (juce::int64) std::numeric_limits<int>::max(), value);
+    return (int)juce::jlimit((juce::int64)std::numeric_limits<int>::min(),
+                             (juce::int64)std::numeric_limits<int>::max(), value);
 }
 
 // Split at every "=", empty parts kept.
@@ -78,9 +78,9 @@ namespace TuningFileReader
 {
 Table identity()
 {
-    Table table {};
+    Table table{};
     for (int n = 0; n < numNotes; ++n)
-        table[(size_t) n] = (float) n;
+        table[(size_t)n] = (float)n;
     return table;
 }
 
@@ -88,7 +88,7 @@ Table parse(const juce::String& text)
 {
     auto table = identity();
     const auto section = findSection(text);
-    if (! section)
+    if (!section)
         return table;
 
     // Lines end at line feeds only; the trim takes a carriage return with it.
@@ -97,7 +97,7 @@ Table parse(const juce::String& text)
     for (auto line : lines)
     {
         line = line.trim();
-        if (line.startsWith(";") || ! line.startsWith("note"))
+        if (line.startsWith(";") || !line.startsWith("note"))
             continue;
 
         const auto parts = splitAtEquals(line.replace("note", "").trim());
@@ -107,18 +107,19 @@ Table parse(const juce::String& text)
         const int note = readNoteNumber(parts[0]);
         // Locale-independent, stops at the first character that cannot continue the number.
         const double cents = parts[1].getDoubleValue();
-        const float pitch = (float) cents * 0.01f;
+        const float pitch = (float)cents * 0.01f;
 
         // Infinity and NaN fail here too: a pitch the oscillators cannot play is no tuning.
-        if (note >= 0 && note < numNotes && std::isfinite(pitch) && pitch >= 0.0f && pitch <= maxPitchSemitones)
-            table[(size_t) note] = pitch;
+        if (note >= 0 && note < numNotes && std::isfinite(pitch) && pitch >= 0.0f &&
+            pitch <= maxPitchSemitones)
+            table[(size_t)note] = pitch;
     }
     return table;
 }
 
 juce::String readText(const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > maxFileBytes)
+    if (!file.existsAsFile() || file.getSize() > maxFileBytes)
         return {};
     return file.loadFileAsString();
 }
@@ -129,9 +130,10 @@ void load(const juce::File& file, ParamHelper& paramHelper, ZarnPropertiesBase& 
 
     paramHelper.tuningLocked = false;
     for (int n = 0; n < numNotes; ++n)
-        paramHelper.noteToPitch[n] = table[(size_t) n];
+        paramHelper.noteToPitch[n] = table[(size_t)n];
     paramHelper.setTuningName(file.getFileName());
 
-    properties.setProperty(tuningDirectoryProperty, file.getFullPathName() + juce::File::getSeparatorString());
+    properties.setProperty(tuningDirectoryProperty,
+                           file.getFullPathName() + juce::File::getSeparatorString());
 }
 } // namespace TuningFileReader

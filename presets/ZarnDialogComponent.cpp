@@ -2,11 +2,12 @@
 
 #include "look/ZarnLookAndFeelBase.h"
 
-ZarnDialogComponent::ZarnDialogComponent(juce::Component* ownerComponent, const juce::String& question, float scale,
-                                         const juce::StringArray& answers, float textHeight,
+ZarnDialogComponent::ZarnDialogComponent(juce::Component* ownerComponent, const juce::String& question,
+                                         float scale, const juce::StringArray& answers, float textHeight,
                                          std::function<void(int)> resultFunction)
-    : owner(ownerComponent), message(question), boxWidth((int) (600.0f * scale)), boxHeight((int) (300.0f * scale)),
-      fontHeight(textHeight), buttonHeight((int) (textHeight * 2.4f)), onResult(std::move(resultFunction))
+    : owner(ownerComponent), message(question), boxWidth((int)(600.0f * scale)),
+      boxHeight((int)(300.0f * scale)), fontHeight(textHeight), buttonHeight((int)(textHeight * 2.4f)),
+      onResult(std::move(resultFunction))
 {
     for (const auto& answer : answers)
     {
@@ -20,7 +21,7 @@ ZarnDialogComponent::ZarnDialogComponent(juce::Component* ownerComponent, const 
 ZarnDialogComponent::~ZarnDialogComponent()
 {
     onResult = nullptr;
-    while (! buttons.isEmpty())
+    while (!buttons.isEmpty())
         buttons.removeLast();
 }
 
@@ -29,9 +30,10 @@ void ZarnDialogComponent::resized()
     box = {(getWidth() - boxWidth) / 2, (getHeight() - boxHeight) / 2, boxWidth, boxHeight};
     if (buttons.isEmpty())
         return;
-    const int share = (int) ((float) boxWidth / (float) buttons.size());
+    const int share = (int)((float)boxWidth / (float)buttons.size());
     for (int j = 0; j < buttons.size(); ++j)
-        buttons[j]->setBounds(box.getX() + j * share, box.getBottom() - buttonHeight, share - 1, buttonHeight);
+        buttons[j]->setBounds(box.getX() + j * share, box.getBottom() - buttonHeight, share - 1,
+                              buttonHeight);
 }
 
 void ZarnDialogComponent::paint(juce::Graphics& g)
@@ -40,15 +42,17 @@ void ZarnDialogComponent::paint(juce::Graphics& g)
     g.setColour(juce::Colour(0xff121212));
     g.fillRoundedRectangle(box.toFloat(), 1.0f);
     g.setColour(juce::Colour(0xffaaaaaa));
-    g.setFont(ZarnLookAndFeelBase::getFont(fontHeight, juce::Font::plain, ZarnLookAndFeelBase::ZarnDefaultFontName));
-    const auto textArea = juce::Rectangle<int>(box.getX() + 40, box.getY() + 40, juce::jmax(0, box.getWidth() - 80),
-                                               juce::jmax(0, box.getHeight() - 80));
+    g.setFont(ZarnLookAndFeelBase::getFont(fontHeight, juce::Font::plain,
+                                           ZarnLookAndFeelBase::ZarnDefaultFontName));
+    const auto textArea =
+        juce::Rectangle<int>(box.getX() + 40, box.getY() + 40, juce::jmax(0, box.getWidth() - 80),
+                             juce::jmax(0, box.getHeight() - 80));
     g.drawFittedText(message, textArea, juce::Justification::centredTop, 4);
 }
 
 void ZarnDialogComponent::buttonClicked(juce::Button* button)
 {
-    if (! button->getToggleState())
+    if (!button->getToggleState())
         return;
     const int index = buttons.indexOf(static_cast<ZarnButton*>(button));
     // The overlay stays alive (the browser holds it) while the answer is carried out.

@@ -13,7 +13,8 @@ class ZarnDialogComponent : public juce::Component, public juce::Button::Listene
 {
 public:
     ZarnDialogComponent(juce::Component* owner, const juce::String& message, float scale,
-                        const juce::StringArray& answers, float fontHeight, std::function<void(int)> onResult);
+                        const juce::StringArray& answers, float fontHeight,
+                        std::function<void(int)> onResult);
     ~ZarnDialogComponent() override;
 
     void paint(juce::Graphics& g) override;

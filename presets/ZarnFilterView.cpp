@@ -11,12 +11,12 @@ juce::Font chipFont(float scale)
 
 int chipHeight(float scale)
 {
-    return (int) (32.0f * scale);
+    return (int)(32.0f * scale);
 }
 
 int chipWidth(const FilterComponent& chip, float scale)
 {
-    return (int) (40.0f * scale + chip.font.getStringWidthFloat(chip.displayName));
+    return (int)(40.0f * scale + chip.font.getStringWidthFloat(chip.displayName));
 }
 } // namespace
 
@@ -46,7 +46,7 @@ void FilterComponent::setScaling(float scale)
 
 void FilterComponent::mouseUp(const juce::MouseEvent&)
 {
-    selected = ! selected;
+    selected = !selected;
     repaint();
     sendChangeMessage();
 }
@@ -71,7 +71,7 @@ ZarnFilterViewList::~ZarnFilterViewList()
 {
     detachChips();
     // Last first, as the chips were made.
-    while (! chips.isEmpty())
+    while (!chips.isEmpty())
         chips.removeLast();
 }
 
@@ -85,7 +85,8 @@ void ZarnFilterViewList::detachChips()
     }
 }
 
-void ZarnFilterViewList::initializeAllComponents(const juce::StringArray& names, const juce::StringArray& displayNames)
+void ZarnFilterViewList::initializeAllComponents(const juce::StringArray& names,
+                                                 const juce::StringArray& displayNames)
 {
     std::map<juce::String, bool> wasSelected;
     for (auto* chip : chips)
@@ -116,15 +117,15 @@ juce::StringArray ZarnFilterViewList::getFilterStrings()
 
 void ZarnFilterViewList::showComponents()
 {
-    const int gap = juce::jmax(1, (int) (2.0f * scale));
-    const int pitch = (int) ((float) gap + 32.0f * scale);
+    const int gap = juce::jmax(1, (int)(2.0f * scale));
+    const int pitch = (int)((float)gap + 32.0f * scale);
     const float rightReserve = 20.0f * scale;
     int x = 0, y = 0;
     for (auto* chip : chips)
     {
         const int w = chip->getWidth();
         // A chip too wide for any line still starts a new one, leaving the line before it empty.
-        if ((float) x + rightReserve + (float) w > (float) layoutWidth)
+        if ((float)x + rightReserve + (float)w > (float)layoutWidth)
         {
             y += pitch;
             x = 0;
@@ -162,7 +163,7 @@ ZarnFilterView::~ZarnFilterView()
 
 void ZarnFilterView::setScaling(float scale)
 {
-    viewport.setScrollBarThickness((int) (20.0f * scale));
+    viewport.setScrollBarThickness((int)(20.0f * scale));
     list->scale = scale;
     for (auto* chip : list->chips)
         chip->setScaling(scale);

@@ -24,7 +24,7 @@ PresetData* firstWithPath(juce::Array<PresetData>& rows, const juce::String& pat
 void ZarnPresetBrowserComponent::openFolder()
 {
     const juce::File folder(rootPath);
-    if (rootPath.isEmpty() || ! juce::File::isAbsolutePath(rootPath) || ! folder.exists())
+    if (rootPath.isEmpty() || !juce::File::isAbsolutePath(rootPath) || !folder.exists())
         return;
     if (openInDesktop)
         openInDesktop(folder);
@@ -37,7 +37,7 @@ bool ZarnPresetBrowserComponent::renameSelected(const PresetData& record)
     const auto oldFile = juce::File(record.path);
     const auto newFile = PresetFileActions::renameTarget(oldFile, presetNameEditor.getText());
     // A name that is no file name here, or a move that fails, changes nothing at all.
-    if (newFile == juce::File() || ! moveFile(oldFile, newFile))
+    if (newFile == juce::File() || !moveFile(oldFile, newFile))
     {
         presetNameEditor.setText(record.name, false);
         return false;
@@ -85,11 +85,12 @@ void ZarnPresetBrowserComponent::saveEdits()
     for (int i = 0; i < selection.size(); ++i)
     {
         const int row = selection[i];
-        if (! juce::isPositiveAndBelow(row, listBox->shownRows.size()))
+        if (!juce::isPositiveAndBelow(row, listBox->shownRows.size()))
             continue;
         auto& shown = listBox->shownRows.getReference(row);
         // A file that has gone is skipped; the other selected presets are still written.
-        if (PresetFileActions::writeMetadata(juce::File(shown.path), edits) != PresetFileActions::WriteResult::written)
+        if (PresetFileActions::writeMetadata(juce::File(shown.path), edits) !=
+            PresetFileActions::WriteResult::written)
             continue;
         const auto oldKey = shown.getUniqueString();
         ZarnPresetListBox::loadXmlData(shown);
@@ -111,18 +112,19 @@ void ZarnPresetBrowserComponent::saveEdits()
 void ZarnPresetBrowserComponent::askToDeleteSelected()
 {
     const auto record = listBox->getSelectedRecord();
-    if (! isPresetFile(record.path))
+    if (!isPresetFile(record.path))
         return;
 
     // The answer retires the file the question named, whatever is selected by then.
     const auto path = record.path;
-    auto question = std::make_unique<ZarnDialogComponent>(
-        this, "Delete the Preset \"" + record.name + "\" ?", browserScale, juce::StringArray("CANCEL", "YES"),
-        font.getHeight(), [this, path](int answer)
-        {
-            if (answer >= 1)
-                retire(path);
-        });
+    auto question = std::make_unique<ZarnDialogComponent>(this, "Delete the Preset \"" + record.name + "\" ?",
+                                                          browserScale, juce::StringArray("CANCEL", "YES"),
+                                                          font.getHeight(),
+                                                          [this, path](int answer)
+                                                          {
+                                                              if (answer >= 1)
+                                                                  retire(path);
+                                                          });
     question->setBounds(getLocalBounds());
     question->setVisible(true);
     addAndMakeVisible(*question);
@@ -140,7 +142,8 @@ void ZarnPresetBrowserComponent::retire(const juce::String& path)
     }
 
     const juce::File file(path);
-    const auto target = properties.getUniqueFilename(file.getParentDirectory().getChildFile(file.getFileName() + ".deleted"));
+    const auto target =
+        properties.getUniqueFilename(file.getParentDirectory().getChildFile(file.getFileName() + ".deleted"));
     moveFile(file, target);
 
     const auto next = listBox->getSelectedRecord().path;
@@ -155,12 +158,12 @@ void ZarnPresetBrowserComponent::retire(const juce::String& path)
 void ZarnPresetBrowserComponent::duplicateSelected()
 {
     const auto record = listBox->getSelectedRecord();
-    if (! isPresetFile(record.path))
+    if (!isPresetFile(record.path))
         return;
 
     const juce::File original(record.path);
     const auto copy = properties.getUniqueFilename(original);
-    const bool copied = copy != original && ! copy.exists() && original.copyFileTo(copy);
+    const bool copied = copy != original && !copy.exists() && original.copyFileTo(copy);
 
     readAllPresets(true);
     if (copied)

@@ -15,8 +15,8 @@ juce::String svgText(const char* data, int size)
     return juce::String::createStringFromData(data, size);
 }
 
-std::unique_ptr<ZarnIconButtonComponent> iconButton(const char* data, int size, juce::Colour icon, juce::Colour over,
-                                                    bool momentary)
+std::unique_ptr<ZarnIconButtonComponent> iconButton(const char* data, int size, juce::Colour icon,
+                                                    juce::Colour over, bool momentary)
 {
     return std::make_unique<ZarnIconButtonComponent>(svgText(data, size), icon, over, momentary);
 }
@@ -25,16 +25,21 @@ const juce::Colour actionIconColour(0xffaaaaaa);
 const juce::Colour actionIconOverColour(0xff888888);
 } // namespace
 
-ZarnPresetBrowserComponent::ZarnPresetBrowserComponent(juce::Component& panel, IZarnLoadPresetBrowser& presetLoader,
+ZarnPresetBrowserComponent::ZarnPresetBrowserComponent(juce::Component& panel,
+                                                       IZarnLoadPresetBrowser& presetLoader,
                                                        ZarnPropertiesBase& settings, const juce::String& root)
-    : loader(presetLoader), parent(panel), properties(settings), rootPath(root), fileExtension(presetFileNameExtension),
-      font(juce::Font(14.0f, juce::Font::plain)), moveFile(PresetFileActions::moveWithoutReplacing)
+    : loader(presetLoader), parent(panel), properties(settings), rootPath(root),
+      fileExtension(presetFileNameExtension), font(juce::Font(14.0f, juce::Font::plain)),
+      moveFile(PresetFileActions::moveWithoutReplacing)
 {
     setLookAndFeel(&browserLookAndFeel);
     setOpaque(true);
 
     const std::pair<ZarnFileBrowserTextButtonComponent*, const char*> textButtons[] = {
-        {&scaleUpButton, "+"}, {&scaleDownButton, "-"}, {&closeButton, "CLOSE"}, {&openFolderButton, "OPEN FOLDER..."},
+        {&scaleUpButton, "+"},
+        {&scaleDownButton, "-"},
+        {&closeButton, "CLOSE"},
+        {&openFolderButton, "OPEN FOLDER..."},
         {&reloadButton, "RELOAD"}};
     for (const auto& [button, caption] : textButtons)
     {
@@ -77,10 +82,12 @@ ZarnPresetBrowserComponent::ZarnPresetBrowserComponent(juce::Component& panel, I
     listBox->addChangeListener(this);
     firstShowPending = true;
 
-    searchIcon = juce::Drawable::createFromImageData(BinaryData::search24px_svg, BinaryData::search24px_svgSize);
+    searchIcon =
+        juce::Drawable::createFromImageData(BinaryData::search24px_svg, BinaryData::search24px_svgSize);
     if (searchIcon != nullptr)
     {
-        searchIcon->replaceColour(juce::Colours::black, browserLookAndFeel.findColour(juce::Label::textColourId));
+        searchIcon->replaceColour(juce::Colours::black,
+                                  browserLookAndFeel.findColour(juce::Label::textColourId));
         addAndMakeVisible(*searchIcon);
     }
 
@@ -97,10 +104,10 @@ ZarnPresetBrowserComponent::ZarnPresetBrowserComponent(juce::Component& panel, I
     presetNameEditor.addListener(this);
     addAndMakeVisible(presetNameEditor);
 
-    duplicateButton = iconButton(BinaryData::file_copy_24dp__svg, BinaryData::file_copy_24dp__svgSize, actionIconColour,
-                                 actionIconOverColour, true);
-    deleteButton = iconButton(BinaryData::delete_24dp__svg, BinaryData::delete_24dp__svgSize, actionIconColour,
-                              actionIconOverColour, true);
+    duplicateButton = iconButton(BinaryData::file_copy_24dp__svg, BinaryData::file_copy_24dp__svgSize,
+                                 actionIconColour, actionIconOverColour, true);
+    deleteButton = iconButton(BinaryData::delete_24dp__svg, BinaryData::delete_24dp__svgSize,
+                              actionIconColour, actionIconOverColour, true);
     saveEditsButton = iconButton(BinaryData::save24px_svg, BinaryData::save24px_svgSize, actionIconColour,
                                  actionIconOverColour, true);
     for (auto* button : {duplicateButton.get(), deleteButton.get(), saveEditsButton.get()})
@@ -148,7 +155,7 @@ float ZarnPresetBrowserComponent::scaleFromSetting(const juce::String& text)
 void ZarnPresetBrowserComponent::setScaling(float scale)
 {
     // Not greater than the minimum, or not a number at all, gives the minimum.
-    browserScale = ! (scale > minimumScale) ? minimumScale : juce::jmin(scale, maximumScale);
+    browserScale = !(scale > minimumScale) ? minimumScale : juce::jmin(scale, maximumScale);
 
     font = font.withPointHeight(19.0f * browserScale);
     searchEditor->setFont(font);
@@ -179,16 +186,16 @@ int ZarnPresetBrowserComponent::headerHeight() const
 
 juce::Font ZarnPresetBrowserComponent::captionFont() const
 {
-    return font.withHeight(0.6f * (float) headerHeight());
+    return font.withHeight(0.6f * (float)headerHeight());
 }
 
 void ZarnPresetBrowserComponent::resized()
 {
     const float s = browserScale;
     const int hh = headerHeight();
-    margin = (int) (20.0f * s);
+    margin = (int)(20.0f * s);
     const int m = margin;
-    const int u = (int) (40.0f * s);
+    const int u = (int)(40.0f * s);
 
     // Always the panel's size; a change lays the browser out again from the start.
     if (getX() != 0 || getY() != 0 || getWidth() != parent.getWidth() || getHeight() != parent.getHeight())
@@ -199,25 +206,26 @@ void ZarnPresetBrowserComponent::resized()
     const int W = getWidth();
     const int H = getHeight();
 
-    leftPanelWidth = (int) juce::jmax(10.0f * s + 0.45454544f * (float) W + (float) m, 360.0f * s);
+    leftPanelWidth = (int)juce::jmax(10.0f * s + 0.45454544f * (float)W + (float)m, 360.0f * s);
     const int L = leftPanelWidth;
 
     presetInfo->setBounds(m, hh + m / 2, L - 2 * m, 10);
-    presetInfo->setSize(presetInfo->getWidth(), (int) (20.0f * s + (float) presetInfo->descriptionEditor.getBottom()));
+    presetInfo->setSize(presetInfo->getWidth(),
+                        (int)(20.0f * s + (float)presetInfo->descriptionEditor.getBottom()));
 
-    const int searchX = (int) (64.0f * s);
-    searchEditor->setBounds(searchX, presetInfo->getBottom() + m / 2, (int) ((float) L - 74.0f * s - (float) searchX),
-                            (int) (36.0f * s));
+    const int searchX = (int)(64.0f * s);
+    searchEditor->setBounds(searchX, presetInfo->getBottom() + m / 2,
+                            (int)((float)L - 74.0f * s - (float)searchX), (int)(36.0f * s));
 
-    bankFilterTop = (int) ((float) m + 40.0f * s + (float) searchEditor->getBottom());
+    bankFilterTop = (int)((float)m + 40.0f * s + (float)searchEditor->getBottom());
     const int half = (H - bankFilterTop) / 2;
     tagFilterTop = bankFilterTop + half;
     bankFilterView->setBounds(m, bankFilterTop, L - m, half - 2 * m);
-    tagFilterView->setBounds(m, tagFilterTop, L - m, (int) ((float) (H - tagFilterTop) - 8.0f * s));
+    tagFilterView->setBounds(m, tagFilterTop, L - m, (int)((float)(H - tagFilterTop) - 8.0f * s));
 
     listBox->setBounds(L, 0, W - L, H - u);
 
-    const int smallWidth = (int) (40.0f * s);
+    const int smallWidth = (int)(40.0f * s);
     scaleDownButton.setBounds(L, H - u - 1, smallWidth, u);
     scaleUpButton.setBounds(scaleDownButton.getRight() + 1, H - u - 1, smallWidth, u);
     const int B = (W - 2 * smallWidth - L - 2) / 3;
@@ -225,28 +233,31 @@ void ZarnPresetBrowserComponent::resized()
     openFolderButton.setBounds(reloadButton.getX() + B + 1, H - u - 1, B, u);
     closeButton.setBounds(openFolderButton.getX() + B + 1, H - u - 1, B, u);
 
-    const int starSide = (int) (34.0f * s);
+    const int starSide = (int)(34.0f * s);
     favouritesOnlyButton->setBounds(searchEditor->getRight() + m, searchEditor->getY(), starSide, starSide);
 
     if (searchIcon != nullptr)
     {
         searchIcon->setBounds(6, 0, 12, 12);
         if (38.0f * s > 0.0f)
-            searchIcon->setTransformToFit(juce::Rectangle<float>(12.0f, (float) searchEditor->getY(), 38.0f * s, 38.0f * s),
-                                          juce::RectanglePlacement::centred);
+            searchIcon->setTransformToFit(
+                juce::Rectangle<float>(12.0f, (float)searchEditor->getY(), 38.0f * s, 38.0f * s),
+                juce::RectanglePlacement::centred);
     }
 
     const auto round = [](float v) { return juce::roundToInt(v); };
-    saveEditsButton->setBounds(round((float) L - 96.0f * s), round(10.0f * s), round(30.0f * s), round(30.0f * s));
+    saveEditsButton->setBounds(round((float)L - 96.0f * s), round(10.0f * s), round(30.0f * s),
+                               round(30.0f * s));
     const int duplicateSide = round(juce::jmax(30.0f * s - 4.0f, 0.0f));
-    duplicateButton->setBounds(round((float) L - 96.0f * s + (float) saveEditsButton->getWidth() + 6.0f * s + 2.0f),
-                               round(10.0f * s + 2.0f), duplicateSide, duplicateSide);
+    duplicateButton->setBounds(
+        round((float)L - 96.0f * s + (float)saveEditsButton->getWidth() + 6.0f * s + 2.0f),
+        round(10.0f * s + 2.0f), duplicateSide, duplicateSide);
     deleteButton->setBounds(duplicateButton->getBounds().expanded(2).translated(
-        (int) ((float) duplicateButton->getWidth() + 6.0f * s), 0));
+        (int)((float)duplicateButton->getWidth() + 6.0f * s), 0));
 
     presetNameEditor.applyFontToAllText(captionFont());
     presetNameEditor.setJustification(juce::Justification::centredLeft);
-    presetNameEditor.setBounds((int) (18.0f * s), 0, L, (int) ((float) hh - 2.0f * s));
+    presetNameEditor.setBounds((int)(18.0f * s), 0, L, (int)((float)hh - 2.0f * s));
 
     bankFilterView->list->getFilterStrings();
     tagFilterView->list->getFilterStrings();
@@ -262,14 +273,15 @@ void ZarnPresetBrowserComponent::paint(juce::Graphics& g)
     g.fillAll(juce::Colour(0xff181818));
     g.setColour(juce::Colour(0xff202020));
     g.fillRect(0, hh, L, presetInfo->getHeight());
-    g.fillRect(0, searchEditor->getY() - (int) (0.5f * (float) m), L, m + searchEditor->getHeight());
+    g.fillRect(0, searchEditor->getY() - (int)(0.5f * (float)m), L, m + searchEditor->getHeight());
 
     g.setColour(browserLookAndFeel.findColour(juce::Label::textColourId));
     g.setFont(captionFont());
     const auto caption = [&](const char* text, int top)
     {
-        g.drawText(text, juce::Rectangle<float>((float) m, (float) (int) ((float) top - 32.0f * s), (float) getWidth(),
-                                                (float) (int) (30.0f * s)),
+        g.drawText(text,
+                   juce::Rectangle<float>((float)m, (float)(int)((float)top - 32.0f * s), (float)getWidth(),
+                                          (float)(int)(30.0f * s)),
                    juce::Justification::centredLeft, true);
     };
     caption("SOUNDBANKS:", bankFilterTop);
@@ -300,7 +312,7 @@ void ZarnPresetBrowserComponent::readAllPresets(bool keepFilters)
     const auto files = PresetFolderLister::listFilesRecursively(juce::File(rootPath), "*." + fileExtension);
 
     presetInfo->clearData();
-    if (! keepFilters)
+    if (!keepFilters)
     {
         listBox->favouritesOnly = false;
         favouritesOnly = false;
@@ -329,7 +341,7 @@ void ZarnPresetBrowserComponent::timerCallback()
 {
     // While hidden a finished scan waits; the pending mark stays until its rows are taken over, so
     // nothing acts on (or writes favourites from) the empty catalogue of a running scan.
-    if (! isShowing() || ! listBox->scanFinished)
+    if (!isShowing() || !listBox->scanFinished)
         return;
     listBox->scanFinished = false;
 
@@ -360,7 +372,7 @@ void ZarnPresetBrowserComponent::changeListenerCallback(juce::ChangeBroadcaster*
     const auto record = listBox->getSelectedRecord();
     if (record.path.isNotEmpty())
     {
-        if (! juce::File::isAbsolutePath(record.path) || ! juce::File(record.path).existsAsFile())
+        if (!juce::File::isAbsolutePath(record.path) || !juce::File(record.path).existsAsFile())
             return;
         if (record.path != loader.getProgramFullPath())
             loader.loadPreset(record.path);

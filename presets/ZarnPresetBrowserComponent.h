@@ -31,8 +31,8 @@ public:
     static constexpr float maximumScale = 1.5f;
     static constexpr float defaultScale = 0.68f;
 
-    ZarnPresetBrowserComponent(juce::Component& parent, IZarnLoadPresetBrowser& loader, ZarnPropertiesBase& properties,
-                               const juce::String& rootPath);
+    ZarnPresetBrowserComponent(juce::Component& parent, IZarnLoadPresetBrowser& loader,
+                               ZarnPropertiesBase& properties, const juce::String& rootPath);
     ~ZarnPresetBrowserComponent() override;
 
     // The scale a stored "BrowserScale" text stands for: 10 or more (also the "99" of a value never

@@ -10,7 +10,8 @@ namespace
 {
 std::unique_ptr<juce::Drawable> starIn(juce::Colour colour)
 {
-    auto star = juce::Drawable::createFromImageData(BinaryData::star_filled_24dp_svg, BinaryData::star_filled_24dp_svgSize);
+    auto star = juce::Drawable::createFromImageData(BinaryData::star_filled_24dp_svg,
+                                                    BinaryData::star_filled_24dp_svgSize);
     if (star != nullptr)
         star->replaceColour(juce::Colours::black, colour);
     return star;
@@ -18,8 +19,9 @@ std::unique_ptr<juce::Drawable> starIn(juce::Colour colour)
 } // namespace
 
 ZarnPresetListBox::ZarnPresetListBox(const juce::String& root, float tableScale)
-    : scale(tableScale), favouriteStar(starIn(juce::Colour(0xff0ba9e3))), plainStar(starIn(juce::Colour(0xff565656))),
-      rootPath(root), favouritesFileName(PresetFavourites::fileName), scanner([this] { triggerAsyncUpdate(); })
+    : scale(tableScale), favouriteStar(starIn(juce::Colour(0xff0ba9e3))),
+      plainStar(starIn(juce::Colour(0xff565656))), rootPath(root),
+      favouritesFileName(PresetFavourites::fileName), scanner([this] { triggerAsyncUpdate(); })
 {
     cellFont = juce::Font(14.0f, juce::Font::plain).withPointHeight(19.0f * scale);
     table.setModel(this);
@@ -68,7 +70,7 @@ void ZarnPresetListBox::loadList(const juce::Array<juce::File>& files)
 void ZarnPresetListBox::handleAsyncUpdate()
 {
     juce::Array<PresetData> rows;
-    if (! scanner.takeFinished(rows))
+    if (!scanner.takeFinished(rows))
         return;
     catalogue = rows;
     shownRows = std::move(rows);
@@ -79,9 +81,10 @@ void ZarnPresetListBox::handleAsyncUpdate()
 void ZarnPresetListBox::saveRelativeFavoritePresetPaths()
 {
     // An empty catalogue while a scan runs (or before the first) would wipe every star.
-    if (! catalogueTaken || scanner.isPending())
+    if (!catalogueTaken || scanner.isPending())
         return;
-    PresetFavourites::write(PresetFavourites::fileIn(rootPath), PresetFavourites::composeText(catalogue, keysLastRead));
+    PresetFavourites::write(PresetFavourites::fileIn(rootPath),
+                            PresetFavourites::composeText(catalogue, keysLastRead));
 }
 
 void ZarnPresetListBox::favouriteKeyChanged(const juce::String& oldKey, const juce::String& newKey)
@@ -118,12 +121,12 @@ void ZarnPresetListBox::getBanks(juce::StringArray& keys, juce::StringArray& nam
 
 void ZarnPresetListBox::scaleTable()
 {
-    table.setRowHeight(juce::jmax(1, (int) (32.0f * scale)));
+    table.setRowHeight(juce::jmax(1, (int)(32.0f * scale)));
     table.updateContent();
 
     auto& header = table.getHeader();
     header.removeAllColumns();
-    const auto scaled = [this](float size) { return (int) (size * scale); };
+    const auto scaled = [this](float size) { return (int)(size * scale); };
     header.addColumn(" ", PresetCatalogue::favouriteColumn, scaled(40), scaled(40), scaled(70));
     header.addColumn("NAME", PresetCatalogue::nameColumn, scaled(400), scaled(100), scaled(1000));
     header.addColumn("TAGS", PresetCatalogue::tagsColumn, scaled(120), scaled(120), scaled(500));
@@ -137,8 +140,8 @@ void ZarnPresetListBox::scaleTable()
 void ZarnPresetListBox::resized()
 {
     table.setBounds(getLocalBounds());
-    const int c1 = (int) (40.0f * scale);
-    const int w = (int) juce::jmax(600.0f * scale, (float) getWidth());
+    const int c1 = (int)(40.0f * scale);
+    const int w = (int)juce::jmax(600.0f * scale, (float)getWidth());
     auto& header = table.getHeader();
     header.setColumnWidth(PresetCatalogue::favouriteColumn, c1);
     header.setColumnWidth(PresetCatalogue::nameColumn, w / 2 - c1);
@@ -176,7 +179,8 @@ void ZarnPresetListBox::sortOrderChanged(int columnId, bool forwards)
         if (juce::isPositiveAndBelow(selection[i], shownRows.size()))
             selectedIndexes.insert(shownRows.getReference(selection[i]).index);
     const int lastRow = table.getLastRowSelected();
-    const int lastIndex = juce::isPositiveAndBelow(lastRow, shownRows.size()) ? shownRows.getReference(lastRow).index : -1;
+    const int lastIndex =
+        juce::isPositiveAndBelow(lastRow, shownRows.size()) ? shownRows.getReference(lastRow).index : -1;
 
     PresetCatalogue::sortRows(shownRows, columnId, forwards);
     table.updateContent();
@@ -201,7 +205,7 @@ void ZarnPresetListBox::sortOrderChanged(int columnId, bool forwards)
 
 void ZarnPresetListBox::selectedRowsChanged(int)
 {
-    if (! selectionMessagesMuted)
+    if (!selectionMessagesMuted)
         sendChangeMessage();
 }
 
@@ -213,7 +217,8 @@ void ZarnPresetListBox::cellDoubleClicked(int, int, const juce::MouseEvent&)
 
 void ZarnPresetListBox::paintRowBackground(juce::Graphics& g, int row, int, int, bool selected)
 {
-    g.fillAll(selected ? juce::Colour(0xff3b3f40) : (row % 2 != 0 ? juce::Colour(0xff1a1a1a) : juce::Colour(0xff1f1f1f)));
+    g.fillAll(selected ? juce::Colour(0xff3b3f40)
+                       : (row % 2 != 0 ? juce::Colour(0xff1a1a1a) : juce::Colour(0xff1f1f1f)));
 }
 
 int ZarnPresetListBox::getNumRows()
@@ -223,10 +228,10 @@ int ZarnPresetListBox::getNumRows()
 
 void ZarnPresetListBox::cellClicked(int row, int columnId, const juce::MouseEvent&)
 {
-    if (columnId != PresetCatalogue::favouriteColumn || ! juce::isPositiveAndBelow(row, shownRows.size()))
+    if (columnId != PresetCatalogue::favouriteColumn || !juce::isPositiveAndBelow(row, shownRows.size()))
         return;
     auto& shown = shownRows.getReference(row);
-    shown.favourite = ! shown.favourite;
+    shown.favourite = !shown.favourite;
     for (auto& entry : catalogue)
         if (entry.index == shown.index)
         {
@@ -241,14 +246,16 @@ void ZarnPresetListBox::paintCell(juce::Graphics& g, int row, int columnId, int 
 {
     g.setColour(findColour(juce::Label::textColourId));
     g.setFont(cellFont);
-    const auto data = juce::isPositiveAndBelow(row, shownRows.size()) ? shownRows.getReference(row) : PresetData();
+    const auto data =
+        juce::isPositiveAndBelow(row, shownRows.size()) ? shownRows.getReference(row) : PresetData();
 
     if (columnId == PresetCatalogue::favouriteColumn)
     {
         auto* star = data.favourite ? favouriteStar.get() : plainStar.get();
         if (star != nullptr)
-            star->drawWithin(g, juce::Rectangle<float>(5.0f, 0.0f, (float) width - 4.0f, (float) height),
-                             juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid, data.favourite ? 1.0f : 0.8f);
+            star->drawWithin(g, juce::Rectangle<float>(5.0f, 0.0f, (float)width - 4.0f, (float)height),
+                             juce::RectanglePlacement::xLeft | juce::RectanglePlacement::yMid,
+                             data.favourite ? 1.0f : 0.8f);
         return;
     }
 

@@ -53,7 +53,7 @@ private:
 
     private:
         static constexpr int capacity = queueCapacity;
-        juce::AbstractFifo fifo { capacity };
+        juce::AbstractFifo fifo{capacity};
         std::array<NoteEvent, capacity> events;
     };
 

@@ -77,7 +77,8 @@ void MpeNoteTracker::processNextMidiEvent(const juce::MidiMessage& message) noex
     }
     else if (message.isPitchWheel())
     {
-        updateDimension(channel, Dimension::pitchbend, juce::MPEValue::from14BitInt(message.getPitchWheelValue()));
+        updateDimension(channel, Dimension::pitchbend,
+                        juce::MPEValue::from14BitInt(message.getPitchWheelValue()));
     }
     else if (message.isChannelPressure())
     {
@@ -89,20 +90,34 @@ void MpeNoteTracker::processNextMidiEvent(const juce::MidiMessage& message) noex
         const int value = message.getControllerValue();
         switch (message.getControllerNumber())
         {
-        case 64: handleSustainOrSostenuto(channel, message.isSustainPedalOn(), false); break;
-        case 66: handleSustainOrSostenuto(channel, message.isSostenutoPedalOn(), true); break;
-        case 70: handlePressureMsb(channel, value); break;
-        case 74: handleTimbreMsb(channel, value); break;
-        case 102: lastPressureLsbReceived[(size_t)(channel - 1)] = (juce::uint8)value; break;
-        case 106: lastTimbreLsbReceived[(size_t)(channel - 1)] = (juce::uint8)value; break;
-        default: break;
+        case 64:
+            handleSustainOrSostenuto(channel, message.isSustainPedalOn(), false);
+            break;
+        case 66:
+            handleSustainOrSostenuto(channel, message.isSostenutoPedalOn(), true);
+            break;
+        case 70:
+            handlePressureMsb(channel, value);
+            break;
+        case 74:
+            handleTimbreMsb(channel, value);
+            break;
+        case 102:
+            lastPressureLsbReceived[(size_t)(channel - 1)] = (juce::uint8)value;
+            break;
+        case 106:
+            lastTimbreLsbReceived[(size_t)(channel - 1)] = (juce::uint8)value;
+            break;
+        default:
+            break;
         }
     }
     else if (message.isAftertouch())
     {
         // Poly aftertouch counts on a master channel only (member channels carry channel pressure).
         if (isMasterChannel(channel))
-            polyAftertouch(channel, message.getNoteNumber(), juce::MPEValue::from7BitInt(message.getAfterTouchValue()));
+            polyAftertouch(channel, message.getNoteNumber(),
+                           juce::MPEValue::from7BitInt(message.getAfterTouchValue()));
     }
 }
 
@@ -143,8 +158,8 @@ void MpeNoteTracker::noteOff(int midiChannel, int midiNoteNumber, juce::MPEValue
         return;
 
     auto& note = notes[(size_t)index];
-    note.keyState = note.keyState == juce::MPENote::keyDownAndSustained ? juce::MPENote::sustained
-                                                                        : juce::MPENote::off;
+    note.keyState =
+        note.keyState == juce::MPENote::keyDownAndSustained ? juce::MPENote::sustained : juce::MPENote::off;
     note.noteOffVelocity = velocity;
 
     // The last key let go on a member channel: its expression starts afresh for the next note.
@@ -314,7 +329,8 @@ void MpeNoteTracker::updateDimension(int midiChannel, Dimension dimension, juce:
     }
 }
 
-void MpeNoteTracker::updateDimensionMaster(bool isLowerZone, Dimension dimension, juce::MPEValue value) noexcept
+void MpeNoteTracker::updateDimensionMaster(bool isLowerZone, Dimension dimension,
+                                           juce::MPEValue value) noexcept
 {
     const auto zone = isLowerZone ? zoneLayout.getLowerZone() : zoneLayout.getUpperZone();
 
@@ -343,7 +359,8 @@ void MpeNoteTracker::updateDimensionMaster(bool isLowerZone, Dimension dimension
     }
 }
 
-void MpeNoteTracker::updateDimensionForNote(juce::MPENote& note, Dimension dimension, juce::MPEValue value) noexcept
+void MpeNoteTracker::updateDimensionForNote(juce::MPENote& note, Dimension dimension,
+                                            juce::MPEValue value) noexcept
 {
     if (valueOf(note, dimension) == value)
         return;
@@ -363,10 +380,17 @@ void MpeNoteTracker::notifyDimensionChanged(const juce::MPENote& note, Dimension
 
     switch (dimension)
     {
-    case Dimension::pressure: listener->notePressureChanged(note); break;
-    case Dimension::timbre: listener->noteTimbreChanged(note); break;
-    case Dimension::pitchbend: listener->notePitchbendChanged(note); break;
-    case Dimension::count: break;
+    case Dimension::pressure:
+        listener->notePressureChanged(note);
+        break;
+    case Dimension::timbre:
+        listener->noteTimbreChanged(note);
+        break;
+    case Dimension::pitchbend:
+        listener->notePitchbendChanged(note);
+        break;
+    case Dimension::count:
+        break;
     }
 }
 
@@ -397,7 +421,8 @@ void MpeNoteTracker::updateNoteTotalPitchbend(juce::MPENote& note) const noexcep
         notePitchbendInSemitones = note.pitchbend.asSignedFloat() * (float)zone.perNotePitchbendRange;
 
     const auto masterPitchbendInSemitones =
-        lastValueReceived(Dimension::pitchbend, zone.getMasterChannel()).asSignedFloat() * (float)zone.masterPitchbendRange;
+        lastValueReceived(Dimension::pitchbend, zone.getMasterChannel()).asSignedFloat() *
+        (float)zone.masterPitchbendRange;
 
     note.totalPitchbendInSemitones = notePitchbendInSemitones + masterPitchbendInSemitones;
 }
@@ -497,10 +522,13 @@ juce::MPEValue& MpeNoteTracker::valueOf(juce::MPENote& note, Dimension dimension
 {
     switch (dimension)
     {
-    case Dimension::pressure: return note.pressure;
-    case Dimension::timbre: return note.timbre;
+    case Dimension::pressure:
+        return note.pressure;
+    case Dimension::timbre:
+        return note.timbre;
     case Dimension::pitchbend:
-    case Dimension::count: break;
+    case Dimension::count:
+        break;
     }
     return note.pitchbend;
 }

@@ -25,22 +25,25 @@ using LocationSet = std::set<RealLocation>;
 
 bool realLocationOf(const juce::File& folder, RealLocation& location)
 {
-    struct stat info {};
-    if (::stat(folder.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISDIR(info.st_mode))
+    struct stat info
+    {
+    };
+    if (::stat(folder.getFullPathName().toRawUTF8(), &info) != 0 || !S_ISDIR(info.st_mode))
         return false;
-    location = { info.st_dev, info.st_ino };
+    location = {info.st_dev, info.st_ino};
     return true;
 }
 
-template <typename Compare>
-void sortBy(juce::Array<juce::File>& files, Compare compare)
+template <typename Compare> void sortBy(juce::Array<juce::File>& files, Compare compare)
 {
-    std::sort(files.begin(), files.end(), [compare](const juce::File& a, const juce::File& b) { return compare(a, b) < 0; });
+    std::sort(files.begin(), files.end(),
+              [compare](const juce::File& a, const juce::File& b) { return compare(a, b) < 0; });
 }
 
 juce::Array<juce::File> sortedSubfolders(const juce::File& folder)
 {
-    auto folders = folder.findChildFiles(juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::yes);
+    auto folders =
+        folder.findChildFiles(juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::yes);
     sortBy(folders, compareNatural);
     return folders;
 }
@@ -49,10 +52,11 @@ juce::Array<juce::File> sortedSubfolders(const juce::File& folder)
 // link met earlier in the walk never takes the place of the real folder it points at.
 void collectRealFolders(const juce::File& folder, LocationSet& realFolders)
 {
-    for (const auto& child : folder.findChildFiles(juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::no))
+    for (const auto& child :
+         folder.findChildFiles(juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::no))
     {
         RealLocation location;
-        if (child.isSymbolicLink() || ! realLocationOf(child, location))
+        if (child.isSymbolicLink() || !realLocationOf(child, location))
             continue;
         // A bind mount can make a folder its own descendant without any link.
         if (realFolders.insert(location).second)
@@ -68,7 +72,8 @@ struct Walk
 
     void fill(Folder& node)
     {
-        for (const auto& file : node.folder.findChildFiles(juce::File::findFiles, false, wildcard, juce::File::FollowSymlinks::yes))
+        for (const auto& file : node.folder.findChildFiles(juce::File::findFiles, false, wildcard,
+                                                           juce::File::FollowSymlinks::yes))
             if (file.existsAsFile())
                 node.files.add(file);
         sortBy(node.files, compareNatural);
@@ -76,14 +81,14 @@ struct Walk
         for (const auto& child : sortedSubfolders(node.folder))
         {
             RealLocation location;
-            if (! realLocationOf(child, location))
+            if (!realLocationOf(child, location))
                 continue;
             if (child.isSymbolicLink() && realFolders.count(location) != 0)
                 continue;
-            if (! visited.insert(location).second)
+            if (!visited.insert(location).second)
                 continue;
 
-            node.subfolders.push_back(Folder { child, {}, {} });
+            node.subfolders.push_back(Folder{child, {}, {}});
             fill(node.subfolders.back());
         }
     }
@@ -109,12 +114,12 @@ int compareNaturalPaths(const juce::File& a, const juce::File& b)
 
 Folder listTree(const juce::File& root, const juce::String& wildcard)
 {
-    Folder tree { root, {}, {} };
+    Folder tree{root, {}, {}};
     RealLocation rootLocation;
-    if (! realLocationOf(root, rootLocation))
+    if (!realLocationOf(root, rootLocation))
         return tree;
 
-    Walk walk { wildcard, {}, {} };
+    Walk walk{wildcard, {}, {}};
     walk.realFolders.insert(rootLocation);
     collectRealFolders(root, walk.realFolders);
     walk.visited.insert(rootLocation);

@@ -5,11 +5,11 @@
 juce::Array<juce::File> PresetSelector::getAllPresets(PresetSelectorInterface& loader)
 {
     const auto folderPath = loader.getDefaultPresetDirectory();
-    if (folderPath.isEmpty() || ! juce::File::isAbsolutePath(folderPath))
+    if (folderPath.isEmpty() || !juce::File::isAbsolutePath(folderPath))
         return {};
 
     const juce::File folder(folderPath);
-    if (! folder.isDirectory())
+    if (!folder.isDirectory())
         return {};
 
     return PresetFolderLister::listFilesRecursively(folder, "*.quendel");

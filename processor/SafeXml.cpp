@@ -14,7 +14,8 @@ bool hasProcessingInstructionInContent(const juce::String& text)
     const char* bytes = text.toRawUTF8();
     const auto size = std::strlen(bytes);
     size_t i = 0;
-    if (size >= 3 && (unsigned char) bytes[0] == 0xef && (unsigned char) bytes[1] == 0xbb && (unsigned char) bytes[2] == 0xbf)
+    if (size >= 3 && (unsigned char)bytes[0] == 0xef && (unsigned char)bytes[1] == 0xbb &&
+        (unsigned char)bytes[2] == 0xbf)
         i = 3;
     while (i < size && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n'))
         ++i;
@@ -23,7 +24,7 @@ bool hasProcessingInstructionInContent(const juce::String& text)
         const auto* close = std::strstr(bytes + i + 2, "?>");
         if (close == nullptr)
             return true;
-        i = (size_t) (close - bytes) + 2;
+        i = (size_t)(close - bytes) + 2;
     }
     return std::strstr(bytes + i, "<?") != nullptr;
 }
@@ -31,22 +32,24 @@ bool hasProcessingInstructionInContent(const juce::String& text)
 bool isReadable(const juce::String& text)
 {
     const char* bytes = text.toRawUTF8();
-    return juce::CharPointer_UTF8::isValidString(bytes, std::numeric_limits<int>::max())
-           && ! hasProcessingInstructionInContent(text);
+    return juce::CharPointer_UTF8::isValidString(bytes, std::numeric_limits<int>::max()) &&
+           !hasProcessingInstructionInContent(text);
 }
 
 std::unique_ptr<juce::XmlElement> parse(const juce::String& text)
 {
-    if (! isReadable(text))
+    if (!isReadable(text))
         return nullptr;
     return juce::parseXML(text);
 }
 
 std::unique_ptr<juce::XmlElement> parseFile(const juce::File& file)
 {
-    struct stat info {};
-    if (file.getFullPathName().isEmpty() || ::stat(file.getFullPathName().toRawUTF8(), &info) != 0
-        || ! S_ISREG(info.st_mode) || (juce::int64) info.st_size > maxFileSize)
+    struct stat info
+    {
+    };
+    if (file.getFullPathName().isEmpty() || ::stat(file.getFullPathName().toRawUTF8(), &info) != 0 ||
+        !S_ISREG(info.st_mode) || (juce::int64)info.st_size > maxFileSize)
         return nullptr;
     return parse(file.loadFileAsString());
 }
@@ -57,9 +60,10 @@ std::unique_ptr<juce::XmlElement> fromBinary(const void* data, int sizeInBytes)
     constexpr juce::uint32 magicXmlNumber = 0x21324356;
     if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt(data) != magicXmlNumber)
         return nullptr;
-    const auto stringLength = (int) juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4));
+    const auto stringLength = (int)juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4));
     if (stringLength <= 0)
         return nullptr;
-    return parse(juce::String::fromUTF8(static_cast<const char*>(data) + 8, juce::jmin(sizeInBytes - 8, stringLength)));
+    return parse(juce::String::fromUTF8(static_cast<const char*>(data) + 8,
+                                        juce::jmin(sizeInBytes - 8, stringLength)));
 }
 } // namespace SafeXml

@@ -16,15 +16,16 @@ using MpeSettings = StateDocumentTarget::MpeSettings;
 constexpr float maxRiseFall = 10.0f;
 
 // Parameters that a document never changes: locks, one-shot actions and MIDI learn.
-const char* const parametersNotRead[] = { "arpseqlock", "midilock", "presetup", "presetdown", "midilearn", "midilearndelete" };
+const char* const parametersNotRead[] = {"arpseqlock", "midilock",  "presetup",
+                                         "presetdown", "midilearn", "midilearndelete"};
 // Kept while "arpseqlock" is set.
-const char* const arpSeqParameters[] = { "arpenabled", "seqenabled", "arpseqsyncenabled", "arpmode",
-                                         "arpseqtempo", "arpseqhold", "arpseqlength", "arpseqshuffle" };
+const char* const arpSeqParameters[] = {"arpenabled",  "seqenabled", "arpseqsyncenabled", "arpmode",
+                                        "arpseqtempo", "arpseqhold", "arpseqlength",      "arpseqshuffle"};
 // Documents from before these existed must load them switched off.
-const char* const parametersZeroedBeforeLoad[] = { "fmsaw", "fmnoise", "fmpulse", "fmsubosc", "fmintensity", "distortionamount", "filter12db" };
+const char* const parametersZeroedBeforeLoad[] = {"fmsaw",       "fmnoise",          "fmpulse",   "fmsubosc",
+                                                  "fmintensity", "distortionamount", "filter12db"};
 
-template <size_t N>
-bool isOneOf(const juce::String& id, const char* const (&list)[N])
+template <size_t N> bool isOneOf(const juce::String& id, const char* const (&list)[N])
 {
     for (auto* entry : list)
         if (id == entry)
@@ -42,7 +43,7 @@ juce::String idOf(juce::AudioProcessorParameter* parameter)
 // A finite number clamped to [low, high]; anything else (nan, inf) gives the fallback.
 float sanitise(double value, float fallback, float low, float high)
 {
-    if (! std::isfinite(value))
+    if (!std::isfinite(value))
         return fallback;
     return static_cast<float>(juce::jlimit(static_cast<double>(low), static_cast<double>(high), value));
 }
@@ -51,7 +52,7 @@ float sanitise(double value, float fallback, float low, float high)
 // the first non-digit, no digits give 0. Out-of-range text saturates instead of overflowing.
 int readInteger(const juce::XmlElement& element, const juce::String& name, int fallback)
 {
-    if (! element.hasAttribute(name))
+    if (!element.hasAttribute(name))
         return fallback;
     const auto text = element.getStringAttribute(name);
     errno = 0;
@@ -108,8 +109,9 @@ void convertOlderVersions(StateDocumentTarget& target, const juce::XmlElement& p
 
     if (valueOf(target, "lfosync") > 0.5f && v < 1.19)
     {
-        static const float table[] = { 3.0f / 17, 6.0f / 17, 9.0f / 17, 12.0f / 17, 15.0f / 17, 7.0f / 17, 10.0f / 17,
-                                       13.0f / 17, 16.0f / 17, 8.0f / 17, 11.0f / 17, 14.0f / 17, 17.0f / 17 };
+        static const float table[] = {3.0f / 17,  6.0f / 17,  9.0f / 17,  12.0f / 17, 15.0f / 17,
+                                      7.0f / 17,  10.0f / 17, 13.0f / 17, 16.0f / 17, 8.0f / 17,
+                                      11.0f / 17, 14.0f / 17, 17.0f / 17};
         const auto i = static_cast<int>(std::floor(valueOf(target, "lforate") * 31.0f + 0.5f)) - 1;
         setValueOf(target, "lforate", i >= 0 && i <= 12 ? table[i] : 0.0f);
     }
@@ -120,8 +122,8 @@ void convertOlderVersions(StateDocumentTarget& target, const juce::XmlElement& p
         setValueOf(target, "lforate", (n + 14.0f) * 0.032258064f);
     }
 
-    if (lockOff && v < 1.99 && program.hasAttribute("arpseqsyncenabled")
-        && sanitise(readReal(program, "arpseqsyncenabled", 0.0), 0.0f, 0.0f, 1.0f) >= 0.5f)
+    if (lockOff && v < 1.99 && program.hasAttribute("arpseqsyncenabled") &&
+        sanitise(readReal(program, "arpseqsyncenabled", 0.0), 0.0f, 0.0f, 1.0f) >= 0.5f)
     {
         const auto tempo = sanitise(readReal(program, "arpseqtempo", 0.0), 0.0f, 0.0f, 1.0f);
         const auto mode = sanitise(readReal(program, "arpseqsyncmode", 0.0), 0.0f, 0.0f, 1.0f);
@@ -187,7 +189,8 @@ void readSteps(StateDocumentTarget& target, const juce::XmlElement& program, flo
 {
     if (auto* sequencer = firstChildNamed(program, "sequencer"))
     {
-        const auto count = juce::jlimit(1, StateDocumentTarget::numSteps, readInteger(*sequencer, "numberofsteps", 16));
+        const auto count =
+            juce::jlimit(1, StateDocumentTarget::numSteps, readInteger(*sequencer, "numberofsteps", 16));
         target.setNumberOfSteps(count);
 
         const bool current = static_cast<double>(version) >= 3.0;
@@ -254,10 +257,10 @@ void readMpeSettings(StateDocumentTarget& target, const juce::XmlElement& progra
     MpeSettings settings; // the defaults every load starts from
     if (auto* mpe = firstChildNamed(program, "MpeSettings"))
     {
-        const auto ranged = [mpe](const char* name, float fallback, float high) {
-            return sanitise(readReal(*mpe, name, fallback), fallback, 0.0f, high);
-        };
-        const auto unit = [&ranged](const char* name, float fallback) { return ranged(name, fallback, 1.0f); };
+        const auto ranged = [mpe](const char* name, float fallback, float high)
+        { return sanitise(readReal(*mpe, name, fallback), fallback, 0.0f, high); };
+        const auto unit = [&ranged](const char* name, float fallback)
+        { return ranged(name, fallback, 1.0f); };
         settings.crossfade1 = unit("crossfade1", settings.crossfade1);
         settings.crossfade2 = unit("crossfade2", settings.crossfade2);
         // Rise and fall are in units of two seconds, up to twenty seconds.
@@ -287,7 +290,7 @@ std::unique_ptr<juce::XmlElement> write(StateDocumentTarget& target, const juce:
     if (data.bankKey.isNotEmpty())
         root->setAttribute(SoundbankXmlName, data.bankKey);
 
-    if (! data.tags.isEmpty())
+    if (!data.tags.isEmpty())
     {
         // Cleaned on a copy: writing a document must not change the current program.
         auto tags = data.tags;
@@ -330,7 +333,8 @@ std::unique_ptr<juce::XmlElement> write(StateDocumentTarget& target, const juce:
     auto* tuning = program->createNewChildElement("tuningtable");
     tuning->setAttribute("name", target.getTuningName());
     for (int n = 0; n < StateDocumentTarget::numTuningEntries; ++n)
-        tuning->createNewChildElement("entry")->setAttribute("tuning", static_cast<double>(target.getTuning(n)));
+        tuning->createNewChildElement("entry")->setAttribute("tuning",
+                                                             static_cast<double>(target.getTuning(n)));
 
     const auto mpe = target.getMpeSettings();
     auto* mpeElement = program->createNewChildElement("MpeSettings");
@@ -359,7 +363,7 @@ std::unique_ptr<juce::XmlElement> write(StateDocumentTarget& target, const juce:
 void read(StateDocumentTarget& target, const juce::XmlElement* document, const juce::String& programName,
           bool sequencerOnly)
 {
-    if (document == nullptr || ! document->getTagName().equalsIgnoreCase("zarn"))
+    if (document == nullptr || !document->getTagName().equalsIgnoreCase("zarn"))
     {
         target.documentApplied();
         return;
@@ -367,7 +371,7 @@ void read(StateDocumentTarget& target, const juce::XmlElement* document, const j
 
     const auto& root = *document;
     auto version = static_cast<float>(root.getDoubleAttribute("version", 1.0));
-    if (! std::isfinite(version))
+    if (!std::isfinite(version))
         version = 1.0f;
 
     PresetData data = target.getPresetData();
@@ -397,7 +401,7 @@ void read(StateDocumentTarget& target, const juce::XmlElement* document, const j
 
     const bool isProgram = program->getTagName().equalsIgnoreCase("program");
 
-    if (! sequencerOnly)
+    if (!sequencerOnly)
     {
         for (auto* id : parametersZeroedBeforeLoad)
             setValueOf(target, id, 0.0f);
@@ -414,20 +418,20 @@ void read(StateDocumentTarget& target, const juce::XmlElement* document, const j
             setValueOf(target, "panic", 0.0f);
         }
 
-        if (! target.isMidiLocked())
+        if (!target.isMidiLocked())
             readMidiMap(target, root);
 
         if (programName.isNotEmpty())
             target.setProgramName(programName);
     }
 
-    if (! target.isArpSeqLocked() || sequencerOnly)
+    if (!target.isArpSeqLocked() || sequencerOnly)
         readSteps(target, *program, version);
 
-    if (! target.isTuningLocked())
+    if (!target.isTuningLocked())
         readTuning(target, *program);
 
-    if (! target.isMpeSettingsLocked())
+    if (!target.isMpeSettingsLocked())
         readMpeSettings(target, *program);
 
     target.programApplied();

@@ -10,8 +10,8 @@ class ZarnAAXClientExtensions
 public:
     virtual ~ZarnAAXClientExtensions() = default;
 
-    virtual juce::int32 getPluginIDForMainBusConfig(const juce::AudioChannelSet&, const juce::AudioChannelSet&,
-                                                    bool idForAudioSuite) const
+    virtual juce::int32 getPluginIDForMainBusConfig(const juce::AudioChannelSet&,
+                                                    const juce::AudioChannelSet&, bool idForAudioSuite) const
     {
         return idForAudioSuite ? 1786339681 /* 'jyaa' */ : 1784897889 /* 'jcaa' */;
     }

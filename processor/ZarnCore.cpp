@@ -28,7 +28,7 @@ ZarnCore::ZarnCore()
     // Reads the settings file; on first start this writes the factory bank into the preset folder.
     properties = std::make_unique<ZarnProperties>();
 
-    sampleRate = getSampleRate() > 0.0 ? (float) getSampleRate() : 44100.0f;
+    sampleRate = getSampleRate() > 0.0 ? (float)getSampleRate() : 44100.0f;
 
     midiProcessorBase = std::make_unique<ZarnMidiProcessorBase>(*params);
     midiProcessorBase->onProgramChange = [this] { triggerAsyncUpdate(); };
@@ -39,7 +39,8 @@ ZarnCore::ZarnCore()
     synthEngine->attachToParameters();
 
     mpeProcessor = std::make_unique<ZarnMpeProcessor>();
-    mpeProcessor->mpeEnabledCallback = [this](bool enabled) {
+    mpeProcessor->mpeEnabledCallback = [this](bool enabled)
+    {
         if (auto* parameter = params->getParameter(paramMpeEnabled))
         {
             const auto value = enabled ? 1.0f : 0.0f;
@@ -94,7 +95,7 @@ void ZarnCore::prepareToPlay(double, int)
 
 bool ZarnCore::isBusesLayoutSupported(const BusesLayout& layout) const
 {
-    return ! layout.outputBuses.isEmpty() && layout.outputBuses.getReference(0).size() == 2;
+    return !layout.outputBuses.isEmpty() && layout.outputBuses.getReference(0).size() == 2;
 }
 
 const juce::String ZarnCore::getInputChannelName(int channelIndex) const
@@ -110,8 +111,8 @@ const juce::String ZarnCore::getOutputChannelName(int channelIndex) const
 void ZarnCore::setCurrentProgram(int)
 {
     // There is one program; a host selecting it only makes the sequencer editor re-read the steps.
-    if (synthEngine != nullptr && synthEngine->voiceController != nullptr
-        && synthEngine->voiceController->autoController != nullptr)
+    if (synthEngine != nullptr && synthEngine->voiceController != nullptr &&
+        synthEngine->voiceController->autoController != nullptr)
         synthEngine->voiceController->autoController->getStepController().changed = true;
 }
 
@@ -132,8 +133,8 @@ void ZarnCore::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
     for (int ch = getTotalNumInputChannels(); ch < numChannels; ++ch)
         buffer.clear(ch, 0, numSamples);
 
-    if ((double) sampleRate != getSampleRate())
-        applySampleRate((float) getSampleRate());
+    if ((double)sampleRate != getSampleRate())
+        applySampleRate((float)getSampleRate());
 
     keyboardBridge->processBlock(midi, numSamples);
 
@@ -173,7 +174,7 @@ void ZarnCore::readHostPosition()
     if (playHead == nullptr)
         return;
     const auto position = playHead->getPosition();
-    if (! position.hasValue())
+    if (!position.hasValue())
         return;
 
     positionInfo.resetToDefault();
@@ -212,12 +213,12 @@ void ZarnCore::readHostPosition()
 void ZarnCore::stepClockFromHost()
 {
     auto& helper = *synthEngine->paramHelper;
-    const auto bpm = (float) positionInfo.bpm;
+    const auto bpm = (float)positionInfo.bpm;
 
     if (helper.mainSyncMode == 1)
     {
         // Host sync: the arpeggiator and sequencer clock follows the host position.
-        if (! helper.arpSeqSyncEnabled)
+        if (!helper.arpSeqSyncEnabled)
             return;
         const bool validSignature = positionInfo.timeSigNumerator > 0 && positionInfo.timeSigDenominator > 0;
         synthEngine->voiceController->autoController->getClock().followHostPosition(
@@ -277,9 +278,7 @@ void ZarnCore::setProgramFullPath(juce::String path)
     params->setProgramPath(path);
 }
 
-void ZarnCore::savePreset(juce::String)
-{
-}
+void ZarnCore::savePreset(juce::String) {}
 
 void ZarnCore::handleAsyncUpdate()
 {
@@ -299,12 +298,19 @@ void ZarnCore::handleDirectEvent(const ClapNoteExpressionEvent& event, int)
 {
     if (event.space != 0 || event.type != ClapNoteExpressionEvent::typeNoteExpression)
         return;
-    const auto value = (float) event.value;
+    const auto value = (float)event.value;
     switch (event.expressionId)
     {
-        case ClapNoteExpressionEvent::expressionTuning: mpeProcessor->setMpeNotePitchbend(event.key, value); break;
-        case ClapNoteExpressionEvent::expressionBrightness: mpeProcessor->setMpeTimbre(event.key, value - 0.5f); break;
-        case ClapNoteExpressionEvent::expressionPressure: mpeProcessor->setMpePressure(event.key, value); break;
-        default: break;
+    case ClapNoteExpressionEvent::expressionTuning:
+        mpeProcessor->setMpeNotePitchbend(event.key, value);
+        break;
+    case ClapNoteExpressionEvent::expressionBrightness:
+        mpeProcessor->setMpeTimbre(event.key, value - 0.5f);
+        break;
+    case ClapNoteExpressionEvent::expressionPressure:
+        mpeProcessor->setMpePressure(event.key, value);
+        break;
+    default:
+        break;
     }
 }

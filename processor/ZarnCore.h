@@ -120,7 +120,7 @@ private:
     // The on-screen keyboard's notes without its lock on the audio thread.
     std::unique_ptr<KeyboardBridge> keyboardBridge;
     // Written by the audio thread on a program change, read by handleAsyncUpdate.
-    std::atomic<int> pendingProgramNumber { 0 };
+    std::atomic<int> pendingProgramNumber{0};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZarnCore)
 };

@@ -7,7 +7,8 @@
 
 namespace
 {
-void applyDocument(ZarnCore& core, const juce::XmlElement* document, const juce::String& programName, bool sequencerOnly)
+void applyDocument(ZarnCore& core, const juce::XmlElement* document, const juce::String& programName,
+                   bool sequencerOnly)
 {
     StateDocumentCore target(core);
     StateDocument::read(target, document, programName, sequencerOnly);
@@ -57,7 +58,7 @@ void ZarnCore::setStateInformationFromXml(const juce::XmlElement& xml, bool sequ
 void ZarnCore::loadPreset(juce::String path)
 {
     // A relative path names no preset file.
-    if (! juce::File::isAbsolutePath(path))
+    if (!juce::File::isAbsolutePath(path))
         return;
     loadPresetByFile(juce::File(path), true, false);
 }
@@ -67,7 +68,7 @@ void ZarnCore::loadPresetByFile(juce::File file, bool nameFromFile, bool sequenc
     const auto document = SafeXml::parseFile(file);
 
     const auto name = file.getFileNameWithoutExtension();
-    if (! sequencerOnly)
+    if (!sequencerOnly)
     {
         // Also for a file that cannot be read: the program shows which file was chosen.
         setProgramFullPath(file.getFullPathName());

@@ -44,9 +44,9 @@ bool writeSettingsVerified(const juce::File& target, const juce::StringPairArray
     juce::TemporaryFile temporary(target);
     {
         juce::FileOutputStream out(temporary.getFile());
-        if (! out.openedOk())
+        if (!out.openedOk())
             return false;
-        if (! out.write(text.toRawUTF8(), expectedSize))
+        if (!out.write(text.toRawUTF8(), expectedSize))
             return false;
         out.flush();
         if (out.getStatus().failed())
@@ -54,8 +54,8 @@ bool writeSettingsVerified(const juce::File& target, const juce::StringPairArray
     }
 
     juce::MemoryBlock written;
-    if (! temporary.getFile().loadFileAsData(written) || written.getSize() != expectedSize
-        || std::memcmp(written.getData(), text.toRawUTF8(), expectedSize) != 0)
+    if (!temporary.getFile().loadFileAsData(written) || written.getSize() != expectedSize ||
+        std::memcmp(written.getData(), text.toRawUTF8(), expectedSize) != 0)
         return false;
 
     return temporary.overwriteTargetFileWithTemporary();
@@ -65,7 +65,8 @@ bool writeSettingsVerified(const juce::File& target, const juce::StringPairArray
 // through it could leave the preset folder.
 bool passesThroughLink(const juce::File& root, const juce::File& file)
 {
-    for (auto dir = file.getParentDirectory(); dir != root && dir.isAChildOf(root); dir = dir.getParentDirectory())
+    for (auto dir = file.getParentDirectory(); dir != root && dir.isAChildOf(root);
+         dir = dir.getParentDirectory())
         if (dir.isSymbolicLink())
             return true;
     return false;
@@ -89,7 +90,8 @@ juce::String sanitiseBankPath(juce::String rel)
 ZarnPropertiesBase::Setup ZarnPropertiesBase::Setup::fromRunningPlugin()
 {
     Setup setup;
-    setup.pluginFolder = juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory();
+    setup.pluginFolder =
+        juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory();
     setup.bankData = BinaryData::factory_ZARNQuendel7_quendelAll;
     setup.bankSize = BinaryData::factory_ZARNQuendel7_quendelAllSize;
     return setup;
@@ -125,16 +127,16 @@ ZarnPropertiesBase::ZarnPropertiesBase(const Setup& setup)
         settings->addChangeListener(this);
 
     const auto special = getProperty(specialPresetsDirectoryKey, specialPresetsDirectoryDefault);
-    if (! special.startsWith("/") && ! special.startsWith("~"))
+    if (!special.startsWith("/") && !special.startsWith("~"))
     {
         settings->setValue(specialPresetsDirectoryKey, juce::String(specialPresetsDirectoryHint));
         saveSettings();
     }
 
     const juce::File dir(getDefaultPresetDirectory());
-    const bool hasSubfolder = dir.getFullPathName().isNotEmpty() && dir.isDirectory()
-                              && dir.getNumberOfChildFiles(juce::File::findDirectories) > 0;
-    presetFolderWasEmpty = ! hasSubfolder;
+    const bool hasSubfolder = dir.getFullPathName().isNotEmpty() && dir.isDirectory() &&
+                              dir.getNumberOfChildFiles(juce::File::findDirectories) > 0;
+    presetFolderWasEmpty = !hasSubfolder;
 
     createFactoryPresets();
     refreshMidiSwitches();
@@ -175,7 +177,8 @@ juce::String ZarnPropertiesBase::getDefaultPresetDirectory()
     }
 
     auto* settings = appProperties.getUserSettings();
-    const auto folder = settings->getFile().getParentDirectory().getChildFile(applicationName).getChildFile("presets");
+    const auto folder =
+        settings->getFile().getParentDirectory().getChildFile(applicationName).getChildFile("presets");
     folder.createDirectory();
     return folder.getFullPathName() + sep;
 }
@@ -186,12 +189,12 @@ void ZarnPropertiesBase::createFactoryPresets()
         return;
 
     const juce::File dir(getDefaultPresetDirectory());
-    if (! presetFolderWasEmpty)
+    if (!presetFolderWasEmpty)
         return;
 
     const auto text = juce::String::createStringFromData(factoryBank, factoryBankSize);
     auto bank = juce::XmlDocument::parse(text);
-    if (bank == nullptr || ! bank->getTagName().equalsIgnoreCase("programs"))
+    if (bank == nullptr || !bank->getTagName().equalsIgnoreCase("programs"))
         return;
 
     for (auto* entry : bank->getChildIterator())
@@ -201,7 +204,7 @@ void ZarnPropertiesBase::createFactoryPresets()
             continue;
 
         const auto target = dir.getChildFile(rel);
-        if (! isInside(target, dir))
+        if (!isInside(target, dir))
             continue;
 
         // Checked before any folder is made, so nothing is created through a link either.
@@ -230,7 +233,7 @@ juce::String ZarnPropertiesBase::getProperty(juce::String key, juce::String defa
 juce::String ZarnPropertiesBase::getDefaultPresetFile()
 {
     const juce::File dir(getDefaultPresetDirectory());
-    if (! dir.isDirectory())
+    if (!dir.isDirectory())
         return {};
 
     const auto fileName = "default." + presetExtension;
@@ -262,7 +265,7 @@ void ZarnPropertiesBase::setScale(float scale)
 
 juce::File ZarnPropertiesBase::getUniqueFilename(juce::File file)
 {
-    if (file.getFullPathName().isEmpty() || ! file.exists())
+    if (file.getFullPathName().isEmpty() || !file.exists())
         return file;
 
     const auto folder = file.getParentDirectory();
@@ -271,17 +274,18 @@ juce::File ZarnPropertiesBase::getUniqueFilename(juce::File file)
 
     for (int counter = 0; counter <= 999; ++counter)
     {
-        const auto candidate = folder.getChildFile(stem + "_" + juce::String(counter).paddedLeft('0', 4) + extension);
-        if (! candidate.exists())
+        const auto candidate =
+            folder.getChildFile(stem + "_" + juce::String(counter).paddedLeft('0', 4) + extension);
+        if (!candidate.exists())
             return candidate;
     }
 
     // All numbered names are taken: a random suffix still never names an existing file.
     for (;;)
     {
-        const auto candidate =
-            folder.getChildFile(stem + "_" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()) + extension);
-        if (! candidate.exists())
+        const auto candidate = folder.getChildFile(
+            stem + "_" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()) + extension);
+        if (!candidate.exists())
             return candidate;
     }
 }
@@ -296,7 +300,7 @@ bool ZarnPropertiesBase::saveSettings()
     const juce::ScopedLock sl(settings->getLock());
     const juce::InterProcessLock::ScopedLockType otherProcesses(interProcessLock);
 
-    if (! settings->needsToBeSaved())
+    if (!settings->needsToBeSaved())
         return true;
 
     // What this instance changed since it last read or wrote the file.
@@ -304,10 +308,10 @@ bool ZarnPropertiesBase::saveSettings()
     juce::StringPairArray changed(true);
     juce::StringArray removed;
     for (auto& key : mine.getAllKeys())
-        if (! syncedSettings.containsKey(key) || syncedSettings[key] != mine[key])
+        if (!syncedSettings.containsKey(key) || syncedSettings[key] != mine[key])
             changed.set(key, mine[key]);
     for (auto& key : syncedSettings.getAllKeys())
-        if (! mine.containsKey(key))
+        if (!mine.containsKey(key))
             removed.add(key);
 
     // Take up what other instances saved, then put this instance's changes on top.
@@ -329,7 +333,7 @@ bool ZarnPropertiesBase::saveSettings()
     }
 
     const bool saved = writeSettingsVerified(settings->getFile(), settings->getAllProperties());
-    settings->setNeedsToBeSaved(! saved);
+    settings->setNeedsToBeSaved(!saved);
     if (saved)
         syncedSettings = settings->getAllProperties();
     else if (onDisk.has_value())

@@ -56,17 +56,20 @@ public:
     bool isMidiOutputDisabled() const noexcept { return midiOutputDisabled.load(std::memory_order_relaxed); }
     void setMidiOutputDisabled(bool disabled);
     // "midiprogramchangedisabled" ("true"/"false"; on when the text is "true" ignoring case).
-    bool isMidiProgramChangeDisabled() const noexcept { return midiProgramChangeDisabled.load(std::memory_order_relaxed); }
+    bool isMidiProgramChangeDisabled() const noexcept
+    {
+        return midiProgramChangeDisabled.load(std::memory_order_relaxed);
+    }
     void setMidiProgramChangeDisabled(bool disabled);
 
-    const juce::String scaleKey { "scale" };
-    const juce::String specialPresetsDirectoryKey { "specialPresetsDirectory" };
-    const juce::String applicationName { "ZARN-Quendel-7" };
-    const juce::String presetExtension { "quendel" };
+    const juce::String scaleKey{"scale"};
+    const juce::String specialPresetsDirectoryKey{"specialPresetsDirectory"};
+    const juce::String applicationName{"ZARN-Quendel-7"};
+    const juce::String presetExtension{"quendel"};
 
 private:
     // Serialises settings saves between host processes; declared before the options that point at it.
-    juce::InterProcessLock interProcessLock { "ZARN-Quendel-7-settings" };
+    juce::InterProcessLock interProcessLock{"ZARN-Quendel-7-settings"};
 
 public:
     juce::PropertiesFile::Options settingsOptions;
@@ -87,9 +90,9 @@ private:
 
     juce::File pluginFolder;
     // The settings as this instance last read or wrote them; a save merges only what changed since.
-    juce::StringPairArray syncedSettings { true };
-    std::atomic<bool> midiOutputDisabled { false };
-    std::atomic<bool> midiProgramChangeDisabled { false };
+    juce::StringPairArray syncedSettings{true};
+    std::atomic<bool> midiOutputDisabled{false};
+    std::atomic<bool> midiProgramChangeDisabled{false};
     bool listeningForChanges = false;
 
     JUCE_DECLARE_NON_COPYABLE(ZarnPropertiesBase)

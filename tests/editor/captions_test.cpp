@@ -60,7 +60,8 @@ juce::Rectangle<int> inkBounds(const juce::Image& image, juce::Colour colour, ju
 
 int pixelsExactly(const juce::Image& image, juce::Colour colour, juce::Rectangle<int> area)
 {
-    return ImageHarness::countPixels(image, [&](juce::Colour c) { return c == colour; }, area);
+    return ImageHarness::countPixels(
+        image, [&](juce::Colour c) { return c == colour; }, area);
 }
 
 // The box of a caption drawn under (or, with a negative dy, above) a control.
@@ -189,8 +190,9 @@ TEST_F(CaptionsTest, CaptionsInsideTheirBoxes)
         const char* caption;
         juce::Rectangle<int> box;
     };
-    const auto overFader = [](const juce::Component& fader, int y) -> juce::Rectangle<int>
-    { return {fader.getX() - 38, y, 100, 12}; };
+    const auto overFader = [](const juce::Component& fader, int y) -> juce::Rectangle<int> {
+        return {fader.getX() - 38, y, 100, 12};
+    };
     const Case cases[] = {
         {"TUNE", {54, 94, 40, 12}},
         {"WAVEFORM", {162, 94, 60, 12}},
@@ -229,7 +231,9 @@ TEST_F(CaptionsTest, CaptionsFollowTheirControls)
     const Case cases[] = {
         {"TRANSPOSE", p.octavetranspose, [&] { return tiedBox(p.octavetranspose, 12, 0).withHeight(12); }},
         {"ARPEGGIATOR / SEQ", p.mainsyncmode,
-         [&] { return juce::Rectangle<int>(p.mainsyncmode.getRight() + 10, p.mainsyncmode.getY() + 2, 100, 10); }},
+         [&] {
+             return juce::Rectangle<int>(p.mainsyncmode.getRight() + 10, p.mainsyncmode.getY() + 2, 100, 10);
+         }},
     };
     for (const auto& k : cases)
     {

@@ -59,7 +59,9 @@ TEST_F(EditorTest, BackgroundImageHoldsShadowsEdgeShadingAndNoise)
     const int specks = ImageHarness::countPixels(
         image, [](juce::Colour c) { return c.getAlpha() > 0 && c.getBrightness() > 0.5f; }, quiet);
     EXPECT_GT(specks, 120 * 120 / 10);
-    EXPECT_EQ(ImageHarness::countPixels(image, [](juce::Colour c) { return c.getAlpha() > 40; }, quiet), 0);
+    EXPECT_EQ(ImageHarness::countPixels(
+                  image, [](juce::Colour c) { return c.getAlpha() > 40; }, quiet),
+              0);
 }
 
 TEST_F(EditorTest, ThemeChangeKeepsTheBackgroundImageBitForBit)

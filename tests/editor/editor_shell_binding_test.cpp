@@ -100,7 +100,10 @@ struct HostListener : juce::AudioProcessorListener
 {
     std::vector<int> changed;
     int begins = 0, ends = 0;
-    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override { changed.push_back(index); }
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int index, float) override
+    {
+        changed.push_back(index);
+    }
     void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
     void audioProcessorParameterChangeGestureBegin(juce::AudioProcessor*, int) override { ++begins; }
     void audioProcessorParameterChangeGestureEnd(juce::AudioProcessor*, int) override { ++ends; }
@@ -109,7 +112,10 @@ struct HostListener : juce::AudioProcessorListener
 class BindingTest : public EditorTest
 {
 protected:
-    juce::RangedAudioParameter& parameter(const juce::String& id) { return *core->getParams().getParameter(id); }
+    juce::RangedAudioParameter& parameter(const juce::String& id)
+    {
+        return *core->getParams().getParameter(id);
+    }
     void set(const juce::String& id, float normalised) { parameter(id).setValueNotifyingHost(normalised); }
 };
 } // namespace
@@ -136,8 +142,8 @@ TEST_F(BindingTest, BindingsAreTheControlTableInItsOrder)
             unbound.insert(ranged->getParameterID());
     for (const auto& b : expected)
         EXPECT_EQ(unbound.erase(b.id), 1u) << b.id << " bound twice or not a host parameter";
-    EXPECT_EQ(unbound, (std::set<juce::String>{"modulation", "arpseqsyncmode", "loadsequencerpreset", "engineoff",
-                                               "mtsEnabled", "presetup", "presetdown"}));
+    EXPECT_EQ(unbound, (std::set<juce::String>{"modulation", "arpseqsyncmode", "loadsequencerpreset",
+                                               "engineoff", "mtsEnabled", "presetup", "presetdown"}));
 }
 
 TEST_F(BindingTest, EveryBoundControlFollowsItsParameter)
@@ -242,7 +248,8 @@ TEST_F(BindingTest, DoubleClickReturnsEachKindToItsParameterDefault)
         EXPECT_NEAR(c.slider.getDoubleClickReturnValue(), c.expected, 1e-6) << c.name;
         // A double click as the framework delivers it.
         const auto at = juce::Point<float>(10.0f, 10.0f);
-        c.slider.mouseDoubleClick(ControlsTest::mouseAt(c.slider, at, at, juce::ModifierKeys::leftButtonModifier, 2));
+        c.slider.mouseDoubleClick(
+            ControlsTest::mouseAt(c.slider, at, at, juce::ModifierKeys::leftButtonModifier, 2));
         EXPECT_NEAR(c.slider.getValue(), c.expected, 1e-6) << c.name;
     }
 }
@@ -271,8 +278,8 @@ TEST_F(BindingTest, DragOnTheFaderIsOneGestureForTheHost)
 TEST_F(BindingTest, OpeningTheEditorChangesNoParameter)
 {
     // Stored states the panel's button groups would not allow a user to click together.
-    for (const auto* id : {&paramPolymode, &paramArpEnabled, &paramSeqEnabled, &paramFmPulse, &paramFmSaw,
-                           &paramFmNoise})
+    for (const auto* id :
+         {&paramPolymode, &paramArpEnabled, &paramSeqEnabled, &paramFmPulse, &paramFmSaw, &paramFmNoise})
         set(*id, 1.0f);
     set(paramFilterCutoff, 0.42f);
     set(paramArpMode, parameter(paramArpMode).convertTo0to1(4.0f));
@@ -290,7 +297,8 @@ TEST_F(BindingTest, OpeningTheEditorChangesNoParameter)
     EXPECT_TRUE(host.changed.empty()) << host.changed.size() << " parameter changes reached the host";
     EXPECT_EQ(host.begins, 0);
     for (size_t i = 0; i < before.size(); ++i)
-        EXPECT_EQ(core->getParameters()[(int)i]->getValue(), before[i]) << core->getParameters()[(int)i]->getName(40);
+        EXPECT_EQ(core->getParameters()[(int)i]->getValue(), before[i])
+            << core->getParameters()[(int)i]->getName(40);
     // The controls show the stored states.
     EXPECT_TRUE(panel().polymode.getToggleState());
     EXPECT_TRUE(panel().arpenabled.getToggleState());

@@ -231,10 +231,13 @@ TEST_F(EditorTest, ControlKindsCarryTheirSettings)
         int positions, cap, snap, sensitivity;
     };
     const FaderCase faders[] = {
-        {"lforate", p.lforate, 0, 0, 0, 90},          {"dcopwmvalue", p.dcopwmvalue, 0, 1, 0, 90},
-        {"dcopwmmode", p.dcopwmmode, 3, 0, 0, 30},    {"suboscmode", p.suboscmode, 3, 1, 0, 30},
+        {"lforate", p.lforate, 0, 0, 0, 90},
+        {"dcopwmvalue", p.dcopwmvalue, 0, 1, 0, 90},
+        {"dcopwmmode", p.dcopwmmode, 3, 0, 0, 30},
+        {"suboscmode", p.suboscmode, 3, 1, 0, 30},
         {"filterenvelopevalue", p.filterenvelopevalue, 0, 2, 0, 90},
-        {"vcamode", p.vcamode, 2, 1, 0, 30},          {"adsrmode", p.adsrmode, 3, 1, 0, 30},
+        {"vcamode", p.vcamode, 2, 1, 0, 30},
+        {"adsrmode", p.adsrmode, 3, 1, 0, 30},
         {"controlbenderdco", p.controlbenderdco, 0, 1, 12, 90},
         {"controlvelocityvolume", p.controlvelocityvolume, 0, 2, 0, 90},
     };
@@ -261,13 +264,15 @@ TEST_F(EditorTest, ControlKindsCarryTheirSettings)
         bool momentary;
     };
     const ButtonCase buttons[] = {
-        {p.mpeEnabled, "MPE", false},     {p.mpePanelButton, "MPE", false},  {p.midilearn, "MIDI LEARN", false},
-        {p.midilearndelete, "CLEAR", true}, {p.midilock, "LOCK", false},      {p.colorButton, "COLOR", true},
-        {p.portamentolinear, "LINEAR", false}, {p.polymode, "POLY", false},   {p.noisefloor, "NOISE FLOOR", false},
-        {p.panic, "PANIC", true},         {p.arpseqlock, "LOCK", false},     {p.arpseqhold, "HOLD", false},
-        {p.filter12db, "12 dB", false},   {p.resetseq, "RESET", true},       {p.seqrecord, "REC", false},
-        {p.seqpauserecord, "PAUSE", true}, {p.logoHotspotButton, "XX", true},
-        {p.editNoteLengthButton, "EDIT NOTE LENGTH", false},
+        {p.mpeEnabled, "MPE", false},          {p.mpePanelButton, "MPE", false},
+        {p.midilearn, "MIDI LEARN", false},    {p.midilearndelete, "CLEAR", true},
+        {p.midilock, "LOCK", false},           {p.colorButton, "COLOR", true},
+        {p.portamentolinear, "LINEAR", false}, {p.polymode, "POLY", false},
+        {p.noisefloor, "NOISE FLOOR", false},  {p.panic, "PANIC", true},
+        {p.arpseqlock, "LOCK", false},         {p.arpseqhold, "HOLD", false},
+        {p.filter12db, "12 dB", false},        {p.resetseq, "RESET", true},
+        {p.seqrecord, "REC", false},           {p.seqpauserecord, "PAUSE", true},
+        {p.logoHotspotButton, "XX", true},     {p.editNoteLengthButton, "EDIT NOTE LENGTH", false},
     };
     for (const auto& b : buttons)
     {
@@ -281,7 +286,7 @@ TEST_F(EditorTest, ControlKindsCarryTheirSettings)
         << "the transparent button lies on top and takes the clicks";
     // Menus.
     EXPECT_EQ(p.arpmode.getNumItems(), 7);
-    const std::pair<int, const char*> arpItems[] = {{1, "UP"}, {2, "U&D"},     {3, "U&D II"}, {4, "DOWN"},
+    const std::pair<int, const char*> arpItems[] = {{1, "UP"},    {2, "U&D"},     {3, "U&D II"}, {4, "DOWN"},
                                                     {7, "AS PL"}, {5, "AS PL R"}, {6, "RND"}};
     for (int i = 0; i < 7; ++i)
     {

@@ -61,11 +61,26 @@ void expectTheme(ZarnScalableComponent& p, const ThemeCase& t)
         juce::Colour colour;
     };
     const Expected look[] = {
-        {105, c105}, {106, c106}, {107, c107}, {113, juce::Colour(t.c113)}, {117, juce::Colour(t.c117)},
-        {118, juce::Colour(t.c118)}, {100, c105}, {99, c107}, {juce::Label::textColourId, c107},
-        {juce::ComboBox::backgroundColourId, c105}, {juce::ComboBox::buttonColourId, c107}, {101, c107},
-        {102, c105}, {103, c107}, {104, juce::Colour(0x00000000)}, {110, c107}, {112, c107},
-        {114, juce::Colour(0xcc141414)}, {115, juce::Colour(0xcc000000)}, {116, juce::Colour(0x000a0a0a)},
+        {105, c105},
+        {106, c106},
+        {107, c107},
+        {113, juce::Colour(t.c113)},
+        {117, juce::Colour(t.c117)},
+        {118, juce::Colour(t.c118)},
+        {100, c105},
+        {99, c107},
+        {juce::Label::textColourId, c107},
+        {juce::ComboBox::backgroundColourId, c105},
+        {juce::ComboBox::buttonColourId, c107},
+        {101, c107},
+        {102, c105},
+        {103, c107},
+        {104, juce::Colour(0x00000000)},
+        {110, c107},
+        {112, c107},
+        {114, juce::Colour(0xcc141414)},
+        {115, juce::Colour(0xcc000000)},
+        {116, juce::Colour(0x000a0a0a)},
     };
     for (const auto& e : look)
         EXPECT_EQ(lookColour(e.id), e.colour) << "colour id 0x" << std::hex << e.id;

@@ -20,8 +20,7 @@ using KeyboardNotesTest = KeyboardTest::StripFixture;
 
 // Both the editor's instrument and the processor's note tracker hand out copies of their notes, so
 // the note found is returned by value.
-template <typename NoteSource>
-std::optional<juce::MPENote> firstNote(const NoteSource& instrument, int note)
+template <typename NoteSource> std::optional<juce::MPENote> firstNote(const NoteSource& instrument, int note)
 {
     for (int i = 0; i < instrument.getNumPlayingNotes(); ++i)
     {
@@ -126,19 +125,22 @@ TEST_F(KeyboardNotesTest, MpeKeyPressWhileAnotherThreadRendersArrivesInTheBlock)
     auto& keys = *strip->mpeKeyboard;
 
     std::atomic<bool> stop{false}, sawNoteOn{false}, sawNoteOff{false};
-    std::thread renderer([&] {
-        while (!stop.load())
+    std::thread renderer(
+        [&]
         {
-            const auto out = renderBlock(*core);
-            if (containsNoteOn(out, 60))
-                sawNoteOn = true;
-            if (sawNoteOn.load() && containsNoteOff(out, 60))
-                sawNoteOff = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    });
+            while (!stop.load())
+            {
+                const auto out = renderBlock(*core);
+                if (containsNoteOn(out, 60))
+                    sawNoteOn = true;
+                if (sawNoteOn.load() && containsNoteOff(out, 60))
+                    sawNoteOff = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
 
-    const auto waitFor = [](const std::atomic<bool>& flag) {
+    const auto waitFor = [](const std::atomic<bool>& flag)
+    {
         // A generous guard against a hang, not a timing requirement.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!flag.load() && std::chrono::steady_clock::now() < deadline)
@@ -186,9 +188,9 @@ TEST(KeyboardBridgeFromEditor, ShortChannelMessagesAreQueuedAndNotesKeepRoomInAF
         merged.push_back(m.getMessage());
     ASSERT_EQ(merged.size(), 5u);
     for (size_t i = 0; i < merged.size(); ++i)
-        EXPECT_TRUE(merged[i].getRawDataSize() == cases[i].message.getRawDataSize()
-                    && memcmp(merged[i].getRawData(), cases[i].message.getRawData(),
-                              (size_t)merged[i].getRawDataSize()) == 0)
+        EXPECT_TRUE(merged[i].getRawDataSize() == cases[i].message.getRawDataSize() &&
+                    memcmp(merged[i].getRawData(), cases[i].message.getRawData(),
+                           (size_t)merged[i].getRawDataSize()) == 0)
             << cases[i].name << " arrives unchanged and in order";
 
     // With no block rendered for a while, expression stops queueing before notes do.

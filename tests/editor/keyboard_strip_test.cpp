@@ -29,7 +29,8 @@ TEST_F(KeyboardStripTest, DesignSizeGivesTwentyTwoWhiteKeysFromC2ToC5BesideTwoWh
         EXPECT_FALSE(keyboard->getMouseClickGrabsKeyboardFocus());
         EXPECT_TRUE(keyboard->isOpaque());
     }
-    EXPECT_EQ(juce::MidiMessage::getMidiNoteName(36, true, true, strip->midiKeyboard.getOctaveForMiddleC()), "C2");
+    EXPECT_EQ(juce::MidiMessage::getMidiNoteName(36, true, true, strip->midiKeyboard.getOctaveForMiddleC()),
+              "C2");
 
     // Which key lies under a point of the keyboard (white keys low down, black keys high up).
     struct Case

@@ -59,14 +59,14 @@ inline bool containsNoteOff(const std::vector<juce::MidiMessage>& messages, int 
 }
 
 // A mouse event on `component` at `position` for a press that started at `downPosition`.
-inline juce::MouseEvent mouseAt(juce::Component& component, juce::Point<float> position,
-                                juce::Point<float> downPosition,
-                                juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier))
+inline juce::MouseEvent
+mouseAt(juce::Component& component, juce::Point<float> position, juce::Point<float> downPosition,
+        juce::ModifierKeys mods = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier))
 {
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-                            juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
-                            now, downPosition, now, 1, position != downPosition);
+                            juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component,
+                            &component, now, downPosition, now, 1, position != downPosition);
 }
 
 inline juce::MouseEvent mouseAt(juce::Component& component, juce::Point<float> position)
@@ -83,8 +83,10 @@ inline void click(juce::Component& component, juce::Point<float> position = {5.0
 
 inline bool near(juce::Colour a, juce::Colour b, int tolerance = 2)
 {
-    return std::abs(a.getRed() - b.getRed()) <= tolerance && std::abs(a.getGreen() - b.getGreen()) <= tolerance &&
-           std::abs(a.getBlue() - b.getBlue()) <= tolerance && std::abs(a.getAlpha() - b.getAlpha()) <= tolerance;
+    return std::abs(a.getRed() - b.getRed()) <= tolerance &&
+           std::abs(a.getGreen() - b.getGreen()) <= tolerance &&
+           std::abs(a.getBlue() - b.getBlue()) <= tolerance &&
+           std::abs(a.getAlpha() - b.getAlpha()) <= tolerance;
 }
 
 inline juce::String describe(juce::Colour c)
@@ -105,14 +107,23 @@ public:
     void setTitle(const juce::String&) override {}
     void setBounds(const juce::Rectangle<int>& newBounds, bool) override { bounds = newBounds; }
     juce::Rectangle<int> getBounds() const override { return bounds; }
-    juce::Point<float> localToGlobal(juce::Point<float> p) override { return p + bounds.getPosition().toFloat(); }
-    juce::Point<float> globalToLocal(juce::Point<float> p) override { return p - bounds.getPosition().toFloat(); }
+    juce::Point<float> localToGlobal(juce::Point<float> p) override
+    {
+        return p + bounds.getPosition().toFloat();
+    }
+    juce::Point<float> globalToLocal(juce::Point<float> p) override
+    {
+        return p - bounds.getPosition().toFloat();
+    }
     void setMinimised(bool) override {}
     bool isMinimised() const override { return false; }
     void setFullScreen(bool) override {}
     bool isFullScreen() const override { return false; }
     void setIcon(const juce::Image&) override {}
-    bool contains(juce::Point<int> localPos, bool) const override { return bounds.withZeroOrigin().contains(localPos); }
+    bool contains(juce::Point<int> localPos, bool) const override
+    {
+        return bounds.withZeroOrigin().contains(localPos);
+    }
     OptionalBorderSize getFrameSizeIfPresent() const override { return {}; }
     juce::BorderSize<int> getFrameSize() const override { return {}; }
     bool setAlwaysOnTop(bool) override { return false; }
@@ -133,7 +144,10 @@ private:
 class HeadlessWindow : public juce::Component
 {
 public:
-    juce::ComponentPeer* createNewPeer(int styleFlags, void*) override { return new HeadlessPeer(*this, styleFlags); }
+    juce::ComponentPeer* createNewPeer(int styleFlags, void*) override
+    {
+        return new HeadlessPeer(*this, styleFlags);
+    }
 };
 
 // The keyboard strip as the panel builds and places it: on the processor's keyboard state, MPE
@@ -144,9 +158,9 @@ protected:
     std::unique_ptr<ZarnKeyboardComponent> makeStrip(bool modulationWheelShown = true,
                                                      ZarnDisplayParemterChangedCallback* display = nullptr)
     {
-        auto strip = std::make_unique<ZarnKeyboardComponent>(core->getKeyboardState(), core->getMpeProcessor(),
-                                                             core->getKeyboardBridge(),
-                                                             *core->getParams().noHostTree, display);
+        auto strip = std::make_unique<ZarnKeyboardComponent>(
+            core->getKeyboardState(), core->getMpeProcessor(), core->getKeyboardBridge(),
+            *core->getParams().noHostTree, display);
         strip->modulationWheel.setVisible(modulationWheelShown);
         strip->setBounds(238, 554, 932, 158);
         strip->setVisible(true);

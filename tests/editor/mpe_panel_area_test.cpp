@@ -80,7 +80,8 @@ TEST_F(MpeAreaTest, KeyboardStripSitsAlongTheBottomWithBothWheelsInTheThemesColo
         EXPECT_NE(strip.accentColour, juce::Colour(0xff777777)) << "theme " << theme;
         EXPECT_EQ(strip.pitchWheel.accentColour, strip.accentColour) << "theme " << theme;
         EXPECT_EQ(strip.modulationWheel.backgroundColour, strip.backgroundColour) << "theme " << theme;
-        EXPECT_EQ(strip.mpeKeyboard->findColour(juce::MPEKeyboardComponent::textLabelColourId), strip.accentColour)
+        EXPECT_EQ(strip.mpeKeyboard->findColour(juce::MPEKeyboardComponent::textLabelColourId),
+                  strip.accentColour)
             << "theme " << theme;
     }
 }

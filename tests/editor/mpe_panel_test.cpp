@@ -127,8 +127,10 @@ TEST_F(MpePanelTest, EachControlWritesItsSetting)
         std::atomic<float>* setting;
     };
     const KnobCase knobs[] = {
-        {"MPE 1", panel->mpe1Knob.get(), &block.crossfade1}, {"MPE 2", panel->mpe2Knob.get(), &block.crossfade2},
-        {"RISE", panel->riseKnob.get(), &block.rise},         {"FALL", panel->fallKnob.get(), &block.fall},
+        {"MPE 1", panel->mpe1Knob.get(), &block.crossfade1},
+        {"MPE 2", panel->mpe2Knob.get(), &block.crossfade2},
+        {"RISE", panel->riseKnob.get(), &block.rise},
+        {"FALL", panel->fallKnob.get(), &block.fall},
         {"SKEW", panel->skewKnob.get(), &block.pressureScale},
     };
     for (const auto& c : knobs)
@@ -288,7 +290,8 @@ TEST(MpePanelControls, SkewCurvePassesThroughTheResponseAtHalfPressure)
         EXPECT_LE(lastBright - firstBright, 3) << "skew " << c.skew << ": one stroke, 2 wide";
 
         EXPECT_TRUE(near(ImageHarness::pixelAt(image, 60, 20), MpeColors::ButtonBackground))
-            << "skew " << c.skew << ": the box above the curve, " << describe(ImageHarness::pixelAt(image, 60, 20));
+            << "skew " << c.skew << ": the box above the curve, "
+            << describe(ImageHarness::pixelAt(image, 60, 20));
         const auto under = ImageHarness::pixelAt(image, 60, 88);
         EXPECT_GT(under.getRed(), MpeColors::ButtonBackground.getRed() + 10)
             << "skew " << c.skew << ": the area under the curve is tinted";
@@ -337,8 +340,8 @@ TEST(MpePanelControls, MouseWheelTurnsAKnobOnlyOverTheKnob)
     wheel.deltaY = 0.5f;
 
     const juce::ModifierKeys noButtons;
-    knob.mouseWheelMove(mouseAt(holder, {250.0f, 100.0f}, {250.0f, 100.0f}, noButtons).getEventRelativeTo(&knob),
-                        wheel);
+    knob.mouseWheelMove(
+        mouseAt(holder, {250.0f, 100.0f}, {250.0f, 100.0f}, noButtons).getEventRelativeTo(&knob), wheel);
     EXPECT_DOUBLE_EQ(knob.getValue(), 0.5) << "pointer beside the knob";
     // The holder (the panel's background) passes the wheel up, never to the knob.
     holder.mouseWheelMove(mouseAt(holder, {250.0f, 100.0f}, {250.0f, 100.0f}, noButtons), wheel);

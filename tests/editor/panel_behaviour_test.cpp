@@ -48,7 +48,8 @@ TEST_F(EditorTest, StepCountLabelFollowsTheStore)
     open();
     auto& p = panel();
     auto& steps = SequencerTest::stepsOf(*core);
-    for (const auto& [count, text] : {std::pair<int, const char*>{1, "1 Steps"}, {16, "16 Steps"}, {96, "96 Steps"}})
+    for (const auto& [count, text] :
+         {std::pair<int, const char*>{1, "1 Steps"}, {16, "16 Steps"}, {96, "96 Steps"}})
     {
         steps.numberOfSteps = count;
         p.timerCallback();
@@ -65,8 +66,8 @@ TEST_F(EditorTest, FineTuneLabelReadsTheKnobAsMinusOneToOne)
         double knob;
         const char* text;
     };
-    for (const auto& k : {Case{0.0, "-1.00"}, Case{0.5, "0.00"}, Case{1.0, "1.00"}, Case{0.75, "0.50"},
-                          Case{0.4999, "0.00"}})
+    for (const auto& k :
+         {Case{0.0, "-1.00"}, Case{0.5, "0.00"}, Case{1.0, "1.00"}, Case{0.75, "0.50"}, Case{0.4999, "0.00"}})
     {
         // Moving the knob refreshes the label at once...
         p.fineTuneLabel.setText("?", juce::dontSendNotification);
@@ -178,7 +179,8 @@ TEST_F(EditorTest, ExclusiveButtonGroups)
     open();
     auto& p = panel();
 
-    const auto member = [](ImageToggleButton& button, const juce::String& id) { return std::make_pair(&button, id); };
+    const auto member = [](ImageToggleButton& button, const juce::String& id)
+    { return std::make_pair(&button, id); };
 
     // The mode group: sequencer against poly and arpeggiator.
     {
@@ -264,7 +266,8 @@ TEST_F(EditorTest, UndoAndRedoOfACutoffGesture)
 
     press(*p.undoButton);
     EXPECT_EQ(parameterValue(*core, paramFilterCutoff), before) << "one undo reverts the whole gesture";
-    EXPECT_NEAR(cutoff.getValue(), core->getParams().getParameter(paramFilterCutoff)->convertFrom0to1(before), 1e-3)
+    EXPECT_NEAR(cutoff.getValue(), core->getParams().getParameter(paramFilterCutoff)->convertFrom0to1(before),
+                1e-3)
         << "the fader follows";
 
     press(*p.redoButton);

@@ -170,7 +170,8 @@ TEST_F(WheelStripTest, PitchWheelSpringsBackAndTheModulationWheelStays)
 
     drag(strip->pitchWheel, -50.0f);
     EXPECT_GT(pitch->getValue(), 0.6f) << "the drag reaches the parameter";
-    EXPECT_EQ(display.shownIds, juce::StringArray(paramPitchWheel)) << "the display follows the dragged wheel";
+    EXPECT_EQ(display.shownIds, juce::StringArray(paramPitchWheel))
+        << "the display follows the dragged wheel";
     release(strip->pitchWheel, -50.0f);
     EXPECT_DOUBLE_EQ(strip->pitchWheel.getValue(), 0.5);
     EXPECT_FLOAT_EQ(pitch->getValue(), 0.5f);

@@ -40,18 +40,18 @@ struct OrderCase
 TEST(ArpOrder, KeysPressedGCEPlayInEachOrder)
 {
     const OrderCase cases[] = {
-        { 0, "up", { C, E, G, C, E, G, C } },
-        { 1, "up-down", { C, E, G, E, C, E, G, E } },
-        { 2, "up-down with repeated ends", { C, E, G, G, E, C, C, E } },
-        { 3, "down", { G, E, C, G, E, C } },
-        { 4, "most recent first", { E, C, G, E, C, G } },
-        { 6, "order of pressing", { G, C, E, G, C, E } },
+        {0, "up", {C, E, G, C, E, G, C}},
+        {1, "up-down", {C, E, G, E, C, E, G, E}},
+        {2, "up-down with repeated ends", {C, E, G, G, E, C, C, E}},
+        {3, "down", {G, E, C, G, E, C}},
+        {4, "most recent first", {E, C, G, E, C, G}},
+        {6, "order of pressing", {G, C, E, G, C, E}},
     };
     for (const auto& c : cases)
     {
         ArpFixture f;
         f.controller.requestArpMode(c.mode);
-        const auto played = f.playKeys({ G, C, E }, (int) c.expected.size());
+        const auto played = f.playKeys({G, C, E}, (int)c.expected.size());
         EXPECT_EQ(played, c.expected) << "mode " << c.mode << " (" << c.name << ")";
     }
 }
@@ -60,14 +60,14 @@ TEST(ArpOrder, SingleKeyIsHeldInUpModeButRetriggeredInUpDownWithEnds)
 {
     {
         ArpFixture f;
-        const auto played = f.playKeys({ C }, 6);
-        EXPECT_EQ(played, std::vector<int>({ C })) << "mode 0 holds a single key";
+        const auto played = f.playKeys({C}, 6);
+        EXPECT_EQ(played, std::vector<int>({C})) << "mode 0 holds a single key";
         EXPECT_EQ(f.controller.getStepIndex(), 0) << "a held single key does not advance the steps";
     }
     {
         ArpFixture f;
         f.controller.requestArpMode(2);
-        const auto played = f.playKeys({ C }, 6);
+        const auto played = f.playKeys({C}, 6);
         EXPECT_EQ(played, std::vector<int>(6, C)) << "mode 2 gives the key twice and retriggers it";
     }
 }
@@ -95,12 +95,12 @@ TEST(ArpOrder, RandomOrderNeverRepeatsAndDrawsTheEndsHalfAsOften)
     // Four keys in mode 5 (most recent first: 67, 64, 62, 60 at positions 0..3). The drawn index
     // rounds 3r, so positions 0 and 3 are drawn with 1/6, 1 and 2 with 1/3; a draw equal to the
     // position just played is bumped by one, past the end back to 0.
-    ParamHelper params { 44100.0f };
+    ParamHelper params{44100.0f};
     MidiOutputProcessor midi;
     Arpeggiator arp(params, 44100.0f, midi);
     SequencerStep step;
     arp.mode = 5;
-    for (int key : { 60, 62, 64, 67 })
+    for (int key : {60, 62, 64, 67})
         arp.addKey(key);
     arp.calculateSortedArpeggiatorNotes(false);
     ASSERT_EQ(arp.getSortedCount(), 4);
@@ -128,23 +128,24 @@ TEST(ArpOrder, RandomOrderNeverRepeatsAndDrawsTheEndsHalfAsOften)
     }
 
     const double expected[4][4] = {
-        { 0, 1.0 / 2, 1.0 / 3, 1.0 / 6 },
-        { 1.0 / 6, 0, 2.0 / 3, 1.0 / 6 },
-        { 1.0 / 6, 1.0 / 3, 0, 1.0 / 2 },
-        { 1.0 / 3, 1.0 / 3, 1.0 / 3, 0 },
+        {0, 1.0 / 2, 1.0 / 3, 1.0 / 6},
+        {1.0 / 6, 0, 2.0 / 3, 1.0 / 6},
+        {1.0 / 6, 1.0 / 3, 0, 1.0 / 2},
+        {1.0 / 3, 1.0 / 3, 1.0 / 3, 0},
     };
     for (int a = 0; a < 4; ++a)
         for (int b = 0; b < 4; ++b)
-            EXPECT_NEAR(transitions[a][b] / from[a], expected[a][b], 0.03) << "from position " << a << " to " << b;
+            EXPECT_NEAR(transitions[a][b] / from[a], expected[a][b], 0.03)
+                << "from position " << a << " to " << b;
 }
 
 TEST(ArpOrder, RestPlaysNothingAndKeepsTheNoteIndex)
 {
     ArpFixture f;
     f.step(1).pause = true;
-    const auto played = f.playKeys({ C, E, G }, 4);
+    const auto played = f.playKeys({C, E, G}, 4);
     // Step 0 plays C, step 1 rests (C is released), steps 2 and 3 go on with E and G.
-    EXPECT_EQ(played, std::vector<int>({ C, E, G }));
+    EXPECT_EQ(played, std::vector<int>({C, E, G}));
     ASSERT_GE(f.played.size(), 2u);
     EXPECT_FALSE(f.played[1].on) << "the rest releases the running note";
     EXPECT_EQ(f.played[1].note, C);
@@ -153,7 +154,7 @@ TEST(ArpOrder, RestPlaysNothingAndKeepsTheNoteIndex)
 TEST(ArpOrder, ModeChangeFromAnotherThreadWaitsForTheAudioThread)
 {
     ArpFixture f;
-    for (int key : { G, C, E })
+    for (int key : {G, C, E})
         f.press(key);
     auto& arp = f.controller.getArpeggiator();
     ASSERT_EQ(arp.getSortedNotes()[0], C);
@@ -172,16 +173,16 @@ TEST(ArpOrder, HoldKeepsReleasedKeysAndModeChangeReordersTheHeldSet)
 {
     ArpFixture f;
     f.controller.requestHold(true);
-    for (int key : { G, C, E })
+    for (int key : {G, C, E})
         f.press(key);
-    for (int key : { G, C, E })
+    for (int key : {G, C, E})
         f.release(key);
     auto& arp = f.controller.getArpeggiator();
     EXPECT_EQ(arp.getSortedCount(), 3) << "hold keeps the released keys playing";
 
     f.controller.requestArpMode(3);
     f.render(1764L * 3 - 100);
-    EXPECT_EQ(f.noteOnNumbers(), std::vector<int>({ G, E, C })) << "the held set re-ordered downwards";
+    EXPECT_EQ(f.noteOnNumbers(), std::vector<int>({G, E, C})) << "the held set re-ordered downwards";
 
     // Hold off: the order is rebuilt from the keys now held (none) and both players reset.
     f.controller.requestHold(false);
@@ -192,7 +193,7 @@ TEST(ArpOrder, HoldKeepsReleasedKeysAndModeChangeReordersTheHeldSet)
 TEST(ArpOrder, ResetReleasesTheRunningNoteOnTheMidiOutput)
 {
     ArpFixture f;
-    f.playKeys({ C, E }, 1);
+    f.playKeys({C, E}, 1);
     ASSERT_FALSE(f.played.empty());
     const int sounding = f.played.back().note;
     ASSERT_TRUE(f.played.back().on);
@@ -221,20 +222,22 @@ TEST(ArpOrder, ListenerThreadChangesWhileTheAudioThreadPlays)
     f.params.seqEnabled = true;
     auto& arp = f.controller.getArpeggiator();
     const int* keysBefore = arp.getKeys().data();
-    std::atomic<bool> done { false };
-    std::thread listener([&] {
-        for (int i = 0; ! done; ++i)
+    std::atomic<bool> done{false};
+    std::thread listener(
+        [&]
         {
-            f.controller.requestArpMode(i % 7);
-            f.controller.requestHold(i % 3 == 0);
-            f.controller.setArpRate((float) (i % 10) / 9.0f);
-            f.controller.getStepController().numberOfSteps = (i % 120) - 10;
-            f.controller.getStepController().getStep(i % 96).noteoffset = i % 25 - 12;
-            if (i % 50 == 0)
-                f.controller.requestReset();
-            std::this_thread::yield();
-        }
-    });
+            for (int i = 0; !done; ++i)
+            {
+                f.controller.requestArpMode(i % 7);
+                f.controller.requestHold(i % 3 == 0);
+                f.controller.setArpRate((float)(i % 10) / 9.0f);
+                f.controller.getStepController().numberOfSteps = (i % 120) - 10;
+                f.controller.getStepController().getStep(i % 96).noteoffset = i % 25 - 12;
+                if (i % 50 == 0)
+                    f.controller.requestReset();
+                std::this_thread::yield();
+            }
+        });
     for (int round = 0; round < 400; ++round)
     {
         f.controller.setNoteOn(40 + round % 30, 1.0f);

@@ -28,7 +28,7 @@ public:
     {
         PositionInfo info;
         info.setBpm(bpm);
-        info.setTimeSignature(juce::AudioPlayHead::TimeSignature { 4, 4 });
+        info.setTimeSignature(juce::AudioPlayHead::TimeSignature{4, 4});
         info.setPpqPosition(ppq);
         info.setIsPlaying(playing);
         return info;
@@ -66,7 +66,7 @@ struct ProcessorRig
     // attached, is moved to this block's position first.
     void block(const juce::MidiBuffer& input = {})
     {
-        head.ppq = (double) now / (sampleRate * 60.0 / head.bpm);
+        head.ppq = (double)now / (sampleRate * 60.0 / head.bpm);
         juce::AudioBuffer<float> audio(2, blockSize);
         juce::MidiBuffer midi(input);
         core.processBlock(audio, midi);
@@ -74,7 +74,8 @@ struct ProcessorRig
         {
             const auto m = metadata.getMessage();
             if (m.isNoteOnOrOff())
-                out.push_back({ m.isNoteOn(), m.getChannel(), m.getNoteNumber(), now + metadata.samplePosition });
+                out.push_back(
+                    {m.isNoteOn(), m.getChannel(), m.getNoteNumber(), now + metadata.samplePosition});
         }
         now += blockSize;
     }
@@ -119,7 +120,7 @@ TEST(ArpProcessor, HostSyncPlaysTheSequencerOnTheHostGrid)
     rig.set(paramArpSeqSyncEnabled, 1.0f);
     rig.set(paramArpSeqTempo, 0.3f);
     rig.blocks(5); // sample 2205: 0.4 into the first step
-    rig.event(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100));
+    rig.event(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100));
     rig.blocks(60);
 
     const auto positions = rig.noteOnPositions();
@@ -127,9 +128,10 @@ TEST(ArpProcessor, HostSyncPlaysTheSequencerOnTheHostGrid)
     EXPECT_EQ(positions[0], 2205) << "the first key plays at once";
     for (size_t i = 1; i < positions.size(); ++i)
     {
-        const double nearest = std::floor((double) positions[i] / samplesPerStep + 0.5) * samplesPerStep;
-        EXPECT_NEAR((double) positions[i], nearest, 2.0) << "note " << i;
-        EXPECT_NEAR((double) (positions[i] - positions[i - 1]), i == 1 ? samplesPerStep - 2205 : samplesPerStep, 2.0);
+        const double nearest = std::floor((double)positions[i] / samplesPerStep + 0.5) * samplesPerStep;
+        EXPECT_NEAR((double)positions[i], nearest, 2.0) << "note " << i;
+        EXPECT_NEAR((double)(positions[i] - positions[i - 1]),
+                    i == 1 ? samplesPerStep - 2205 : samplesPerStep, 2.0);
     }
 
     // Transport stopped: the clock runs on at the same speed.
@@ -139,7 +141,7 @@ TEST(ArpProcessor, HostSyncPlaysTheSequencerOnTheHostGrid)
     const auto after = rig.noteOnPositions();
     ASSERT_GT(after.size(), before + 3);
     for (size_t i = before; i < after.size(); ++i)
-        EXPECT_NEAR((double) (after[i] - after[i - 1]), samplesPerStep, 1.0);
+        EXPECT_NEAR((double)(after[i] - after[i - 1]), samplesPerStep, 1.0);
 }
 
 TEST(ArpProcessor, MidiClockStepsAfterStartAndContinue)
@@ -149,7 +151,7 @@ TEST(ArpProcessor, MidiClockStepsAfterStartAndContinue)
     rig.set(paramMainSyncMode, 2.0f);
     rig.set(paramArpSeqSyncEnabled, 1.0f);
     rig.set(paramArpSeqTempo, 0.3f); // "1/16": a step every sixth clock
-    rig.event(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100));
+    rig.event(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100));
     rig.blocks(20);
     EXPECT_TRUE(rig.noteOnPositions().empty()) << "no clock, no step";
 
@@ -174,13 +176,13 @@ TEST(ArpProcessor, ChannelSixteenNotesStepTheSequencer)
     rig.set(paramSeqEnabled, 1.0f);
     rig.set(paramMainSyncMode, 3.0f);
     rig.set(paramArpSeqSyncEnabled, 1.0f);
-    rig.event(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100));
+    rig.event(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100));
     rig.blocks(30);
     EXPECT_TRUE(rig.noteOnPositions().empty());
 
     for (int i = 0; i < 3; ++i)
     {
-        rig.event(juce::MidiMessage::noteOn(16, 36, (juce::uint8) 100), 100);
+        rig.event(juce::MidiMessage::noteOn(16, 36, (juce::uint8)100), 100);
         rig.event(juce::MidiMessage::noteOff(16, 36), 100);
         rig.blocks(3);
     }
@@ -209,13 +211,13 @@ TEST(ArpProcessor, HostTempoChangeOutsideHostSyncRetimesTheSyncedRates)
     EXPECT_NEAR(rig.core.getSynthEngine().lfoHandler->getRateHz(), 1.5, 1e-9) << "a quarter note at 90 BPM";
     EXPECT_EQ(rig.core.getParams().getParameter(paramArpSeqTempo)->getCurrentValueAsText(), "1/16");
 
-    rig.event(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100));
+    rig.event(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100));
     rig.blocks(100);
     const auto positions = rig.noteOnPositions();
     ASSERT_GE(positions.size(), 5u);
     // A sixteenth at 90 BPM: 44100 x 60 / 90 / 4 = 7350 samples.
     for (size_t i = 1; i < positions.size(); ++i)
-        EXPECT_NEAR((double) (positions[i] - positions[i - 1]), 7350.0, 1.0) << "note " << i;
+        EXPECT_NEAR((double)(positions[i] - positions[i - 1]), 7350.0, 1.0) << "note " << i;
 
     // Free rate: the text is the rate in steps per second.
     rig.set(paramArpSeqSyncEnabled, 0.0f);

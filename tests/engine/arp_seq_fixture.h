@@ -48,8 +48,16 @@ struct ArpSeqFixture
         controller.setArpRate(value);
     }
 
-    void press(int key) { controller.setNoteOn(key, 1.0f); collect(); }
-    void release(int key) { controller.setNoteOff(key); collect(); }
+    void press(int key)
+    {
+        controller.setNoteOn(key, 1.0f);
+        collect();
+    }
+    void release(int key)
+    {
+        controller.setNoteOff(key);
+        collect();
+    }
 
     // Renders `samples` samples; with `audio` given, appends the left channel to it.
     void render(long samples, std::vector<float>* audio = nullptr)
@@ -75,8 +83,8 @@ struct ArpSeqFixture
         {
             const auto message = metadata.getMessage();
             if (message.isNoteOnOrOff())
-                played.push_back({ message.isNoteOn(), message.getNoteNumber(), (int) message.getVelocity(),
-                                   now + metadata.samplePosition });
+                played.push_back({message.isNoteOn(), message.getNoteNumber(), (int)message.getVelocity(),
+                                  now + metadata.samplePosition});
         }
         now += midi.samplePosition;
         midi.buffer.clear();

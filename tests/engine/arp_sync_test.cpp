@@ -24,7 +24,7 @@ struct HostSyncFixture : ArpSeqFixture
     // One block: the host position for the block's first sample, then the block.
     void hostBlock(bool playing, double ppqOffset = 0.0)
     {
-        const double ppq = (double) now / samplesPerQuarter + ppqOffset;
+        const double ppq = (double)now / samplesPerQuarter + ppqOffset;
         clock().followHostPosition(120.0f, ppq, playing, true);
         render(blockSize);
     }
@@ -40,9 +40,9 @@ void expectOnGrid(const std::vector<long>& positions, size_t from, const char* w
 {
     for (size_t i = from; i < positions.size(); ++i)
     {
-        const double steps = (double) positions[i] / samplesPerStep;
+        const double steps = (double)positions[i] / samplesPerStep;
         const double nearest = std::floor(steps + 0.5);
-        EXPECT_NEAR((double) positions[i], nearest * samplesPerStep, 2.0) << what << ", note " << i;
+        EXPECT_NEAR((double)positions[i], nearest * samplesPerStep, 2.0) << what << ", note " << i;
     }
 }
 } // namespace
@@ -56,7 +56,7 @@ TEST(ArpHostSync, FirstKeyPlaysAtOnceAndStepsFollowThePpqGrid)
     const auto positions = f.noteOnPositions();
     ASSERT_GE(positions.size(), 5u);
     EXPECT_EQ(positions[0], 2048) << "the first key plays at once";
-    EXPECT_NEAR((double) positions[1], samplesPerStep, 2.0) << "the next boundary plays the next step";
+    EXPECT_NEAR((double)positions[1], samplesPerStep, 2.0) << "the next boundary plays the next step";
     expectOnGrid(positions, 1, "host grid");
     // 64 blocks end at sample 32768: the key at once, then the boundaries at 1 to 5 steps.
     EXPECT_EQ(positions.size(), 6u);
@@ -71,7 +71,7 @@ TEST(ArpHostSync, KeyLateInAStepSkipsTheComingBoundary)
     const auto positions = f.noteOnPositions();
     ASSERT_GE(positions.size(), 3u);
     EXPECT_EQ(positions[0], 4608);
-    EXPECT_NEAR((double) positions[1], 2 * samplesPerStep, 2.0) << "the boundary at one step is skipped";
+    EXPECT_NEAR((double)positions[1], 2 * samplesPerStep, 2.0) << "the boundary at one step is skipped";
     expectOnGrid(positions, 1, "after the skip");
 }
 
@@ -90,7 +90,7 @@ TEST(ArpHostSync, ThePositionPullsTheClockOntoTheGrid)
     ASSERT_GE(positions.size(), 3u);
     for (size_t i = 1; i < positions.size(); ++i)
     {
-        const double shifted = (double) positions[i] + jump * samplesPerQuarter;
+        const double shifted = (double)positions[i] + jump * samplesPerQuarter;
         const double nearest = std::floor(shifted / samplesPerStep + 0.5) * samplesPerStep;
         EXPECT_NEAR(shifted, nearest, 2.0) << "note " << i;
     }
@@ -115,7 +115,7 @@ TEST(ArpHostSync, ClockRunsFreeWhileTheTransportStops)
     const auto positions = f.noteOnPositions();
     ASSERT_GT(positions.size(), playingCount + 3);
     for (size_t i = playingCount; i < positions.size(); ++i)
-        EXPECT_NEAR((double) (positions[i] - positions[i - 1]), samplesPerStep, 1.0) << "note " << i;
+        EXPECT_NEAR((double)(positions[i] - positions[i - 1]), samplesPerStep, 1.0) << "note " << i;
 }
 
 TEST(ArpHostSync, WrapDetectionBetweenBlocks)
@@ -125,7 +125,7 @@ TEST(ArpHostSync, WrapDetectionBetweenBlocks)
         double fromPhase, toPhase;
         bool wrapped;
     };
-    for (const auto c : { Case { 0.97, 0.02, true }, Case { 0.90, 0.02, false }, Case { 0.97, 0.6, false } })
+    for (const auto c : {Case{0.97, 0.02, true}, Case{0.90, 0.02, false}, Case{0.97, 0.6, false}})
     {
         ArpSeqClock clock(44100.0f);
         clock.setRate(0.3f, true, 120.0f);

@@ -39,9 +39,9 @@ TEST(ArpTiming, SixteenthsAt120BpmComeEvery5512AndAHalfSamples)
     ASSERT_GE(positions.size(), 33u);
     EXPECT_EQ(positions.front(), 0) << "the first step plays at once";
     for (long d : differences(positions))
-        EXPECT_NEAR((double) d, 5512.5, 1.0);
+        EXPECT_NEAR((double)d, 5512.5, 1.0);
     // No drift: 32 steps take 32 x 5512.5 samples.
-    EXPECT_NEAR((double) (positions[32] - positions[0]), 32 * 5512.5, 2.0);
+    EXPECT_NEAR((double)(positions[32] - positions[0]), 32 * 5512.5, 2.0);
 }
 
 TEST(ArpTiming, DivisionsTable)
@@ -53,11 +53,11 @@ TEST(ArpTiming, DivisionsTable)
         float factor;
     };
     const Case cases[] = {
-        { 0.0f, "1/8", 0.5f },         { 1.0f / 11, "1/16.", 0.6666667f }, { 2.0f / 11, "1/8T", 0.75f },
-        { 3.0f / 11, "1/16", 1.0f },   { 4.0f / 11, "1/32.", 1.3333334f }, { 5.0f / 11, "1/16T", 1.5f },
-        { 6.0f / 11, "1/32", 2.0f },   { 7.0f / 11, "1/64.", 2.6666667f }, { 8.0f / 11, "1/32T", 3.0f },
-        { 9.0f / 11, "1/64", 3.0f },   { 10.0f / 11, "1/128.", 4.0f },     { 1.0f, "1/64T", 4.5f },
-        { 1.2f, "Invalid", 1.0f },     { -0.2f, "Invalid", 1.0f },
+        {0.0f, "1/8", 0.5f},       {1.0f / 11, "1/16.", 0.6666667f}, {2.0f / 11, "1/8T", 0.75f},
+        {3.0f / 11, "1/16", 1.0f}, {4.0f / 11, "1/32.", 1.3333334f}, {5.0f / 11, "1/16T", 1.5f},
+        {6.0f / 11, "1/32", 2.0f}, {7.0f / 11, "1/64.", 2.6666667f}, {8.0f / 11, "1/32T", 3.0f},
+        {9.0f / 11, "1/64", 3.0f}, {10.0f / 11, "1/128.", 4.0f},     {1.0f, "1/64T", 4.5f},
+        {1.2f, "Invalid", 1.0f},   {-0.2f, "Invalid", 1.0f},
     };
     for (const auto& c : cases)
     {
@@ -77,19 +77,21 @@ TEST(ArpTiming, FreeRatesAtTheEndsOfTheirLaw)
         const char* text;
         double samplesPerStep;
     };
-    const Case cases[] = { { 0.0f, "1.00", 44100.0 }, { 0.5f, "5.39", 44100.0 / (1.0 + 24.0 * (std::sqrt(20.0) - 1.0) / 19.0) }, { 1.0f, "25.00", 1764.0 } };
+    const Case cases[] = {{0.0f, "1.00", 44100.0},
+                          {0.5f, "5.39", 44100.0 / (1.0 + 24.0 * (std::sqrt(20.0) - 1.0) / 19.0)},
+                          {1.0f, "25.00", 1764.0}};
     for (const auto& c : cases)
     {
         SeqClockFixture f;
         f.setRate(c.value, false);
         EXPECT_EQ(f.clock().getRateText(), c.text);
         f.press(60);
-        f.render((long) (c.samplesPerStep * 4.5));
+        f.render((long)(c.samplesPerStep * 4.5));
         const auto positions = f.noteOnPositions();
         ASSERT_EQ(positions.size(), 5u) << c.text;
         // The float phase accumulator is exact to well within 0.1 % even at the slowest rate.
         for (long d : differences(positions))
-            EXPECT_NEAR((double) d, c.samplesPerStep, c.samplesPerStep * 0.001 + 1.0) << c.text;
+            EXPECT_NEAR((double)d, c.samplesPerStep, c.samplesPerStep * 0.001 + 1.0) << c.text;
     }
 }
 
@@ -100,7 +102,7 @@ TEST(ArpTiming, ShuffleDelaysOddSteps)
         float shuffle;
         double delaySteps;
     };
-    for (const auto c : { Case { 1.0f, 0.5 }, Case { 0.5f, 0.125 }, Case { 0.0f, 0.0 } })
+    for (const auto c : {Case{1.0f, 0.5}, Case{0.5f, 0.125}, Case{0.0f, 0.0}})
     {
         SeqClockFixture f;
         f.setRate(0.3f, true);
@@ -112,7 +114,7 @@ TEST(ArpTiming, ShuffleDelaysOddSteps)
         for (int i = 0; i < 6; ++i)
         {
             const double grid = 5512.5 * i + (i % 2 == 1 ? c.delaySteps * 5512.5 : 0.0);
-            EXPECT_NEAR((double) positions[(size_t) i], grid, 2.0) << "shuffle " << c.shuffle << ", step " << i;
+            EXPECT_NEAR((double)positions[(size_t)i], grid, 2.0) << "shuffle " << c.shuffle << ", step " << i;
         }
     }
 }
@@ -126,8 +128,8 @@ TEST(ArpTiming, NoteLengthReleasesWithinTheStep)
         bool releasedEarly;
     };
     const Case cases[] = {
-        { 0.5f, false, true }, { 0.25f, false, true }, { 0.95f, false, false }, { 1.0f, false, false },
-        { 0.5f, true, false },
+        {0.5f, false, true},  {0.25f, false, true}, {0.95f, false, false},
+        {1.0f, false, false}, {0.5f, true, false},
     };
     for (const auto& c : cases)
     {
@@ -144,10 +146,11 @@ TEST(ArpTiming, NoteLengthReleasesWithinTheStep)
         const auto& noteOff = f.played[1];
         EXPECT_FALSE(noteOff.on);
         if (c.releasedEarly)
-            EXPECT_NEAR((double) noteOff.position, 5512.5 * c.length, 1.5) << "length " << c.length;
+            EXPECT_NEAR((double)noteOff.position, 5512.5 * c.length, 1.5) << "length " << c.length;
         else
-            EXPECT_NEAR((double) noteOff.position, 5512.5, 1.5)
-                << "length " << c.length << (c.slideAdsr ? " (envelope slide)" : "") << " holds to the next step";
+            EXPECT_NEAR((double)noteOff.position, 5512.5, 1.5)
+                << "length " << c.length << (c.slideAdsr ? " (envelope slide)" : "")
+                << " holds to the next step";
     }
 }
 
@@ -185,7 +188,7 @@ TEST(ArpTiming, MidiClockStepsEveryNthClockAfterStartAndContinue)
         float value;
         int clocksPerStep;
     };
-    for (const auto c : { Case { 0.3f, 6 }, Case { 1.0f / 11, 9 }, Case { 0.0f, 12 }, Case { 1.0f, 1 } })
+    for (const auto c : {Case{0.3f, 6}, Case{1.0f / 11, 9}, Case{0.0f, 12}, Case{1.0f, 1}})
     {
         ArpSeqClock clock(44100.0f);
         clock.setRate(c.value, true, 120.0f);
@@ -202,7 +205,7 @@ TEST(ArpTiming, MidiClockStepsEveryNthClockAfterStartAndContinue)
         }
         ASSERT_EQ(stepClocks.size(), 4u) << c.clocksPerStep;
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(stepClocks[(size_t) i], (i + 1) * c.clocksPerStep);
+            EXPECT_EQ(stepClocks[(size_t)i], (i + 1) * c.clocksPerStep);
     }
 
     // A continue in mid-count restarts the count.
@@ -236,5 +239,5 @@ TEST(ArpTiming, MidiClockDrivesTheSequencerThroughStepRequests)
     const auto positions = f.noteOnPositions();
     ASSERT_EQ(positions.size(), 4u);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(positions[(size_t) i], 900L * (6 * (i + 1) - 1));
+        EXPECT_EQ(positions[(size_t)i], 900L * (6 * (i + 1) - 1));
 }

@@ -19,11 +19,12 @@ bool sameBits(float a, float b)
 // (the voice sum times 300).
 std::vector<float> testSignal(int n, float level)
 {
-    std::vector<float> s((size_t) n);
+    std::vector<float> s((size_t)n);
     std::mt19937 random(7);
     std::uniform_real_distribution<float> noise(-0.05f, 0.05f);
     for (int i = 0; i < n; ++i)
-        s[(size_t) i] = level * (0.7f * std::sin(0.01f * (float) i) + 0.3f * std::sin(0.173f * (float) i) + noise(random));
+        s[(size_t)i] =
+            level * (0.7f * std::sin(0.01f * (float)i) + 0.3f * std::sin(0.173f * (float)i) + noise(random));
     return s;
 }
 } // namespace
@@ -34,7 +35,7 @@ TEST(Distortion, AmountZeroPassesTheSignalBitForBitAndMovesNoState)
     const auto signal = testSignal(4000, 300.0f);
     for (float x : signal)
         ASSERT_TRUE(sameBits(distortion.process(x, 0.0f), x));
-    for (float x : { 0.0f, -0.0f, 1e-30f, -1e30f, 12345.678f })
+    for (float x : {0.0f, -0.0f, 1e-30f, -1e30f, 12345.678f})
         EXPECT_TRUE(sameBits(distortion.process(x, 0.0f), x)) << x;
 
     // Nothing moved: the stage continues exactly like one that never saw the signal.
@@ -51,8 +52,11 @@ TEST(Distortion, FullAmountSettlesASteadyInputToPlusMinusOne)
         float expected;
     };
     const Case cases[] = {
-        { 0.5f, 1.0f, 1.0f },   { -0.5f, 1.0f, -1.0f }, { 3.0f, 0.2f, 1.0f },
-        { -200.0f, 0.5f, -1.0f }, { 0.3f, 0.2f, 0.3f * (60.0f * 0.0016f + 1.0f) }, // below the threshold
+        {0.5f, 1.0f, 1.0f},
+        {-0.5f, 1.0f, -1.0f},
+        {3.0f, 0.2f, 1.0f},
+        {-200.0f, 0.5f, -1.0f},
+        {0.3f, 0.2f, 0.3f * (60.0f * 0.0016f + 1.0f)}, // below the threshold
     };
     for (const auto& c : cases)
     {
@@ -79,10 +83,10 @@ TEST(Distortion, SmallAmountsBlendDrivenAndClipped)
 TEST(Distortion, NoNanOrInfinityAtAnyLevel)
 {
     ZarnDistortion distortion;
-    for (float level : { 0.0f, 1e-20f, 0.01f, 1.0f, 300.0f, 1e6f, 1e12f })
+    for (float level : {0.0f, 1e-20f, 0.01f, 1.0f, 300.0f, 1e6f, 1e12f})
     {
         const auto signal = testSignal(3000, level);
-        for (float amount : { 0.05f, 0.2f, 1.0f })
+        for (float amount : {0.05f, 0.2f, 1.0f})
             for (float x : signal)
             {
                 const float y = distortion.process(x, amount);
@@ -95,7 +99,7 @@ TEST(Distortion, NoNanOrInfinityAtAnyLevel)
     float peak = 0.0f;
     for (int i = 0; i < 20000; ++i)
     {
-        const float x = 1000.0f * std::sin(0.01f * (float) i);
+        const float x = 1000.0f * std::sin(0.01f * (float)i);
         const float y = tone.process(x, 1.0f);
         peak = std::max(peak, std::abs(y));
         if (i > 100 && std::abs(x) > 100.0f)
@@ -111,14 +115,14 @@ TEST(Distortion, NoNanOrInfinityAtAnyLevel)
 // stage sounds exactly like one that starts from rest.
 TEST(Distortion, ANonFiniteSampleIsForgotten)
 {
-    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                          -std::numeric_limits<float>::infinity(), 3e38f };
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(), 3e38f};
     const auto signal = testSignal(4000, 300.0f);
     for (float value : bad)
     {
         ZarnDistortion distortion, reference;
         for (int i = 0; i < 100; ++i)
-            distortion.process(signal[(size_t) i], 0.5f);
+            distortion.process(signal[(size_t)i], 0.5f);
         const float atFault = distortion.process(value, 0.5f);
         EXPECT_EQ(atFault, 0.0f) << value;
         reference.process(0.0f, 0.5f); // a cleared stage starts from rest

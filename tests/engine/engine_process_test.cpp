@@ -101,11 +101,15 @@ TEST(SilentVoices, StaySilentAfterHalfADay)
         SynthVoice& (*voiceOf)(SynthEngine&);
     };
     const Case cases[] = {
-        { "keyboard voice", {}, [](SynthEngine& e) -> SynthVoice& { return e.voiceController->manualController->getVoice(0); } },
-        { "arpeggiator voice", paramArpEnabled,
-          [](SynthEngine& e) -> SynthVoice& { return e.voiceController->autoController->getArpeggiator().getVoice(); } },
-        { "sequencer voice", paramSeqEnabled,
-          [](SynthEngine& e) -> SynthVoice& { return e.voiceController->autoController->getSequencer().getVoice(); } },
+        {"keyboard voice",
+         {},
+         [](SynthEngine& e) -> SynthVoice& { return e.voiceController->manualController->getVoice(0); }},
+        {"arpeggiator voice", paramArpEnabled,
+         [](SynthEngine& e) -> SynthVoice&
+         { return e.voiceController->autoController->getArpeggiator().getVoice(); }},
+        {"sequencer voice", paramSeqEnabled,
+         [](SynthEngine& e) -> SynthVoice&
+         { return e.voiceController->autoController->getSequencer().getVoice(); }},
     };
     for (const auto& c : cases)
     {

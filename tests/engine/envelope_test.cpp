@@ -114,7 +114,7 @@ TEST(Adsr, ATimeChangedWhileItsSegmentIsNotRunningTakesEffectWhenTheSegmentRuns)
     struct Case
     {
         const char* name;
-        int time; // 0 attack, 1 decay, 2 release
+        int time;             // 0 attack, 1 decay, 2 release
         int change, handOver; // samples
     };
     const Case cases[] = {

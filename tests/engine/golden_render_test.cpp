@@ -4,8 +4,8 @@
 //  - bit-identical: a checksum of every sample of every render (changes meant to keep the output
 //    exactly, such as work skipped or reordered without changing arithmetic, must pass it);
 //  - within -100 dB: the stored samples (every sample of the engine phrases' first channel, every
-//    47th of the bank phrase) against the new ones, the residual's level relative to the stored render's level
-//    (changes that cannot stay exact, such as coefficients updated less often or release tails ended
+//    47th of the bank phrase) against the new ones, the residual's level relative to the stored render's
+//    level (changes that cannot stay exact, such as coefficients updated less often or release tails ended
 //    below audibility, must pass this one and state their figure).
 // After a deliberate change of the sound, regenerate with tools/update-golden-renders.sh; after a
 // change that passes the residual check only, update the checksums alone (the script's "checksums").
@@ -69,8 +69,8 @@ StoredRender storedFormOf(const juce::String& name, const std::vector<float>& sa
 {
     auto all = samples;
     all.insert(all.end(), otherChannel.begin(), otherChannel.end());
-    StoredRender r { name, (int) samples.size(), stride, checksumOf(all), {} };
-    for (size_t i = 0; i < samples.size(); i += (size_t) stride)
+    StoredRender r{name, (int)samples.size(), stride, checksumOf(all), {}};
+    for (size_t i = 0; i < samples.size(); i += (size_t)stride)
         r.excerpt.push_back(samples[i]);
     return r;
 }
@@ -110,22 +110,26 @@ void saveIndex(const juce::String& set, const std::vector<StoredRender>& renders
     std::ofstream index(dataFolder().getChildFile(set + ".txt").getFullPathName().toStdString());
     index << "# samples stride checksum name (regenerate with tools/update-golden-renders.sh)\n";
     for (const auto& r : renders)
-        index << r.samples << ' ' << r.stride << ' ' << std::hex << r.checksum << std::dec << ' ' << r.name.toStdString() << '\n';
+        index << r.samples << ' ' << r.stride << ' ' << std::hex << r.checksum << std::dec << ' '
+              << r.name.toStdString() << '\n';
 }
 
 void save(const juce::String& set, const std::vector<StoredRender>& renders)
 {
     saveIndex(set, renders);
-    std::ofstream excerpts(dataFolder().getChildFile(set + ".f32").getFullPathName().toStdString(), std::ios::binary);
+    std::ofstream excerpts(dataFolder().getChildFile(set + ".f32").getFullPathName().toStdString(),
+                           std::ios::binary);
     for (const auto& r : renders)
-        excerpts.write(reinterpret_cast<const char*>(r.excerpt.data()), (std::streamsize) (r.excerpt.size() * sizeof(float)));
+        excerpts.write(reinterpret_cast<const char*>(r.excerpt.data()),
+                       (std::streamsize)(r.excerpt.size() * sizeof(float)));
 }
 
 std::vector<StoredRender> load(const juce::String& set)
 {
     std::vector<StoredRender> renders;
     std::ifstream index(dataFolder().getChildFile(set + ".txt").getFullPathName().toStdString());
-    std::ifstream excerpts(dataFolder().getChildFile(set + ".f32").getFullPathName().toStdString(), std::ios::binary);
+    std::ifstream excerpts(dataFolder().getChildFile(set + ".f32").getFullPathName().toStdString(),
+                           std::ios::binary);
     std::string line;
     while (std::getline(index, line))
     {
@@ -137,11 +141,12 @@ std::vector<StoredRender> load(const juce::String& set)
         fields >> r.samples >> r.stride >> std::hex >> r.checksum >> std::dec >> std::ws;
         std::getline(fields, name);
         r.name = juce::String(name);
-        if (! fields.fail() && r.samples > 0 && r.stride > 0)
+        if (!fields.fail() && r.samples > 0 && r.stride > 0)
         {
-            r.excerpt.resize((size_t) ((r.samples + r.stride - 1) / r.stride));
-            excerpts.read(reinterpret_cast<char*>(r.excerpt.data()), (std::streamsize) (r.excerpt.size() * sizeof(float)));
-            if (! excerpts)
+            r.excerpt.resize((size_t)((r.samples + r.stride - 1) / r.stride));
+            excerpts.read(reinterpret_cast<char*>(r.excerpt.data()),
+                          (std::streamsize)(r.excerpt.size() * sizeof(float)));
+            if (!excerpts)
                 r.excerpt.clear();
         }
         renders.push_back(std::move(r));
@@ -156,8 +161,8 @@ double residualDb(const StoredRender& stored, const StoredRender& now)
     double signal = 0.0, residual = 0.0;
     for (size_t i = 0; i < stored.excerpt.size(); ++i)
     {
-        const double d = (double) now.excerpt[i] - (double) stored.excerpt[i];
-        signal += (double) stored.excerpt[i] * stored.excerpt[i];
+        const double d = (double)now.excerpt[i] - (double)stored.excerpt[i];
+        signal += (double)stored.excerpt[i] * stored.excerpt[i];
         residual += d * d;
     }
     if (residual == 0.0)
@@ -172,8 +177,8 @@ bool sameRenders(const std::vector<StoredRender>& stored, const std::vector<Stor
     if (stored.size() != now.size())
         return false;
     for (size_t i = 0; i < now.size(); ++i)
-        if (stored[i].name != now[i].name || stored[i].samples != now[i].samples || stored[i].stride != now[i].stride
-            || stored[i].excerpt.size() != now[i].excerpt.size())
+        if (stored[i].name != now[i].name || stored[i].samples != now[i].samples ||
+            stored[i].stride != now[i].stride || stored[i].excerpt.size() != now[i].excerpt.size())
             return false;
     return true;
 }
@@ -182,7 +187,8 @@ bool sameRenders(const std::vector<StoredRender>& stored, const std::vector<Stor
 class GoldenSet
 {
 public:
-    GoldenSet(juce::String setName, std::vector<StoredRender> rendered) : set(std::move(setName)), now(std::move(rendered))
+    GoldenSet(juce::String setName, std::vector<StoredRender> rendered)
+        : set(std::move(setName)), now(std::move(rendered))
     {
         const auto mode = updateMode();
         if (mode == Update::all)
@@ -194,8 +200,9 @@ public:
 
     void expectWithinResidual() const
     {
-        ASSERT_EQ(stored.size(), now.size()) << set << ": the stored renders are missing or of another set; "
-                                                       "regenerate with tools/update-golden-renders.sh";
+        ASSERT_EQ(stored.size(), now.size()) << set
+                                             << ": the stored renders are missing or of another set; "
+                                                "regenerate with tools/update-golden-renders.sh";
         double worst = -INFINITY;
         for (size_t i = 0; i < now.size(); ++i)
         {
@@ -216,7 +223,8 @@ public:
         int changed = 0;
         for (size_t i = 0; i < now.size(); ++i)
         {
-            EXPECT_EQ(stored[i].checksum, now[i].checksum) << now[i].name << ": output no longer bit-identical";
+            EXPECT_EQ(stored[i].checksum, now[i].checksum)
+                << now[i].name << ": output no longer bit-identical";
             changed += stored[i].checksum != now[i].checksum ? 1 : 0;
         }
         EXPECT_EQ(changed, 0) << "of " << now.size() << " renders";
@@ -232,21 +240,21 @@ private:
 GoldenSet factoryBank()
 {
     {
-        auto bank = juce::parseXML(juce::String::createStringFromData(BinaryData::factory_ZARNQuendel7_quendelAll,
-                                                                      BinaryData::factory_ZARNQuendel7_quendelAllSize));
+        auto bank = juce::parseXML(juce::String::createStringFromData(
+            BinaryData::factory_ZARNQuendel7_quendelAll, BinaryData::factory_ZARNQuendel7_quendelAllSize));
         std::vector<juce::XmlElement*> presets;
         if (bank != nullptr)
             for (auto* preset : bank->getChildIterator())
                 presets.push_back(preset);
 
         juce::MidiBuffer events;
-        const auto at = [](double seconds) { return (int) (seconds * BankAudition::renderRate); };
-        for (int note : { 48, 55, 64 })
+        const auto at = [](double seconds) { return (int)(seconds * BankAudition::renderRate); };
+        for (int note : {48, 55, 64})
         {
-            events.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8) 100), at(0.01));
+            events.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8)100), at(0.01));
             events.addEvent(juce::MidiMessage::noteOff(1, note), at(0.26));
         }
-        events.addEvent(juce::MidiMessage::noteOn(1, 72, (juce::uint8) 80), at(0.3));
+        events.addEvent(juce::MidiMessage::noteOn(1, 72, (juce::uint8)80), at(0.3));
         events.addEvent(juce::MidiMessage::noteOff(1, 72), at(0.4));
         const auto renders = BankAudition::renderEach(presets, events, at(0.6));
 
@@ -261,15 +269,21 @@ GoldenSet factoryBank()
 class EnginePhrase
 {
 public:
-    EnginePhrase() : params(processor), engine(48000.0f, params, presets, midiOut) { engine.attachToParameters(); }
+    EnginePhrase() : params(processor), engine(48000.0f, params, presets, midiOut)
+    {
+        engine.attachToParameters();
+    }
 
-    void set(const juce::String& id, float normalised) { params.getParameter(id)->setValueNotifyingHost(normalised); }
+    void set(const juce::String& id, float normalised)
+    {
+        params.getParameter(id)->setValueNotifyingHost(normalised);
+    }
 
     // Denormals flushed, as the processor renders.
     void render(double seconds)
     {
         const juce::ScopedNoDenormals noDenormals;
-        for (int i = 0, n = (int) (seconds * 48000.0); i < n; ++i)
+        for (int i = 0, n = (int)(seconds * 48000.0); i < n; ++i)
         {
             float l = 0.0f, r = 0.0f;
             engine.process(&l, &r);
@@ -304,14 +318,15 @@ struct Played
     double after;
 };
 
-StoredRender noteSilenceNote(const juce::String& name, Settings settings, Played first, Settings duringSilence,
-                             Played second)
+StoredRender noteSilenceNote(const juce::String& name, Settings settings, Played first,
+                             Settings duringSilence, Played second)
 {
     EnginePhrase e;
     for (const auto& [id, value] : settings)
         e.set(id, value);
     e.render(0.01);
-    const auto play = [&e](const Played& p) {
+    const auto play = [&e](const Played& p)
+    {
         e.notes().setNoteOn(1, p.note, 0.8f);
         e.render(p.held);
         e.notes().setNoteOff(p.note);
@@ -349,13 +364,13 @@ GoldenSet enginePhrases()
             e.set(paramAdsrRelease, 0.2f);
             e.set(paramDistortionAmount, 0.6f);
             e.render(0.01);
-            for (int note : { 36, 48, 55, 60, 64, 71 })
+            for (int note : {36, 48, 55, 60, 64, 71})
             {
                 e.notes().setNoteOn(1, note, 0.8f);
                 e.render(0.02);
             }
             e.render(0.2);
-            for (int note : { 36, 48, 55, 60, 64, 71 })
+            for (int note : {36, 48, 55, 60, 64, 71})
                 e.notes().setNoteOff(note);
             e.render(0.5);
             stored.push_back(e.storedForm("poly chord, distortion"));
@@ -390,22 +405,31 @@ GoldenSet enginePhrases()
         // A note, a long silence in which settings move, and a note on the same voice again: what
         // the second note hears of the free-running LFO, the pitch drift, the settings' smoothing
         // and the distortion must not depend on how the silence was spent.
-        stored.push_back(noteSilenceNote("note, silence, note",
-                                         { { paramPolymode, 1.0f }, { paramSawVolume, 0.9f }, { paramSubOscVolume, 0.3f },
-                                           { paramFilterCutoff, 0.55f }, { paramFilterResonance, 0.4f },
-                                           { paramFilterModulationValue, 0.3f }, { paramDcoLfoValue, 0.15f },
-                                           { paramLfoRate, 0.55f }, { paramAdsrRelease, 0.1f },
-                                           { paramDistortionAmount, 0.5f } },
-                                         { 50, 0.1, 0.45 },
-                                         { { paramAdsrSustain, 0.7f }, { paramAdsrAttack, 0.1f }, { paramFmIntensity, 0.2f } },
-                                         { 62, 0.1, 0.3 }));
+        stored.push_back(noteSilenceNote(
+            "note, silence, note",
+            {{paramPolymode, 1.0f},
+             {paramSawVolume, 0.9f},
+             {paramSubOscVolume, 0.3f},
+             {paramFilterCutoff, 0.55f},
+             {paramFilterResonance, 0.4f},
+             {paramFilterModulationValue, 0.3f},
+             {paramDcoLfoValue, 0.15f},
+             {paramLfoRate, 0.55f},
+             {paramAdsrRelease, 0.1f},
+             {paramDistortionAmount, 0.5f}},
+            {50, 0.1, 0.45}, {{paramAdsrSustain, 0.7f}, {paramAdsrAttack, 0.1f}, {paramFmIntensity, 0.2f}},
+            {62, 0.1, 0.3}));
         // The same in mono with the LFO as the envelope's gate and its random waveform, which draws
         // a new value at every cycle, silence or not; the volume moves during the silence.
         stored.push_back(noteSilenceNote("LFO gate, random LFO, silence between",
-                                         { { paramPolymode, 0.0f }, { paramAdsrMode, 0.0f }, { paramLfoWaveform, 2.0f / 3.0f },
-                                           { paramLfoRate, 0.7f }, { paramDcoLfoValue, 0.1f }, { paramPulseVolume, 0.8f },
-                                           { paramAdsrRelease, 0.05f } },
-                                         { 57, 0.15, 0.4 }, { { paramVolume, 0.4f } }, { 45, 0.15, 0.2 }));
+                                         {{paramPolymode, 0.0f},
+                                          {paramAdsrMode, 0.0f},
+                                          {paramLfoWaveform, 2.0f / 3.0f},
+                                          {paramLfoRate, 0.7f},
+                                          {paramDcoLfoValue, 0.1f},
+                                          {paramPulseVolume, 0.8f},
+                                          {paramAdsrRelease, 0.05f}},
+                                         {57, 0.15, 0.4}, {{paramVolume, 0.4f}}, {45, 0.15, 0.2}));
 
         // No note at all: what a silent instance puts out.
         {

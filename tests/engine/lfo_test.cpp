@@ -11,12 +11,15 @@ namespace
 {
 struct LfoFixture
 {
-    explicit LfoFixture(float sampleRate = 44100.0f) : params(sampleRate), lfo(params, sampleRate) { params.tempoBpm = 120.0f; }
+    explicit LfoFixture(float sampleRate = 44100.0f) : params(sampleRate), lfo(params, sampleRate)
+    {
+        params.tempoBpm = 120.0f;
+    }
 
     void setFree(double value)
     {
         params.lfoSync = false;
-        params.lfoRate = (float) value;
+        params.lfoRate = (float)value;
         lfo.setRate();
     }
 
@@ -24,7 +27,7 @@ struct LfoFixture
     {
         params.lfoSync = true;
         params.tempoBpm = bpm;
-        params.lfoRate = (float) value;
+        params.lfoRate = (float)value;
         lfo.setRate();
     }
 
@@ -77,10 +80,10 @@ TEST(Lfo, PeriodIsExactlySampleRateOverRate)
         double periodSamples;
     };
     const Case cases[] = {
-        { 44100.0f, true, 23.0 / 31, 22050.0 },  // "1/4" at 120 BPM: 2 Hz
-        { 48000.0f, true, 29.0 / 31, 6000.0 },   // "1/16" at 120 BPM: 8 Hz
-        { 44100.0f, false, 1.0, 1470.0 },        // 30 Hz
-        { 96000.0f, false, 1.0, 3200.0 },        // 30 Hz
+        {44100.0f, true, 23.0 / 31, 22050.0}, // "1/4" at 120 BPM: 2 Hz
+        {48000.0f, true, 29.0 / 31, 6000.0},  // "1/16" at 120 BPM: 8 Hz
+        {44100.0f, false, 1.0, 1470.0},       // 30 Hz
+        {96000.0f, false, 1.0, 3200.0},       // 30 Hz
     };
     for (const auto& c : cases)
     {
@@ -90,11 +93,11 @@ TEST(Lfo, PeriodIsExactlySampleRateOverRate)
         else
             f.setFree(c.value);
         EXPECT_NEAR(c.sampleRate / f.lfo.getRateHz(), c.periodSamples, 1e-6);
-        const auto w = f.wraps((long) (c.periodSamples * 10.5));
+        const auto w = f.wraps((long)(c.periodSamples * 10.5));
         ASSERT_EQ(w.size(), 10u) << c.periodSamples;
         for (size_t i = 1; i < w.size(); ++i)
-            EXPECT_NEAR((double) (w[i] - w[i - 1]), c.periodSamples, 1.0) << c.periodSamples;
-        EXPECT_NEAR((double) (w[9] - w[0]), 9 * c.periodSamples, 1.0) << "no drift over nine cycles";
+            EXPECT_NEAR((double)(w[i] - w[i - 1]), c.periodSamples, 1.0) << c.periodSamples;
+        EXPECT_NEAR((double)(w[9] - w[0]), 9 * c.periodSamples, 1.0) << "no drift over nine cycles";
     }
 }
 
@@ -197,7 +200,8 @@ TEST(Lfo, RandomHoldsForACycleAndNoiseStaysBounded)
         ASSERT_LE(v, 1.0f);
         if (i > 0 && v != last)
         {
-            EXPECT_TRUE(f.lfo.oscillator.wrapped) << "the random value changes only at a cycle start, sample " << i;
+            EXPECT_TRUE(f.lfo.oscillator.wrapped)
+                << "the random value changes only at a cycle start, sample " << i;
         }
         last = v;
         held.insert(v);
@@ -216,9 +220,9 @@ TEST(Lfo, RandomHoldsForACycleAndNoiseStaysBounded)
         ASSERT_LE(std::abs(v), 1.7);
         sum += v;
         sumSquares += v * v;
-        noise.insert((float) v);
+        noise.insert((float)v);
     }
-    EXPECT_GT(noise.size(), (size_t) n / 2) << "noise moves every sample";
+    EXPECT_GT(noise.size(), (size_t)n / 2) << "noise moves every sample";
     EXPECT_NEAR(sum / n, 0.0, 0.05);
     EXPECT_GT(sumSquares / n, 0.01);
 }
@@ -234,8 +238,8 @@ TEST(Lfo, RandomDrawsCoverTheRangeOfRand)
         ASSERT_GE(draw, 0);
         ASSERT_LE(draw, 0x7fffffff);
         oscillator.retrigger();
-        lowest = std::min(lowest, (float) oscillator.randomValue);
-        highest = std::max(highest, (float) oscillator.randomValue);
+        lowest = std::min(lowest, (float)oscillator.randomValue);
+        highest = std::max(highest, (float)oscillator.randomValue);
         sum += oscillator.randomValue;
     }
     EXPECT_LT(lowest, -0.99f);
@@ -250,7 +254,7 @@ TEST(Lfo, InversionAppliesToTheModulationValueOnly)
     for (int waveform = 0; waveform < 4; ++waveform)
     {
         LfoFixture plain, inverted;
-        for (auto* f : { &plain, &inverted })
+        for (auto* f : {&plain, &inverted})
         {
             f->setFree(0.7);
             f->lfo.setWaveform(waveform);
@@ -260,7 +264,8 @@ TEST(Lfo, InversionAppliesToTheModulationValueOnly)
         {
             plain.lfo.step();
             inverted.lfo.step();
-            ASSERT_EQ(inverted.params.lfoValue, -plain.params.lfoValue) << "waveform " << waveform << ", sample " << i;
+            ASSERT_EQ(inverted.params.lfoValue, -plain.params.lfoValue)
+                << "waveform " << waveform << ", sample " << i;
             ASSERT_EQ(inverted.params.lfoSine, plain.params.lfoSine);
             ASSERT_EQ(inverted.params.lfoTriangle, plain.params.lfoTriangle);
         }

@@ -170,7 +170,8 @@ TEST(PitchInstability, RateChangeContinuesFromTheCurrentSample)
         {
             changed.process();
             reference.process();
-            ASSERT_EQ(changed.instabilityValue, reference.instabilityValue) << before << " samples before, " << i << " after";
+            ASSERT_EQ(changed.instabilityValue, reference.instabilityValue)
+                << before << " samples before, " << i << " after";
         }
     }
 }

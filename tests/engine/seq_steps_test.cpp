@@ -34,15 +34,15 @@ TEST(SeqSteps, OffsetsVelocitiesAndRests)
     f.press(48);
     f.renderSteps(8);
 
-    EXPECT_EQ(f.noteOnNumbers(), std::vector<int>({ 48, 55, 36, 48, 55, 36 }));
+    EXPECT_EQ(f.noteOnNumbers(), std::vector<int>({48, 55, 36, 48, 55, 36}));
     const auto ons = f.noteOns();
     EXPECT_EQ(ons[0].velocity, 63) << "velocity 0.5";
     EXPECT_EQ(ons[1].velocity, 127) << "velocity 1.0";
     // The rest releases the running note and still moves on: the step after it is on time.
-    EXPECT_NEAR((double) ons[2].position, 3 * 1764.0, 2.0);
+    EXPECT_NEAR((double)ons[2].position, 3 * 1764.0, 2.0);
     bool restReleased = false;
     for (const auto& n : f.played)
-        if (! n.on && n.note == 55 && std::abs(n.position - 2 * 1764) <= 2)
+        if (!n.on && n.note == 55 && std::abs(n.position - 2 * 1764) <= 2)
             restReleased = true;
     EXPECT_TRUE(restReleased) << "the rest step releases the note of the step before";
 }
@@ -62,11 +62,12 @@ TEST(SeqSteps, VelocityZeroStepIsSilentWithFullVelocityToVolume)
     std::vector<float> audio;
     f.render(1764L * 2, &audio);
 
-    const auto rmsOf = [&audio](long from, long to) {
+    const auto rmsOf = [&audio](long from, long to)
+    {
         double sum = 0.0;
         for (long i = from; i < to; ++i)
-            sum += (double) audio[(size_t) i] * audio[(size_t) i];
-        return std::sqrt(sum / (double) (to - from));
+            sum += (double)audio[(size_t)i] * audio[(size_t)i];
+        return std::sqrt(sum / (double)(to - from));
     };
     // The second half of each step, after the level has followed the new velocity.
     const double loud = rmsOf(882, 1764);
@@ -92,11 +93,12 @@ TEST(SeqSteps, EnvelopeSlideStepsAreNotCutByTheirLength)
     // Step 0 is released at half a step; step 1 (envelope slide) holds on to step 2.
     ASSERT_GE(f.played.size(), 5u);
     EXPECT_FALSE(f.played[1].on);
-    EXPECT_NEAR((double) f.played[1].position, 882.0, 2.0);
+    EXPECT_NEAR((double)f.played[1].position, 882.0, 2.0);
     EXPECT_TRUE(f.played[2].on);
-    EXPECT_NEAR((double) f.played[2].position, 1764.0, 2.0);
+    EXPECT_NEAR((double)f.played[2].position, 1764.0, 2.0);
     EXPECT_FALSE(f.played[3].on);
-    EXPECT_NEAR((double) f.played[3].position, 2 * 1764.0, 2.0) << "no length release for an envelope-slide step";
+    EXPECT_NEAR((double)f.played[3].position, 2 * 1764.0, 2.0)
+        << "no length release for an envelope-slide step";
     EXPECT_TRUE(f.played[4].on);
 }
 
@@ -123,7 +125,7 @@ TEST(SeqSteps, StepCountIsClampedBeforeItIndexesTheStore)
         int stored;
         int used;
     };
-    for (const auto c : { Case { 0, 1 }, Case { -5, 1 }, Case { 97, 96 }, Case { 100000, 96 }, Case { 3, 3 } })
+    for (const auto c : {Case{0, 1}, Case{-5, 1}, Case{97, 96}, Case{100000, 96}, Case{3, 3}})
     {
         SeqFixture f;
         for (int i = 0; i < 96; ++i)
@@ -134,8 +136,8 @@ TEST(SeqSteps, StepCountIsClampedBeforeItIndexesTheStore)
         f.press(20);
         f.renderSteps(c.used + 2);
         const auto notes = f.noteOnNumbers();
-        ASSERT_EQ(notes.size(), (size_t) c.used + 2) << "stored " << c.stored;
-        EXPECT_EQ(notes[(size_t) c.used], 20) << "stored " << c.stored << ": wraps after " << c.used;
+        ASSERT_EQ(notes.size(), (size_t)c.used + 2) << "stored " << c.stored;
+        EXPECT_EQ(notes[(size_t)c.used], 20) << "stored " << c.stored << ": wraps after " << c.used;
         EXPECT_LT(f.controller.getStepIndex(), 96);
     }
     SequencerStepController store;
@@ -153,7 +155,7 @@ TEST(SeqSteps, ShorterCountTakesEffectAtTheNextAdvance)
     f.renderSteps(6);
     f.controller.getStepController().setNumberOfSteps(4);
     f.renderSteps(3);
-    EXPECT_EQ(f.noteOnNumbers(), std::vector<int>({ 60, 61, 62, 63, 64, 65, 66, 60, 61 }));
+    EXPECT_EQ(f.noteOnNumbers(), std::vector<int>({60, 61, 62, 63, 64, 65, 66, 60, 61}));
 }
 
 TEST(SeqSteps, HoldReplacesTheKeyAndThePatternGoesOn)
@@ -168,7 +170,7 @@ TEST(SeqSteps, HoldReplacesTheKeyAndThePatternGoesOn)
     f.press(72);
     f.release(72);
     f.renderSteps(2);
-    EXPECT_EQ(f.noteOnNumbers(), std::vector<int>({ 60, 61, 62, 75, 76 }));
+    EXPECT_EQ(f.noteOnNumbers(), std::vector<int>({60, 61, 62, 75, 76}));
 }
 
 TEST(SeqSteps, ReleasingTheLastKeyWithoutHoldStopsTheNote)
@@ -219,7 +221,7 @@ TEST(SeqSteps, StepRecordingWritesStepsAndRests)
     f.now = 0;
     f.press(60);
     f.renderSteps(4);
-    EXPECT_EQ(f.noteOnNumbers(), std::vector<int>({ 64, 67, 55 }));
+    EXPECT_EQ(f.noteOnNumbers(), std::vector<int>({64, 67, 55}));
 }
 
 TEST(SeqSteps, ResetStepsRestoresEveryStep)
@@ -256,7 +258,7 @@ TEST(SeqSteps, SequencerAndArpeggiatorRunTogetherOnTheirOwnVoices)
     f.press(64);
     f.renderSteps(2);
     // Per step: the sequencer plays the newest key + 12, the arpeggiator the next key upwards.
-    EXPECT_EQ(f.noteOnNumbers(), std::vector<int>({ 76, 60, 76, 64 }));
+    EXPECT_EQ(f.noteOnNumbers(), std::vector<int>({76, 60, 76, 64}));
     EXPECT_EQ(f.controller.getStepIndex(), 2) << "one advance per step, not one per player";
 }
 
@@ -269,7 +271,7 @@ TEST(SeqSteps, ResetAskedForBeforeAKeyDoesNotSwallowIt)
     f.press(60);
     f.press(64);
     f.renderSteps(2);
-    EXPECT_EQ(f.noteOnNumbers(), std::vector<int>({ 64, 60, 64, 64 }));
+    EXPECT_EQ(f.noteOnNumbers(), std::vector<int>({64, 60, 64, 64}));
 }
 
 TEST(SeqSteps, SwitchingAPlayerOffReleasesItsNoteOnTheMidiOutput)
@@ -281,15 +283,15 @@ TEST(SeqSteps, SwitchingAPlayerOffReleasesItsNoteOnTheMidiOutput)
         bool arpeggiator;
     };
     const Case cases[] = {
-        { "sequencer off", [](ParamHelper& p) { p.seqEnabled = false; }, false },
-        { "arpeggiator off", [](ParamHelper& p) { p.arpEnabled = false; }, true },
-        { "poly mode on", [](ParamHelper& p) { p.polyMode = true; }, false },
-        { "recording", [](ParamHelper& p) { p.seqRecord = true; }, true },
+        {"sequencer off", [](ParamHelper& p) { p.seqEnabled = false; }, false},
+        {"arpeggiator off", [](ParamHelper& p) { p.arpEnabled = false; }, true},
+        {"poly mode on", [](ParamHelper& p) { p.polyMode = true; }, false},
+        {"recording", [](ParamHelper& p) { p.seqRecord = true; }, true},
     };
     for (const auto& c : cases)
     {
         SeqFixture f;
-        f.params.seqEnabled = ! c.arpeggiator;
+        f.params.seqEnabled = !c.arpeggiator;
         f.params.arpEnabled = c.arpeggiator;
         f.press(60);
         f.press(64);

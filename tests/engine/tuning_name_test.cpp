@@ -15,12 +15,13 @@ TEST(TuningNameThreads, ConcurrentReadsSeeWholeNames)
     helper.setTuningName(first);
 
     std::atomic<bool> stop{false};
-    std::thread writer([&]
-    {
-        for (int i = 0; i < 20000; ++i)
-            helper.setTuningName(i % 2 == 0 ? second : first);
-        stop = true;
-    });
+    std::thread writer(
+        [&]
+        {
+            for (int i = 0; i < 20000; ++i)
+                helper.setTuningName(i % 2 == 0 ? second : first);
+            stop = true;
+        });
 
     int reads = 0, torn = 0;
     while (!stop.load() || reads < 1000)

@@ -22,7 +22,7 @@ struct Instance
 
     juce::ScopedJuceInitialiser_GUI juce;
     std::unique_ptr<ZarnCore> core;
-    juce::AudioBuffer<float> buffer { 2, 64 };
+    juce::AudioBuffer<float> buffer{2, 64};
     juce::MidiBuffer midi;
 };
 
@@ -44,12 +44,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     auto& fuzz = instance();
-    fuzz.core->setStateInformation(data, (int) size);
-    if (auto xml = SafeXml::parse(juce::String::fromUTF8((const char*) data, (int) size)))
+    fuzz.core->setStateInformation(data, (int)size);
+    if (auto xml = SafeXml::parse(juce::String::fromUTF8((const char*)data, (int)size)))
         fuzz.core->setStateInformationFromXml(*xml, (size & 1) != 0);
 
     fuzz.midi.clear();
-    fuzz.midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100), 0);
+    fuzz.midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
     fuzz.core->processBlock(fuzz.buffer, fuzz.midi);
     return 0;
 }

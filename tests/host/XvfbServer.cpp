@@ -19,12 +19,12 @@ XvfbServer::XvfbServer()
         if (juce::File("/tmp/.X" + juce::String(number) + "-lock").exists())
             continue;
         // The shell writes the server's process id, so that it can be stopped cleanly.
-        const juce::StringArray command { "/bin/sh", "-c",
-                                          "Xvfb :\"$0\" -screen 0 1600x1200x24 -nolisten tcp & echo $! > \"$1\"; wait",
-                                          juce::String(number), pidFile.getFullPathName() };
+        const juce::StringArray command{
+            "/bin/sh", "-c", "Xvfb :\"$0\" -screen 0 1600x1200x24 -nolisten tcp & echo $! > \"$1\"; wait",
+            juce::String(number), pidFile.getFullPathName()};
         pidFile.deleteFile();
         auto candidate = std::make_unique<juce::ChildProcess>();
-        if (! candidate->start(command, 0))
+        if (!candidate->start(command, 0))
         {
             error = "cannot start Xvfb (install the xvfb package)";
             break;
@@ -45,7 +45,7 @@ XvfbServer::XvfbServer()
         if (display.isEmpty() && candidate != nullptr && candidate->isRunning())
         {
             if (const auto stray = pidFile.loadFileAsString().trim().getIntValue(); stray > 0)
-                ::kill((pid_t) stray, SIGTERM);
+                ::kill((pid_t)stray, SIGTERM);
             candidate->kill();
         }
     }
@@ -57,7 +57,7 @@ XvfbServer::XvfbServer()
 XvfbServer::~XvfbServer()
 {
     if (pid > 0)
-        ::kill((pid_t) pid, SIGTERM);
-    if (process != nullptr && ! process->waitForProcessToFinish(10000))
+        ::kill((pid_t)pid, SIGTERM);
+    if (process != nullptr && !process->waitForProcessToFinish(10000))
         process->kill();
 }

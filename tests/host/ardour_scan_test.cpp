@@ -11,10 +11,13 @@ const juce::File ardourLibraries("/usr/lib/ardour7");
 juce::String runScannerOnce(const juce::String& scanner, const juce::File& plugin)
 {
     juce::ChildProcess process;
-    const juce::StringArray command { "/usr/bin/env", "LD_LIBRARY_PATH=" + ardourLibraries.getFullPathName(),
-                                      ardourLibraries.getChildFile(scanner).getFullPathName(), "-f", "-v",
-                                      plugin.getFullPathName() };
-    if (! process.start(command))
+    const juce::StringArray command{"/usr/bin/env",
+                                    "LD_LIBRARY_PATH=" + ardourLibraries.getFullPathName(),
+                                    ardourLibraries.getChildFile(scanner).getFullPathName(),
+                                    "-f",
+                                    "-v",
+                                    plugin.getFullPathName()};
+    if (!process.start(command))
         return {};
     auto output = process.readAllProcessOutput();
     process.waitForProcessToFinish(120000);
@@ -52,7 +55,7 @@ bool scannersInstalled()
 
 TEST(ArdourScan, BothDeliverablesScanAsInstrumentsWithMidiInAndStereoOut)
 {
-    if (! scannersInstalled())
+    if (!scannersInstalled())
     {
         if (juce::SystemStats::getEnvironmentVariable("CI", {}).isNotEmpty())
             FAIL() << "Ardour's scanners are missing: tools/install-deps.sh installs the package ardour";
@@ -74,7 +77,8 @@ TEST(ArdourScan, BothDeliverablesScanAsInstrumentsWithMidiInAndStereoOut)
     }
     {
         // Ardour's VST2 scanner wants the usual file name of a VST2 plug-in.
-        const auto copy = juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("ZARN-Quendel-7.so");
+        const auto copy =
+            juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("ZARN-Quendel-7.so");
         ASSERT_TRUE(hostprocess::builtVst2Library().copyFileTo(copy));
         const auto output = runScanner("ardour-vst-scanner", copy);
         copy.deleteFile();

@@ -21,8 +21,8 @@ struct Deliverable
 
 std::vector<Deliverable> deliverables()
 {
-    return { { "VST3", hostprocess::builtVst3Bundle(), "VST3", "Instrument|Synth" },
-             { "VST2", hostprocess::builtVst2Library(), "VST", "Synth" } };
+    return {{"VST3", hostprocess::builtVst3Bundle(), "VST3", "Instrument|Synth"},
+            {"VST2", hostprocess::builtVst2Library(), "VST", "Synth"}};
 }
 
 juce::File temporaryFile(const juce::String& name)
@@ -37,7 +37,7 @@ TEST(Deliverables, ReportTheirIdentityAndBuses)
     {
         SCOPED_TRACE(d.label);
         ASSERT_TRUE(d.file.exists()) << d.file.getFullPathName();
-        const auto r = hostprocess::run({ "info", d.file.getFullPathName() });
+        const auto r = hostprocess::run({"info", d.file.getFullPathName()});
         ASSERT_EQ(r.exitCode, 0) << r.output;
         EXPECT_EQ(r.value("format"), d.format);
         EXPECT_EQ(r.value("name"), "ZARN Quendel 7");
@@ -54,7 +54,7 @@ TEST(Deliverables, ReportTheirIdentityAndBuses)
 
 TEST(Deliverables, Vst2UniqueIdIsThePluginCode)
 {
-    const auto r = hostprocess::run({ "info", hostprocess::builtVst2Library().getFullPathName() });
+    const auto r = hostprocess::run({"info", hostprocess::builtVst2Library().getFullPathName()});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.value("id"), "qNd7");
 }
@@ -100,12 +100,13 @@ TEST(Deliverables, Vst3ClassIdReplacesTheVst2Plugin)
 
     auto* factory = getFactory();
     ASSERT_NE(factory, nullptr);
-    vst3probe::PClassInfo info {};
+    vst3probe::PClassInfo info{};
     ASSERT_EQ(factory->getClassInfo(0, &info), 0);
     EXPECT_STREQ(info.category, "Audio Module Class");
 
     // "VST" + 'qNd7' + "zarn quen" (lower-cased name, nine characters).
-    const char expected[16] = { 'V', 'S', 'T', 'q', 'N', 'd', '7', 'z', 'a', 'r', 'n', ' ', 'q', 'u', 'e', 'n' };
+    const char expected[16] = {'V', 'S', 'T', 'q', 'N', 'd', '7', 'z',
+                               'a', 'r', 'n', ' ', 'q', 'u', 'e', 'n'};
     EXPECT_EQ(std::memcmp(info.cid, expected, 16), 0)
         << "class id " << juce::String::toHexString(info.cid, 16).toStdString();
     factory->release();
@@ -121,13 +122,13 @@ TEST(Deliverables, RenderFiniteStereoAudioAndRoundTripTheirState)
     {
         SCOPED_TRACE(d.label);
         const auto wav = temporaryFile(juce::String("quendel-render-") + d.label + ".wav");
-        const auto r = hostprocess::run({ "render", d.file.getFullPathName(), "--out", wav.getFullPathName(), "--rate",
-                                          "48000", "--block", "256", "--varying-blocks" });
+        const auto r = hostprocess::run({"render", d.file.getFullPathName(), "--out", wav.getFullPathName(),
+                                         "--rate", "48000", "--block", "256", "--varying-blocks"});
         ASSERT_EQ(r.exitCode, 0) << r.output;
         EXPECT_EQ(r.value("nonfinite"), "0");
         EXPECT_TRUE(wav.existsAsFile());
 
-        const auto roundTrip = hostprocess::run({ "roundtrip", d.file.getFullPathName() });
+        const auto roundTrip = hostprocess::run({"roundtrip", d.file.getFullPathName()});
         EXPECT_EQ(roundTrip.exitCode, 0) << roundTrip.output;
         EXPECT_EQ(roundTrip.value("state-identical"), "yes");
         wav.deleteFile();
@@ -144,12 +145,12 @@ TEST(Deliverables, MissingOrBrokenPluginFilesGiveAClearErrorNotACrash)
     // A real shared library without a VST2 entry point.
     juce::File("/lib/x86_64-linux-gnu/libm.so.6").copyFileTo(noEntry);
 
-    const juce::File cases[] = { juce::File("/nonexistent/ZARN-Quendel-7.so"), garbage, emptyBundle, noEntry,
-                                 juce::File("/etc/hostname") };
+    const juce::File cases[] = {juce::File("/nonexistent/ZARN-Quendel-7.so"), garbage, emptyBundle, noEntry,
+                                juce::File("/etc/hostname")};
     for (const auto& file : cases)
     {
         SCOPED_TRACE(file.getFullPathName());
-        const auto r = hostprocess::run({ "info", file.getFullPathName() });
+        const auto r = hostprocess::run({"info", file.getFullPathName()});
         EXPECT_EQ(r.exitCode, 1) << r.output; // a clean failure, not a signal (128 + n)
         EXPECT_TRUE(r.output.contains("error:")) << r.output;
     }
@@ -172,7 +173,7 @@ TEST(Deliverables, ExposeTheHostParameters)
     for (const auto& d : deliverables())
     {
         SCOPED_TRACE(d.label);
-        const auto r = hostprocess::run({ "info", d.file.getFullPathName() });
+        const auto r = hostprocess::run({"info", d.file.getFullPathName()});
         ASSERT_EQ(r.exitCode, 0) << r.output;
         const auto lines = r.linesStartingWith("param ");
         ASSERT_GE(lines.size(), 75);

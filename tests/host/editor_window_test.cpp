@@ -20,14 +20,15 @@ struct Shown
 };
 
 // Runs the host's editor command with HOME set to `home`.
-Shown showEditor(const XvfbServer& server, const juce::File& plugin, const juce::File& home, const juce::String& name)
+Shown showEditor(const XvfbServer& server, const juce::File& plugin, const juce::File& home,
+                 const juce::String& name)
 {
     const auto picture = home.getChildFile(name + ".png");
     Shown shown;
     shown.result = hostprocess::runProgram(
-        juce::File("/usr/bin/env"), { "DISPLAY=" + server.getDisplay(), "HOME=" + home.getFullPathName(),
-                          hostprocess::hostExecutable().getFullPathName(), "editor", plugin.getFullPathName(),
-                          "--out", picture.getFullPathName() });
+        juce::File("/usr/bin/env"), {"DISPLAY=" + server.getDisplay(), "HOME=" + home.getFullPathName(),
+                                     hostprocess::hostExecutable().getFullPathName(), "editor",
+                                     plugin.getFullPathName(), "--out", picture.getFullPathName()});
     shown.picture = juce::ImageFileFormat::loadFrom(picture);
     return shown;
 }
@@ -62,11 +63,12 @@ juce::Image asArgb(const juce::Image& image)
 }
 
 // Writes both pictures where a failing comparison can be looked at.
-juce::File keepForInspection(const juce::Image& window, const juce::Image& offscreen, const juce::String& name)
+juce::File keepForInspection(const juce::Image& window, const juce::Image& offscreen,
+                             const juce::String& name)
 {
     const auto folder = juce::File(QUENDEL_BINARY_DIR).getChildFile("test-output/editor-window");
     folder.createDirectory();
-    for (const auto& [image, suffix] : { std::pair { window, "window" }, std::pair { offscreen, "offscreen" } })
+    for (const auto& [image, suffix] : {std::pair{window, "window"}, std::pair{offscreen, "offscreen"}})
     {
         const auto file = folder.getChildFile(name + "-" + suffix + ".png");
         file.deleteFile();
@@ -104,7 +106,7 @@ struct Deliverable
 
 std::vector<Deliverable> deliverables()
 {
-    return { { "VST3", hostprocess::builtVst3Bundle() }, { "VST2", hostprocess::builtVst2Library() } };
+    return {{"VST3", hostprocess::builtVst3Bundle()}, {"VST2", hostprocess::builtVst2Library()}};
 }
 } // namespace
 
@@ -119,10 +121,11 @@ TEST_F(EditorWindow, WindowHasThePanelsSizeAndShowsWhatThePanelPaints)
         const char* windowSize;
     };
     const Case cases[] = {
-        { "fresh", nullptr, "1192x556" },
-        { "keyboard", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<PROPERTIES>\n  <VALUE name=\"keyboardvisible\" val=\"1\"/>\n</PROPERTIES>\n",
-          "1192x722" },
+        {"fresh", nullptr, "1192x556"},
+        {"keyboard",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<PROPERTIES>\n  <VALUE name=\"keyboardvisible\" val=\"1\"/>\n</PROPERTIES>\n",
+         "1192x722"},
     };
     for (const auto& d : deliverables())
         for (const auto& c : cases)
@@ -153,9 +156,10 @@ TEST_F(EditorWindow, WindowHasThePanelsSizeAndShowsWhatThePanelPaints)
             const auto difference = ImageHarness::compare(asArgb(shown.picture), asArgb(offscreen), 24);
             const int pixels = offscreen.getWidth() * offscreen.getHeight();
             EXPECT_LE(difference.pixelsOverTolerance, pixels / 100)
-                << "worst at " << difference.worstPixel.toString() << ", by " << difference.maxChannelDifference
-                << "; pictures in "
-                << keepForInspection(shown.picture, offscreen, juce::String(d.label) + "-" + c.name).getFullPathName();
+                << "worst at " << difference.worstPixel.toString() << ", by "
+                << difference.maxChannelDifference << "; pictures in "
+                << keepForInspection(shown.picture, offscreen, juce::String(d.label) + "-" + c.name)
+                       .getFullPathName();
             home.deleteRecursively();
         }
 }
@@ -174,10 +178,13 @@ TEST(EditorCommand, FailsWithoutADisplayOrAPictureFile)
         const char* message;
     };
     const Case cases[] = {
-        { "no display", { "DISPLAY=:65000", hostprocess::hostExecutable().getFullPathName(), "editor", plugin, "--out", picture },
-          "cannot connect to the X display" },
-        { "no picture file", { "DISPLAY=:65000", hostprocess::hostExecutable().getFullPathName(), "editor", plugin },
-          "--out <file.png> is required" },
+        {"no display",
+         {"DISPLAY=:65000", hostprocess::hostExecutable().getFullPathName(), "editor", plugin, "--out",
+          picture},
+         "cannot connect to the X display"},
+        {"no picture file",
+         {"DISPLAY=:65000", hostprocess::hostExecutable().getFullPathName(), "editor", plugin},
+         "--out <file.png> is required"},
     };
     for (const auto& c : cases)
     {

@@ -20,8 +20,8 @@ hostprocess::Result checkAgainst(const juce::File& includeFolder)
 {
     const auto check = juce::File(QUENDEL_BINARY_DIR).getChildFile("vst2-constant-check.cpp");
     return hostprocess::runProgram(juce::File("/usr/bin/env"),
-                                   { compilerFromCache(), "-std=c++17", "-fsyntax-only", "-I",
-                                     includeFolder.getFullPathName(), check.getFullPathName() });
+                                   {compilerFromCache(), "-std=c++17", "-fsyntax-only", "-I",
+                                    includeFolder.getFullPathName(), check.getFullPathName()});
 }
 } // namespace
 
@@ -43,7 +43,8 @@ TEST(Vst2ConstantCheck, PassesOnTheShimAndStopsOnFstPlaceholders)
 
     // A placeholder opcode, a flag placeholder (0) and a placeholder enum value, each named, and
     // the time-info field fst puts in the wrong place.
-    for (const char* name : { "effSetBypass", "effGetNumMidiInputChannels", "audioMasterUpdateDisplay",
-                              "kVstPinIsActive", "kSpeakerArr51", "kVstSmpte25fps", "smpteFrameRate" })
-        EXPECT_TRUE(onFst.output.contains(name)) << name << " not reported:\n" << onFst.output.substring(0, 4000);
+    for (const char* name : {"effSetBypass", "effGetNumMidiInputChannels", "audioMasterUpdateDisplay",
+                             "kVstPinIsActive", "kSpeakerArr51", "kVstSmpte25fps", "smpteFrameRate"})
+        EXPECT_TRUE(onFst.output.contains(name)) << name << " not reported:\n"
+                                                 << onFst.output.substring(0, 4000);
 }

@@ -8,9 +8,9 @@ namespace
 {
 const hostprocess::Result& probe()
 {
-    static const auto result = hostprocess::runProgram(
-        juce::File(QUENDEL_BINARY_DIR).getChildFile("tools/host/quendel-vst2-probe"),
-        { hostprocess::builtVst2Library().getFullPathName() });
+    static const auto result =
+        hostprocess::runProgram(juce::File(QUENDEL_BINARY_DIR).getChildFile("tools/host/quendel-vst2-probe"),
+                                {hostprocess::builtVst2Library().getFullPathName()});
     return result;
 }
 
@@ -40,11 +40,11 @@ TEST(Vst2Probe, AnswersHostQueriesOnTheirOwnNumbers)
     // queries the plug-in once answered only on the fst placeholders; the version (58) and MIDI
     // program (63) queries were always numbered right and show the probe itself works.
     const Case cases[] = {
-        { "vst-version", "2400" },          { "current-midi-program", "-1" },
-        { "can-do-bypass", "1" },           { "bypass-on-answer", "1" },
-        { "bypass-off-answer", "1" },       { "midi-input-channels", "16" },
-        { "midi-output-channels", "16" },   { "tail-size", "0" }, // the processor reports no tail
-        { "keys-required", "0" },           // the editor does not ask for the keyboard
+        {"vst-version", "2400"},        {"current-midi-program", "-1"},
+        {"can-do-bypass", "1"},         {"bypass-on-answer", "1"},
+        {"bypass-off-answer", "1"},     {"midi-input-channels", "16"},
+        {"midi-output-channels", "16"}, {"tail-size", "0"}, // the processor reports no tail
+        {"keys-required", "0"},                             // the editor does not ask for the keyboard
     };
     for (const auto& c : cases)
         EXPECT_EQ(r.value(c.key), c.expected) << c.key;

@@ -13,7 +13,8 @@ protected:
     void SetUp() override
     {
         BrowserFixture::SetUp();
-        writePreset("Bass/Acid.quendel", attributes({{"tags", "Dark"}, {"author", "Ann"}, {"custom", "kept"}}));
+        writePreset("Bass/Acid.quendel",
+                    attributes({{"tags", "Dark"}, {"author", "Ann"}, {"custom", "kept"}}));
         writePreset("Bass/Deep 2.quendel");
         writePreset("Bass/Deep 10.quendel");
         writePreset("Lead/Solo.quendel");
@@ -69,17 +70,11 @@ TEST_F(BrowserActions, RenameTakesOnlyASafeNewName)
         bool moveFails = false;
     };
     const Case cases[] = {
-        {"acid", "acid.quendel"},        // a case-only rename
-        {"  Acid  ", "Acid.quendel"},    // the same name: nothing moves
-        {"Sour", "Sour.quendel"},
-        {"../x", "Acid.quendel"},
-        {"a/b", "Acid.quendel"},
-        {"a\\b", "Acid.quendel"},
-        {"", "Acid.quendel"},
-        {"   ", "Acid.quendel"},
-        {".", "Acid.quendel"},
-        {"..", "Acid.quendel"},
-        {"two\nlines", "Acid.quendel"},
+        {"acid", "acid.quendel"},     // a case-only rename
+        {"  Acid  ", "Acid.quendel"}, // the same name: nothing moves
+        {"Sour", "Sour.quendel"},        {"../x", "Acid.quendel"}, {"a/b", "Acid.quendel"},
+        {"a\\b", "Acid.quendel"},        {"", "Acid.quendel"},     {"   ", "Acid.quendel"},
+        {".", "Acid.quendel"},           {"..", "Acid.quendel"},   {"two\nlines", "Acid.quendel"},
         {"Deep 2", "Acid.quendel"},      // another preset's name: never replaced
         {"Moved", "Acid.quendel", true}, // a move that fails
     };
@@ -89,7 +84,7 @@ TEST_F(BrowserActions, RenameTakesOnlyASafeNewName)
         SCOPED_TRACE(juce::String("typed \"") + c.typed + "\"");
         // Back to the starting point: Acid.quendel, starred, current.
         for (const auto& name : filesIn("Bass"))
-            if (! name.startsWith("Deep"))
+            if (!name.startsWith("Deep"))
                 fileAt("Bass/" + name).moveFileTo(fileAt("Bass/Acid.quendel"));
         ASSERT_TRUE(favourites.replaceWithText("Bass Dark Acid", false, false, nullptr));
         click(browser->reloadButton);
@@ -99,7 +94,7 @@ TEST_F(BrowserActions, RenameTakesOnlyASafeNewName)
         const auto deepBefore = fileAt("Bass/Deep 2.quendel").loadFileAsString();
 
         browser->moveFile = [&](const juce::File& from, const juce::File& to)
-        { return ! c.moveFails && PresetFileActions::moveWithoutReplacing(from, to); };
+        { return !c.moveFails && PresetFileActions::moveWithoutReplacing(from, to); };
         browser->presetNameEditor.setText(c.typed, true);
         press(*browser->saveEditsButton);
 
@@ -108,11 +103,14 @@ TEST_F(BrowserActions, RenameTakesOnlyASafeNewName)
         bass.removeString("Deep 10.quendel");
         bass.removeString("Deep 2.quendel");
         EXPECT_EQ(bass, expected);
-        EXPECT_EQ(fileAt("Bass/Deep 2.quendel").loadFileAsString(), deepBefore) << "the other preset is untouched";
+        EXPECT_EQ(fileAt("Bass/Deep 2.quendel").loadFileAsString(), deepBefore)
+            << "the other preset is untouched";
 
-        const auto afterName = juce::File(fileAt("Bass").getChildFile(c.fileAfter)).getFileNameWithoutExtension();
+        const auto afterName =
+            juce::File(fileAt("Bass").getChildFile(c.fileAfter)).getFileNameWithoutExtension();
         EXPECT_EQ(table().getSelectedRecord().name, afterName);
-        EXPECT_EQ(table().getSelectedRecord().path, fileAt("Bass").getChildFile(c.fileAfter).getFullPathName());
+        EXPECT_EQ(table().getSelectedRecord().path,
+                  fileAt("Bass").getChildFile(c.fileAfter).getFullPathName());
         EXPECT_EQ(browser->presetNameEditor.getText(), afterName) << "the field shows the row's name";
         EXPECT_EQ(loader.path, fileAt("Bass").getChildFile(c.fileAfter).getFullPathName());
         EXPECT_EQ(favourites.loadFileAsString(), "Bass Dark " + afterName) << "the star follows the rename";
@@ -181,13 +179,18 @@ TEST_F(BrowserActions, MetadataOnSeveralRowsWithOneFileGone)
     }
     const auto acid = juce::parseXML(fileAt("Bass/Acid.quendel"));
     EXPECT_EQ(acid->getStringAttribute("custom"), "kept");
-    EXPECT_EQ(loader.path, fileAt("Bass/Deep 10.quendel").getFullPathName()) << "the selected preset is loaded afresh";
+    EXPECT_EQ(loader.path, fileAt("Bass/Deep 10.quendel").getFullPathName())
+        << "the selected preset is loaded afresh";
 }
 
 TEST(BrowserTags, Normalised)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"bass, Acid;bass  lead", "bass Acid lead"}, {"", ""}, {" ,; ", ""}, {"One", "One"}, {"a A b B a", "a b"},
+        {"bass, Acid;bass  lead", "bass Acid lead"},
+        {"", ""},
+        {" ,; ", ""},
+        {"One", "One"},
+        {"a A b B a", "a b"},
     };
     for (const auto& [typed, stored] : cases)
         EXPECT_EQ(PresetFileActions::normaliseTags(typed), stored) << typed;
@@ -235,7 +238,8 @@ TEST_F(BrowserActions, DeleteAsksAndRetiresTheFileItNamed)
     select("Acid");
     press(*browser->deleteButton);
     press(*dialog().buttons[1]);
-    EXPECT_EQ(filesIn("Bass"), juce::StringArray("Acid.quendel.deleted", "Acid.quendel_0000.deleted", "Deep 10.quendel.deleted", "Deep 2.quendel"));
+    EXPECT_EQ(filesIn("Bass"), juce::StringArray("Acid.quendel.deleted", "Acid.quendel_0000.deleted",
+                                                 "Deep 10.quendel.deleted", "Deep 2.quendel"));
     finishRescan();
 }
 
@@ -259,14 +263,16 @@ TEST_F(BrowserActions, DuplicateMakesTheCopyCurrent)
     select("Deep 2");
     press(*browser->duplicateButton);
     EXPECT_TRUE(fileAt("Bass/Deep 2_0000.quendel").existsAsFile());
-    EXPECT_EQ(fileAt("Bass/Deep 2_0000.quendel").loadFileAsString(), fileAt("Bass/Deep 2.quendel").loadFileAsString());
+    EXPECT_EQ(fileAt("Bass/Deep 2_0000.quendel").loadFileAsString(),
+              fileAt("Bass/Deep 2.quendel").loadFileAsString());
     EXPECT_EQ(loader.path, fileAt("Bass/Deep 2_0000.quendel").getFullPathName());
     finishRescan();
     EXPECT_TRUE(shownNames().contains("Deep 2_0000")) << "the rescan lists the copy";
     EXPECT_EQ(table().getSelectedRecord().name, "Deep 2_0000");
 
     // A copy that cannot be made (its name would be too long for the file system) loads nothing.
-    const auto longName = juce::String::repeatedString("n", 247); // 255 bytes with the extension, the longest name
+    const auto longName =
+        juce::String::repeatedString("n", 247); // 255 bytes with the extension, the longest name
     {
         juce::FileOutputStream out(fileAt("Bass/" + longName + ".quendel"));
         ASSERT_TRUE(out.openedOk());
@@ -287,7 +293,8 @@ TEST_F(BrowserActions, NoSelectionAndPendingScansDoNothing)
     pumpMessages();
     const auto before = filesIn("Bass");
     browser->presetNameEditor.setText("Renamed", true);
-    for (auto* button : {browser->saveEditsButton.get(), browser->duplicateButton.get(), browser->deleteButton.get()})
+    for (auto* button :
+         {browser->saveEditsButton.get(), browser->duplicateButton.get(), browser->deleteButton.get()})
         press(*button);
     EXPECT_EQ(filesIn("Bass"), before);
     EXPECT_EQ(browser->dialog, nullptr) << "no question without a preset";
@@ -297,7 +304,8 @@ TEST_F(BrowserActions, NoSelectionAndPendingScansDoNothing)
     select("Acid");
     browser->readAllPresets(true);
     browser->presetNameEditor.setText("Renamed", true);
-    for (auto* button : {browser->saveEditsButton.get(), browser->duplicateButton.get(), browser->deleteButton.get()})
+    for (auto* button :
+         {browser->saveEditsButton.get(), browser->duplicateButton.get(), browser->deleteButton.get()})
     {
         click(*button);
     }
@@ -325,8 +333,9 @@ TEST(BrowserDialog, GeometryAndPaint)
     const auto image = ImageHarness::paintComponent(*question);
     EXPECT_EQ(ImageHarness::pixelAt(image, 5, 5), juce::Colour(0x66000000));
     EXPECT_EQ(ImageHarness::pixelAt(image, 400, 265), juce::Colour(0xff121212));
-    EXPECT_GT(ImageHarness::countPixels(image, [](juce::Colour c) { return c.getRed() > 0x60 && c.getAlpha() == 0xff; },
-                                        juce::Rectangle<int>(432, 299, 328, 60)),
+    EXPECT_GT(ImageHarness::countPixels(
+                  image, [](juce::Colour c) { return c.getRed() > 0x60 && c.getAlpha() == 0xff; },
+                  juce::Rectangle<int>(432, 299, 328, 60)),
               20)
         << "the message in the box";
 

@@ -20,7 +20,10 @@ protected:
         makeBrowser();
     }
 
-    juce::String pathOf(const juce::String& relative) { return root.getChildFile(relative).getFullPathName(); }
+    juce::String pathOf(const juce::String& relative)
+    {
+        return root.getChildFile(relative).getFullPathName();
+    }
 
     void typeInto(juce::TextEditor& editor, const juce::String& text)
     {
@@ -31,7 +34,10 @@ protected:
         }
     }
 
-    juce::Array<FilterComponent*> chipsOf(ZarnFilterView& view) { return juce::Array<FilterComponent*>(view.list->chips.begin(), view.list->chips.size()); }
+    juce::Array<FilterComponent*> chipsOf(ZarnFilterView& view)
+    {
+        return juce::Array<FilterComponent*>(view.list->chips.begin(), view.list->chips.size());
+    }
 };
 
 TEST_F(BrowserBehaviour, FirstOpeningScansOnceAndSelectsTheCurrentPreset)
@@ -45,7 +51,8 @@ TEST_F(BrowserBehaviour, FirstOpeningScansOnceAndSelectsTheCurrentPreset)
     EXPECT_TRUE(browser->readPending.load()) << "the scan is pending";
     finishScan();
     EXPECT_FALSE(browser->readPending.load());
-    EXPECT_EQ(shownNames(), juce::StringArray("Acid", "Deep 2", "Deep 10", "Solo", "Air", "Top")) << "natural path order";
+    EXPECT_EQ(shownNames(), juce::StringArray("Acid", "Deep 2", "Deep 10", "Solo", "Air", "Top"))
+        << "natural path order";
     EXPECT_EQ(table().getSelectedRecord().name, "Deep 10");
     EXPECT_TRUE(loader.loads.isEmpty()) << "the current preset is not loaded again";
     EXPECT_TRUE(browser->saveEditsButton->isVisible());
@@ -71,7 +78,8 @@ TEST_F(BrowserBehaviour, FirstOpeningScansOnceAndSelectsTheCurrentPreset)
 
     // The panel as painted: the left column's bands and the table's rows.
     const auto image = ImageHarness::paintComponent(*browser);
-    EXPECT_EQ(ImageHarness::pixelAt(image, 2, 36), juce::Colour(0xff202020)) << "band behind the metadata fields";
+    EXPECT_EQ(ImageHarness::pixelAt(image, 2, 36), juce::Colour(0xff202020))
+        << "band behind the metadata fields";
     EXPECT_EQ(ImageHarness::pixelAt(image, 2, 700), juce::Colour(0xff181818));
     const auto rowY = [](int row) { return 34 + 21 * row + 10; };
     EXPECT_EQ(ImageHarness::pixelAt(image, 1185, rowY(0)), juce::Colour(0xff1f1f1f)) << "even row";
@@ -161,7 +169,8 @@ TEST_F(BrowserBehaviour, FavouritesStoredAtOnceAndFiltered)
     EXPECT_TRUE(table().shownRows[rowOf("Solo")].favourite);
     EXPECT_EQ(favourites.loadFileAsString(), "Bass  Deep 2\r\nLead bright Solo\r\nGone  Missing")
         << "stored at once; the key of a missing preset is kept";
-    EXPECT_EQ(loader.loads[loader.loads.size() - 1], pathOf("Lead/Solo.quendel")) << "the click also selects the row";
+    EXPECT_EQ(loader.loads[loader.loads.size() - 1], pathOf("Lead/Solo.quendel"))
+        << "the click also selects the row";
 
     // Favourites only, together with a bank chip.
     browser->favouritesOnlyButton->setToggleState(true, juce::sendNotification);

@@ -54,8 +54,8 @@ inline juce::MouseEvent mouseOn(juce::Component& component, juce::Point<float> p
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), position,
                             juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier),
-                            juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now,
-                            position, now, clicks, false);
+                            juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component,
+                            &component, now, position, now, clicks, false);
 }
 
 inline void click(juce::Component& component, juce::Point<float> position = {3.0f, 3.0f})
@@ -130,10 +130,7 @@ protected:
         return names;
     }
 
-    int rowOf(const juce::String& name)
-    {
-        return shownNames().indexOf(name);
-    }
+    int rowOf(const juce::String& name) { return shownNames().indexOf(name); }
 
     juce::Component& rowComponent(int row)
     {
@@ -147,7 +144,10 @@ protected:
     void clickRow(int row, int columnId = PresetCatalogue::nameColumn, int clicks = 1)
     {
         auto& rowComp = rowComponent(row);
-        const auto x = (float) table().table.getHeader().getColumnPosition(table().table.getHeader().getIndexOfColumnId(columnId, true)).getCentreX();
+        const auto x = (float)table()
+                           .table.getHeader()
+                           .getColumnPosition(table().table.getHeader().getIndexOfColumnId(columnId, true))
+                           .getCentreX();
         const juce::Point<float> at(x, 3.0f);
         rowComp.mouseDown(mouseOn(rowComp, at, clicks));
         rowComp.mouseUp(mouseOn(rowComp, at, clicks));

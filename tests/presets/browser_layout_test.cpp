@@ -42,9 +42,10 @@ TEST_F(BrowserLayout, PanelAtTheDefaultScale)
     EXPECT_EQ(b.deleteButton->getBounds(), juce::Rectangle<int>(520 + 20, 7, 20, 20));
     EXPECT_EQ(b.presetNameEditor.getBounds(), juce::Rectangle<int>(12, 0, 561, 32));
 
-    const int bankTop = (int) (13 + 40 * 0.68f + b.searchEditor->getBottom());
+    const int bankTop = (int)(13 + 40 * 0.68f + b.searchEditor->getBottom());
     EXPECT_EQ(b.bankFilterTop, bankTop);
-    EXPECT_EQ(b.bankFilterView->getBounds(), juce::Rectangle<int>(13, bankTop, 548, (722 - bankTop) / 2 - 26));
+    EXPECT_EQ(b.bankFilterView->getBounds(),
+              juce::Rectangle<int>(13, bankTop, 548, (722 - bankTop) / 2 - 26));
     EXPECT_EQ(b.tagFilterTop, bankTop + (722 - bankTop) / 2);
     EXPECT_EQ(b.presetInfo->getBounds().getTopLeft(), juce::Point<int>(13, 34 + 6));
     EXPECT_EQ(b.presetInfo->getWidth(), 561 - 26);
@@ -64,15 +65,18 @@ TEST_F(BrowserLayout, LeftColumnAtOtherWidths)
         EXPECT_EQ(b.leftPanelWidth, c.left) << "width " << c.width;
         EXPECT_EQ(b.getBounds(), panel.getLocalBounds()) << "the browser fills the panel";
         const int smallWidth = 27, B = (c.width - 2 * smallWidth - c.left - 2) / 3;
-        EXPECT_EQ(b.closeButton.getBounds(), juce::Rectangle<int>(c.left + 2 * smallWidth + 2 + 2 * (B + 1), 600 - 28, B, 27))
+        EXPECT_EQ(b.closeButton.getBounds(),
+                  juce::Rectangle<int>(c.left + 2 * smallWidth + 2 + 2 * (B + 1), 600 - 28, B, 27))
             << "width " << c.width;
     }
 
     auto& b = makeBrowser();
     panel.setSize(1000, 500);
     b.resized();
-    EXPECT_EQ(b.getBounds(), juce::Rectangle<int>(0, 0, 1000, 500)) << "the panel's resize reaches the browser";
-    EXPECT_EQ(table().getBounds(), juce::Rectangle<int>(b.leftPanelWidth, 0, 1000 - b.leftPanelWidth, 500 - 27));
+    EXPECT_EQ(b.getBounds(), juce::Rectangle<int>(0, 0, 1000, 500))
+        << "the panel's resize reaches the browser";
+    EXPECT_EQ(table().getBounds(),
+              juce::Rectangle<int>(b.leftPanelWidth, 0, 1000 - b.leftPanelWidth, 500 - 27));
 }
 
 TEST_F(BrowserLayout, StoredScale)
@@ -82,7 +86,7 @@ TEST_F(BrowserLayout, StoredScale)
         const char* stored; // nullptr: never stored
         float scale;
     };
-    const Case cases[] = {{nullptr, 0.68f}, {"99", 0.68f}, {"12", 0.68f},  {"10", 0.68f}, {"9.9", 1.5f},
+    const Case cases[] = {{nullptr, 0.68f}, {"99", 0.68f},  {"12", 0.68f}, {"10", 0.68f},   {"9.9", 1.5f},
                           {"1.2", 1.2f},    {"abc", 0.41f}, {"-3", 0.41f}, {"0.41", 0.41f}, {"0.5", 0.5f}};
     for (const auto& c : cases)
     {
@@ -113,10 +117,11 @@ TEST_F(BrowserLayout, ScaleReachesEveryPartAndStopsAtItsBounds)
         EXPECT_FLOAT_EQ(b.presetInfo->scale, c.scale);
         EXPECT_FLOAT_EQ(b.bankFilterView->list->scale, c.scale);
         EXPECT_FLOAT_EQ(b.tagFilterView->list->scale, c.scale);
-        for (auto* button : {&b.closeButton, &b.openFolderButton, &b.reloadButton, &b.scaleUpButton, &b.scaleDownButton})
+        for (auto* button :
+             {&b.closeButton, &b.openFolderButton, &b.reloadButton, &b.scaleUpButton, &b.scaleDownButton})
             EXPECT_FLOAT_EQ(button->scale, c.scale);
         EXPECT_FLOAT_EQ(b.font.getHeightInPoints(), 19.0f * c.scale);
-        EXPECT_EQ(table().table.getHeaderHeight(), (int) (50.0f * c.scale));
+        EXPECT_EQ(table().table.getHeaderHeight(), (int)(50.0f * c.scale));
         EXPECT_EQ(settings.values[browserScaleProperty], juce::String(c.scale));
     }
 
@@ -174,31 +179,40 @@ TEST(BrowserTextButton, FlashAndPaint)
     button.onClick = [&] { seen.push_back(button.getToggleState()); };
     click(button);
     click(button);
-    EXPECT_EQ(seen, std::vector<bool>({true, true})) << "each click is seen with the button on, also while it flashes";
+    EXPECT_EQ(seen, std::vector<bool>({true, true}))
+        << "each click is seen with the button on, also while it flashes";
     EXPECT_TRUE(button.getToggleState());
     button.timerCallback();
     EXPECT_FALSE(button.getToggleState()) << "the flash ends";
 
     const auto idle = ImageHarness::paintComponent(button);
-    EXPECT_EQ(ImageHarness::pixelAt(idle, 0, 0), juce::Colours::transparentBlack) << "left and top strip unpainted";
+    EXPECT_EQ(ImageHarness::pixelAt(idle, 0, 0), juce::Colours::transparentBlack)
+        << "left and top strip unpainted";
     EXPECT_EQ(ImageHarness::pixelAt(idle, 2, 2), juce::Colour(0xff303030));
     EXPECT_EQ(ImageHarness::pixelAt(idle, 190, 26), juce::Colour(0xff303030));
-    EXPECT_GT(ImageHarness::countPixels(idle, [](juce::Colour c) { return c == juce::Colour(0xffaaaaaa); }), 20);
+    EXPECT_GT(ImageHarness::countPixels(idle, [](juce::Colour c) { return c == juce::Colour(0xffaaaaaa); }),
+              20);
 
     button.setToggleState(true, juce::dontSendNotification);
     const auto pressed = ImageHarness::paintComponent(button);
     EXPECT_EQ(ImageHarness::pixelAt(pressed, 2, 2), juce::Colour(0xffaaaaaa));
-    EXPECT_GT(ImageHarness::countPixels(pressed, [](juce::Colour c) { return c.getRed() < 0x40; }), 20) << "dark caption";
+    EXPECT_GT(ImageHarness::countPixels(pressed, [](juce::Colour c) { return c.getRed() < 0x40; }), 20)
+        << "dark caption";
 
     juce::Component disabledParent;
     disabledParent.addAndMakeVisible(button);
     disabledParent.setEnabled(false);
     const auto disabled = ImageHarness::paintComponent(button);
-    EXPECT_EQ(ImageHarness::pixelAt(disabled, 2, 2), juce::Colour(0xffaaaaaa)) << "the fill still follows the state";
+    EXPECT_EQ(ImageHarness::pixelAt(disabled, 2, 2), juce::Colour(0xffaaaaaa))
+        << "the fill still follows the state";
     const juce::Rectangle<int> captionArea(4, 2, 183, 24);
-    EXPECT_GT(ImageHarness::countPixels(disabled, [](juce::Colour c) { return c.getRed() < 0x90; }, captionArea), 20)
+    EXPECT_GT(ImageHarness::countPixels(
+                  disabled, [](juce::Colour c) { return c.getRed() < 0x90; }, captionArea),
+              20)
         << "a caption on the light fill";
-    EXPECT_EQ(ImageHarness::countPixels(disabled, [](juce::Colour c) { return c.getRed() < 0x77 - 4; }, captionArea), 0)
+    EXPECT_EQ(ImageHarness::countPixels(
+                  disabled, [](juce::Colour c) { return c.getRed() < 0x77 - 4; }, captionArea),
+              0)
         << "in grey, not in the dark colour of a pressed button";
     disabledParent.removeChildComponent(&button);
 
@@ -207,9 +221,10 @@ TEST(BrowserTextButton, FlashAndPaint)
     button.caption = "A CAPTION FAR TOO LONG FOR THIS BUTTON";
     button.setSize(80, 27);
     const auto narrow = ImageHarness::paintComponent(button);
-    EXPECT_EQ(ImageHarness::countPixels(narrow, [](juce::Colour c) { return c.getRed() > 0x80; },
-                                        juce::Rectangle<int>(76, 0, 4, 27)),
-              0);
+    EXPECT_EQ(
+        ImageHarness::countPixels(
+            narrow, [](juce::Colour c) { return c.getRed() > 0x80; }, juce::Rectangle<int>(76, 0, 4, 27)),
+        0);
 }
 
 TEST(BrowserChips, SizesAndWrapping)
@@ -225,7 +240,7 @@ TEST(BrowserChips, SizesAndWrapping)
     {
         EXPECT_EQ(chip->getHeight(), 21);
         EXPECT_FLOAT_EQ(chip->font.getHeightInPoints(), 12.92f);
-        EXPECT_EQ(chip->getWidth(), (int) (27.2f + chip->font.getStringWidthFloat(chip->displayName)));
+        EXPECT_EQ(chip->getWidth(), (int)(27.2f + chip->font.getStringWidthFloat(chip->displayName)));
     }
     // Chips 87 wide in a view 300 wide: three fit on the first line (176 + 87 + 13.6 <= 300).
     for (auto* chip : list.chips)
@@ -263,7 +278,8 @@ TEST(BrowserChips, CaptionsSelectionAndRebuild)
     list.initializeAllComponents({"a", "b", "c", "d"}, {of28, of29, "x"});
     EXPECT_EQ(list.chips[0]->displayName, of28);
     EXPECT_EQ(list.chips[1]->displayName, "..." + of28);
-    EXPECT_EQ(FilterComponent::shortenedCaption("Y" + juce::String::repeatedString(" ", 27) + " end"), "...end")
+    EXPECT_EQ(FilterComponent::shortenedCaption("Y" + juce::String::repeatedString(" ", 27) + " end"),
+              "...end")
         << "blanks at the ends of the shortened part are trimmed";
     EXPECT_EQ(list.chips[3]->displayName, "") << "a missing display name gives an empty caption";
 
@@ -312,13 +328,15 @@ TEST(BrowserInfoFields, OneOrTwoColumns)
     EXPECT_EQ(info.soundbankEditor.getBounds(), juce::Rectangle<int>(88, 0, 312, 21));
     EXPECT_EQ(info.tagsEditor.getBounds(), juce::Rectangle<int>(88, 22, 312, 21));
     EXPECT_EQ(info.authorLabel.getBounds(), juce::Rectangle<int>(402, 0, 88, 21));
-    EXPECT_EQ(info.authorEditor.getBounds(), juce::Rectangle<int>(490, 0, 312, 21)) << "reaches 2 beyond the edge";
+    EXPECT_EQ(info.authorEditor.getBounds(), juce::Rectangle<int>(490, 0, 312, 21))
+        << "reaches 2 beyond the edge";
     EXPECT_EQ(info.descriptionEditor.getBounds(), juce::Rectangle<int>(490, 22, 312, 21));
 
     info.setSize(351, 10);
     EXPECT_EQ(info.authorLabel.getY(), 0) << "351 wide: two columns";
     info.setSize(350, 10);
-    EXPECT_EQ(info.soundbankEditor.getBounds(), juce::Rectangle<int>(88, 0, 262, 21)) << "350 wide: one column";
+    EXPECT_EQ(info.soundbankEditor.getBounds(), juce::Rectangle<int>(88, 0, 262, 21))
+        << "350 wide: one column";
     EXPECT_EQ(info.authorEditor.getBounds(), juce::Rectangle<int>(88, 44, 262, 21));
     EXPECT_EQ(info.descriptionEditor.getBounds(), juce::Rectangle<int>(88, 66, 262, 21));
 }

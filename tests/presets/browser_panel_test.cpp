@@ -36,7 +36,8 @@ protected:
 
     juce::Array<juce::File> presetFiles()
     {
-        return PresetFolderLister::listFilesRecursively(juce::File(core->getDefaultPresetDirectory()), "*.quendel");
+        return PresetFolderLister::listFilesRecursively(juce::File(core->getDefaultPresetDirectory()),
+                                                        "*.quendel");
     }
 };
 
@@ -97,7 +98,8 @@ TEST_F(BrowserInPanel, ClosingTheEditorDuringTheFirstScan)
     const auto source = presetFiles()[0];
     ASSERT_TRUE(folder.getChildFile("Many/Copies").createDirectory());
     for (int i = 0; i < 2000; ++i)
-        ASSERT_TRUE(source.copyFileTo(folder.getChildFile("Many/Copies/copy" + juce::String(i) + ".quendel")));
+        ASSERT_TRUE(
+            source.copyFileTo(folder.getChildFile("Many/Copies/copy" + juce::String(i) + ".quendel")));
 
     for (int round = 0; round < 3; ++round)
     {

@@ -21,7 +21,9 @@ protected:
         juce::XmlElement document("zarn");
         for (const auto& key : attributes.getAllKeys())
             document.setAttribute(key, attributes[key]);
-        document.createNewChildElement("programs")->createNewChildElement("program")->setAttribute("programname", "x");
+        document.createNewChildElement("programs")
+            ->createNewChildElement("program")
+            ->setAttribute("programname", "x");
         return writeText(relativePath, document.toString());
     }
 

@@ -37,7 +37,8 @@ protected:
     {
         juce::Array<juce::File> files;
         for (int i = 0; i < count; ++i)
-            files.add(writePreset(folder + "/p" + juce::String(i) + ".quendel", attributes({{"author", folder.toRawUTF8()}})));
+            files.add(writePreset(folder + "/p" + juce::String(i) + ".quendel",
+                                  attributes({{"author", folder.toRawUTF8()}})));
         return files;
     }
 };
@@ -57,7 +58,7 @@ TEST_F(CatalogueScanFixture, CatalogueScanThreadsPublishOnlyTheNewestCompleteSca
 
         juce::Array<PresetData> rows;
         const auto deadline = juce::Time::getMillisecondCounter() + hangGuardMs;
-        while (! scanner.takeFinished(rows) && juce::Time::getMillisecondCounter() < deadline)
+        while (!scanner.takeFinished(rows) && juce::Time::getMillisecondCounter() < deadline)
             published.event.wait(50);
 
         SCOPED_TRACE("round " + juce::String(round));
@@ -119,7 +120,8 @@ TEST_F(CatalogueScanFixture, DamagedFilesAmongGoodOnes)
     PublishedSignal published;
     PresetCatalogueScanner scanner(published.callback());
     scanner.start(root, files, {});
-    ASSERT_TRUE(published.event.wait(hangGuardMs)) << "a file that hangs the XML parser must not hang the scan";
+    ASSERT_TRUE(published.event.wait(hangGuardMs))
+        << "a file that hangs the XML parser must not hang the scan";
     juce::Array<PresetData> rows;
     ASSERT_TRUE(scanner.takeFinished(rows));
     ASSERT_EQ(rows.size(), files.size());

@@ -68,9 +68,11 @@ TEST_F(PresetFolderFixture, CatalogueRowsReadFromFiles)
 {
     const auto inRoot = writePreset("Lead 1.quendel");
     const auto plain = writePreset("Factory/Bass/Dark/Sub.quendel");
-    const auto withBank = writePreset("A/B/C/Named.quendel", attributes({{"soundbank", "Mine"}, {"tags", "warm  soft"},
-                                                                          {"author", "Ann"}, {"description", "d"}}));
-    const auto emptyBank = writePreset("Pads/Air/Empty.quendel", attributes({{"soundbank", ""}, {"tags", ""}}));
+    const auto withBank = writePreset(
+        "A/B/C/Named.quendel",
+        attributes({{"soundbank", "Mine"}, {"tags", "warm  soft"}, {"author", "Ann"}, {"description", "d"}}));
+    const auto emptyBank =
+        writePreset("Pads/Air/Empty.quendel", attributes({{"soundbank", ""}, {"tags", ""}}));
     const auto broken = writeText("Keys/Broken.quendel", "author=\"x\" but no document");
     const auto hanging = writeText("Keys/Hang.quendel", "<zarn author=\"x\"><?x?>s</zarn>");
 
@@ -124,7 +126,8 @@ TEST_F(PresetFolderFixture, CatalogueRelativePath)
 {
     EXPECT_EQ(getRelativePresetPath(root, root.getChildFile("a.quendel")), ".");
     EXPECT_EQ(getRelativePresetPath(root, root.getChildFile("A/B/a.quendel")), "A/B");
-    EXPECT_EQ(getRelativePresetPath(root, root.getSiblingFile("other").getChildFile("a.quendel")), "../other");
+    EXPECT_EQ(getRelativePresetPath(root, root.getSiblingFile("other").getChildFile("a.quendel")),
+              "../other");
 }
 
 TEST(CatalogueSearch, FiltersActTogether)
@@ -187,9 +190,11 @@ TEST(CatalogueSort, ColumnsInBothDirections)
     {
         auto sorted = rows;
         sortRows(sorted, c.column, c.forwards);
-        EXPECT_EQ(namesOf(sorted), c.expected) << "column " << c.column << (c.forwards ? " forwards" : " backwards");
+        EXPECT_EQ(namesOf(sorted), c.expected)
+            << "column " << c.column << (c.forwards ? " forwards" : " backwards");
     }
-    EXPECT_EQ(PresetDataSorter({99, 1}).compareElements(rows[0], rows[1]), 0) << "an unknown column sorts nothing";
+    EXPECT_EQ(PresetDataSorter({99, 1}).compareElements(rows[0], rows[1]), 0)
+        << "an unknown column sorts nothing";
 }
 
 TEST(CatalogueBanksAndTags, DistinctAndOrdered)
@@ -210,7 +215,8 @@ TEST(CatalogueBanksAndTags, DistinctAndOrdered)
         keys.add(bank.bankKey);
         names.add(bank.bankDisplayName);
     }
-    EXPECT_EQ(keys, juce::StringArray("Acid", "Bass", "Factory chords", juce::String::fromUTF8("\xc3\xa9\xc3\xa9")));
+    EXPECT_EQ(keys, juce::StringArray("Acid", "Bass", "Factory chords",
+                                      juce::String::fromUTF8("\xc3\xa9\xc3\xa9")));
     EXPECT_EQ(names, juce::StringArray("Acid", "Bass", "chords", juce::String::fromUTF8("\xc3\xa9\xc3\xa9")));
 
     EXPECT_EQ(getTags(catalogue), juce::StringArray("ab", "Lead", "Warm"));

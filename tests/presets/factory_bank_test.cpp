@@ -16,8 +16,8 @@ namespace
 {
 std::unique_ptr<juce::XmlElement> embeddedBank()
 {
-    return juce::parseXML(juce::String::createStringFromData(BinaryData::factory_ZARNQuendel7_quendelAll,
-                                                             BinaryData::factory_ZARNQuendel7_quendelAllSize));
+    return juce::parseXML(juce::String::createStringFromData(
+        BinaryData::factory_ZARNQuendel7_quendelAll, BinaryData::factory_ZARNQuendel7_quendelAllSize));
 }
 
 juce::XmlElement* programOf(juce::XmlElement& preset)
@@ -47,11 +47,13 @@ TEST(FactoryBank, FormatAndFolders)
         EXPECT_FALSE(path.contains("..") || path.startsWith("/") || path.containsChar('\\'));
         EXPECT_FALSE(paths.contains(path)) << "paths are unique";
         paths.add(path);
-        EXPECT_EQ(preset->getStringAttribute("presetName"), path.fromLastOccurrenceOf("/", false, false).upToLastOccurrenceOf(".", false, false));
+        EXPECT_EQ(preset->getStringAttribute("presetName"),
+                  path.fromLastOccurrenceOf("/", false, false).upToLastOccurrenceOf(".", false, false));
         EXPECT_TRUE(preset->getStringAttribute("description").isNotEmpty());
 
         const auto depth = juce::StringArray::fromTokens(path, "/", "").size();
-        EXPECT_TRUE(path == "default.quendel" ? depth == 1 : (depth == 2 || depth == 3)) << "folders one or two levels deep";
+        EXPECT_TRUE(path == "default.quendel" ? depth == 1 : (depth == 2 || depth == 3))
+            << "folders one or two levels deep";
         perFolder[path.upToFirstOccurrenceOf("/", false, false)]++;
 
         auto* program = programOf(*preset);
@@ -62,7 +64,8 @@ TEST(FactoryBank, FormatAndFolders)
         const auto steps = sequencer->getIntAttribute("numberofsteps");
         EXPECT_TRUE(steps >= 1 && steps <= 96);
     }
-    for (auto folder : { "Basses", "Leads", "Sequences", "Arpeggios", "Pads", "Keys", "Chords", "Drums", "Effects", "MPE" })
+    for (auto folder :
+         {"Basses", "Leads", "Sequences", "Arpeggios", "Pads", "Keys", "Chords", "Drums", "Effects", "MPE"})
         EXPECT_GE(perFolder[folder], 12) << folder;
 }
 
@@ -91,7 +94,8 @@ TEST(FactoryBank, FoldersUseTheirFeatures)
             auto* sequencer = program->getChildByName("sequencer");
             ASSERT_NE(sequencer, nullptr) << path;
             const auto used = sequencer->getIntAttribute("numberofsteps");
-            EXPECT_EQ(used, juce::jmax(1, (int) std::floor(96.0 * program->getDoubleAttribute("arpseqlength"))))
+            EXPECT_EQ(used,
+                      juce::jmax(1, (int)std::floor(96.0 * program->getDoubleAttribute("arpseqlength"))))
                 << path << ": the step count follows the pattern";
             for (int i = 0; i < used; ++i)
             {
@@ -108,18 +112,21 @@ TEST(FactoryBank, FoldersUseTheirFeatures)
         {
             EXPECT_TRUE(on("arpenabled")) << path;
             EXPECT_FALSE(on("polymode")) << path << ": poly mode would bypass the arpeggiator";
-            arpModes.insert((int) std::floor(program->getDoubleAttribute("arpmode") * 6.0 + 0.5));
+            arpModes.insert((int)std::floor(program->getDoubleAttribute("arpmode") * 6.0 + 0.5));
         }
         if (folder == "MPE")
         {
             EXPECT_GE(program->getDoubleAttribute("mpeEnabled"), 0.5) << path;
             auto* mpe = program->getChildByName("MpeSettings");
             ASSERT_NE(mpe, nullptr) << path;
-            const bool ownSettings = mpe->getDoubleAttribute("crossfade1") != 1.0 || mpe->getDoubleAttribute("crossfade2") != 0.0
-                                     || mpe->getDoubleAttribute("rise") != 0.1 || mpe->getDoubleAttribute("fall") != 0.1
-                                     || mpe->getDoubleAttribute("pressureScale") != 1.0 || ! mpe->getBoolAttribute("bipolarTimbre");
+            const bool ownSettings =
+                mpe->getDoubleAttribute("crossfade1") != 1.0 ||
+                mpe->getDoubleAttribute("crossfade2") != 0.0 || mpe->getDoubleAttribute("rise") != 0.1 ||
+                mpe->getDoubleAttribute("fall") != 0.1 || mpe->getDoubleAttribute("pressureScale") != 1.0 ||
+                !mpe->getBoolAttribute("bipolarTimbre");
             ownMpeSettings += ownSettings ? 1 : 0;
-            EXPECT_TRUE(program->getDoubleAttribute("controlbenderfilter") > 0.0 || program->getDoubleAttribute("controlvelocityvolume") > 0.0)
+            EXPECT_TRUE(program->getDoubleAttribute("controlbenderfilter") > 0.0 ||
+                        program->getDoubleAttribute("controlvelocityvolume") > 0.0)
                 << path << ": expression must reach the filter or the level";
         }
     }
@@ -129,7 +136,7 @@ TEST(FactoryBank, FoldersUseTheirFeatures)
     EXPECT_GT(envelopeSlides, 0);
     EXPECT_GT(accents, 0);
     EXPECT_GT(shortNotes, 0);
-    EXPECT_EQ(arpModes, (std::set<int> { 0, 1, 2, 3, 4, 5, 6 })) << "every arpeggio order";
+    EXPECT_EQ(arpModes, (std::set<int>{0, 1, 2, 3, 4, 5, 6})) << "every arpeggio order";
     EXPECT_GE(ownMpeSettings, 12);
 }
 
@@ -141,10 +148,11 @@ TEST(FactoryBank, MpeSoundsAnswerPressureAndTimbre)
     auto bank = embeddedBank();
     ASSERT_NE(bank, nullptr);
 
-    const auto heldNote = [](bool expressive) {
+    const auto heldNote = [](bool expressive)
+    {
         juce::MidiBuffer events;
-        const auto at = [](double seconds) { return (int) (seconds * BankAudition::renderRate); };
-        events.addEvent(juce::MidiMessage::noteOn(2, 48, (juce::uint8) 100), at(0.05));
+        const auto at = [](double seconds) { return (int)(seconds * BankAudition::renderRate); };
+        events.addEvent(juce::MidiMessage::noteOn(2, 48, (juce::uint8)100), at(0.05));
         if (expressive)
         {
             events.addEvent(juce::MidiMessage::channelPressureChange(2, 127), at(0.1));
@@ -158,19 +166,20 @@ TEST(FactoryBank, MpeSoundsAnswerPressureAndTimbre)
     {
         double level = 0.0, brightness = 0.0;
     };
-    const auto measure = [&](juce::XmlElement& preset, bool expressive) {
+    const auto measure = [&](juce::XmlElement& preset, bool expressive)
+    {
         ZarnCore core;
         core.setStateInformationFromXml(preset, false);
-        const auto samples = BankAudition::render(core, heldNote(expressive), (int) BankAudition::renderRate);
+        const auto samples = BankAudition::render(core, heldNote(expressive), (int)BankAudition::renderRate);
         Held held;
         const auto from = samples.size() / 2;
         for (auto i = from; i < samples.size(); ++i)
         {
-            held.level += (double) samples[i] * samples[i];
+            held.level += (double)samples[i] * samples[i];
             held.brightness += (samples[i - 1] < 0.0f) != (samples[i] < 0.0f) ? 1.0 : 0.0;
         }
-        held.level = 10.0 * std::log10(held.level / (double) (samples.size() - from) + 1.0e-12);
-        held.brightness /= (double) (samples.size() - from);
+        held.level = 10.0 * std::log10(held.level / (double)(samples.size() - from) + 1.0e-12);
+        held.brightness /= (double)(samples.size() - from);
         return held;
     };
 
@@ -178,14 +187,14 @@ TEST(FactoryBank, MpeSoundsAnswerPressureAndTimbre)
     for (auto* preset : bank->getChildIterator())
     {
         const auto path = preset->getStringAttribute("path");
-        if (! path.startsWith("MPE/"))
+        if (!path.startsWith("MPE/"))
             continue;
         ++checked;
         const auto plain = measure(*preset, false), expressive = measure(*preset, true);
-        EXPECT_TRUE(std::abs(expressive.level - plain.level) > 1.5
-                    || std::abs(expressive.brightness - plain.brightness) > 0.1 * plain.brightness)
-            << path << ": plain " << plain.level << " dB, " << plain.brightness << "; expressive " << expressive.level
-            << " dB, " << expressive.brightness;
+        EXPECT_TRUE(std::abs(expressive.level - plain.level) > 1.5 ||
+                    std::abs(expressive.brightness - plain.brightness) > 0.1 * plain.brightness)
+            << path << ": plain " << plain.level << " dB, " << plain.brightness << "; expressive "
+            << expressive.level << " dB, " << expressive.brightness;
     }
     EXPECT_GE(checked, 12);
 }
@@ -199,7 +208,7 @@ TEST(FactoryBank, MatchesTheParameterRegistry)
     auto bank = embeddedBank();
     ASSERT_NE(bank, nullptr);
 
-    juce::StringArray expected { "path", "programname", "category" };
+    juce::StringArray expected{"path", "programname", "category"};
     for (int index = 0; index < Params::numHostParameters; ++index)
         if (const auto id = params.getParameterByIndex(index)->getParameterID(); id != "arpseqlock")
             expected.add(id);
@@ -228,7 +237,8 @@ TEST(FactoryBank, MatchesTheParameterRegistry)
             auto* p = params.getParameterByIndex(index);
             if (p->getParameterID() == "arpseqlock")
                 continue;
-            EXPECT_EQ((float) program->getDoubleAttribute(p->getParameterID()), p->getDefaultValue()) << p->getParameterID();
+            EXPECT_EQ((float)program->getDoubleAttribute(p->getParameterID()), p->getDefaultValue())
+                << p->getParameterID();
         }
     }
 }
@@ -259,20 +269,21 @@ TEST(FactoryBank, EveryPresetSoundsAndSoundsDifferent)
         {
             finite = finite && std::isfinite(s);
             peak = std::max(peak, std::abs(s));
-            sumSquares += (double) s * s;
+            sumSquares += (double)s * s;
             nearFullScale += std::abs(s) >= 0.999f ? 1 : 0;
         }
-        const auto rms = std::sqrt(sumSquares / (double) samples.size());
+        const auto rms = std::sqrt(sumSquares / (double)samples.size());
         EXPECT_TRUE(finite);
         EXPECT_GT(rms, 0.003) << "audible";
         EXPECT_GT(peak, 0.02) << "audible";
         EXPECT_LT(peak, 1.5f) << "no hard clipping";
-        EXPECT_LT(nearFullScale, (int) samples.size() / 100) << "no hard clipping";
+        EXPECT_LT(nearFullScale, (int)samples.size() / 100) << "no hard clipping";
 
         // The bank is levelled to -20 dBFS (tools/factory-bank/level-bank.py); the default preset,
         // which keeps the registry's defaults, lies within a few dB of it too.
         prints.emplace_back(samples);
-        EXPECT_NEAR(20.0 * std::log10(prints.back().playingLevel() + 1.0e-9), -20.0, 3.0) << "levelled with the bank";
+        EXPECT_NEAR(20.0 * std::log10(prints.back().playingLevel() + 1.0e-9), -20.0, 3.0)
+            << "levelled with the bank";
     }
 
     // Different from every other preset, by loudness and brightness over time.
@@ -280,5 +291,6 @@ TEST(FactoryBank, EveryPresetSoundsAndSoundsDifferent)
     for (size_t a = 0; a < presets.size(); ++a)
         for (size_t b = a + 1; b < presets.size(); ++b)
             EXPECT_GT(BankAudition::SoundPrint::distance(prints[a], prints[b]), 0.05)
-                << presets[a]->getStringAttribute("path") << " and " << presets[b]->getStringAttribute("path") << " sound alike";
+                << presets[a]->getStringAttribute("path") << " and " << presets[b]->getStringAttribute("path")
+                << " sound alike";
 }

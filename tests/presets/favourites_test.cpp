@@ -7,7 +7,8 @@
 
 namespace
 {
-PresetData favouriteRow(const juce::String& name, const juce::String& bank, const juce::String& tag, bool favourite)
+PresetData favouriteRow(const juce::String& name, const juce::String& bank, const juce::String& tag,
+                        bool favourite)
 {
     PresetData row;
     row.name = name;
@@ -35,7 +36,8 @@ TEST_F(PresetFolderFixture, FavouritesFileBytes)
 {
     const auto file = PresetFavourites::fileIn(rootPath());
     EXPECT_EQ(file, root.getChildFile("favorite.txt"));
-    EXPECT_EQ(PresetFavourites::fileIn(root.getFullPathName()), file) << "with or without a trailing separator";
+    EXPECT_EQ(PresetFavourites::fileIn(root.getFullPathName()), file)
+        << "with or without a trailing separator";
 
     juce::Array<PresetData> rows;
     rows.add(favouriteRow("Deep One", "Bass", "Sub", true));
@@ -43,7 +45,8 @@ TEST_F(PresetFolderFixture, FavouritesFileBytes)
     rows.add(favouriteRow(juce::String::fromUTF8("Lead \xc3\xa9"), "", "", true));
 
     ASSERT_TRUE(PresetFavourites::write(file, PresetFavourites::composeText(rows, {})));
-    EXPECT_EQ(bytesOf(file), bytes("Bass Sub Deep One\r\n  Lead \xc3\xa9")) << "UTF-8, CR LF between keys, none after";
+    EXPECT_EQ(bytesOf(file), bytes("Bass Sub Deep One\r\n  Lead \xc3\xa9"))
+        << "UTF-8, CR LF between keys, none after";
 
     for (auto& row : rows)
         row.favourite = false;
@@ -57,8 +60,10 @@ TEST_F(PresetFolderFixture, FavouritesFileBytes)
 TEST_F(PresetFolderFixture, FavouritesReadBackInAnyLineEndAndCase)
 {
     const auto file = root.getChildFile("favorite.txt");
-    const char* texts[] = {"Bass Sub Deep One\r\n  Lead 1", "Bass Sub Deep One\n  Lead 1\n", "Bass Sub Deep One\r  Lead 1",
-                           "\xef\xbb\xbf" "BASS SUB deep one\r\n\r\n  LEAD 1"};
+    const char* texts[] = {"Bass Sub Deep One\r\n  Lead 1", "Bass Sub Deep One\n  Lead 1\n",
+                           "Bass Sub Deep One\r  Lead 1",
+                           "\xef\xbb\xbf"
+                           "BASS SUB deep one\r\n\r\n  LEAD 1"};
     for (const auto* text : texts)
     {
         ASSERT_TRUE(file.replaceWithData(text, std::strlen(text)));
@@ -83,7 +88,8 @@ TEST(FavouritesText, KeysOfMissingPresetsAreKept)
     rows.add(favouriteRow("Twin", "Bass", "Sub", true));
     rows.add(favouriteRow("Twin", "Bass", "Sub", true));
 
-    const juce::StringArray lastRead{"bass sub unstarred", "Pads  Away", "bass sub here", "PADS  AWAY", "Leads x Gone"};
+    const juce::StringArray lastRead{"bass sub unstarred", "Pads  Away", "bass sub here", "PADS  AWAY",
+                                     "Leads x Gone"};
     // Rows' keys first in row order (a shared key once per row), then the keys of presets that are
     // not there, once each, in the file's order.
     EXPECT_EQ(PresetFavourites::composeText(rows, lastRead),

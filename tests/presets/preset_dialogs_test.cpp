@@ -49,7 +49,7 @@ bool pumpUntil(const std::function<bool()>& done)
 {
     // A hang guard only: the stand-in answers at once.
     const auto giveUp = juce::Time::getMillisecondCounter() + 20000;
-    while (! done())
+    while (!done())
     {
         if (juce::Time::getMillisecondCounter() > giveUp)
             return false;
@@ -60,7 +60,7 @@ bool pumpUntil(const std::function<bool()>& done)
 
 void pumpFor(int milliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
     while (juce::Time::getMillisecondCounter() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
 }
@@ -85,11 +85,21 @@ protected:
     }
 
     // What the n-th run of the dialog program should print, or how long it should stay open.
-    void answer(int run, const juce::String& reply) { touch(record / ("reply." + juce::String(run)), reply + "\n"); }
+    void answer(int run, const juce::String& reply)
+    {
+        touch(record / ("reply." + juce::String(run)), reply + "\n");
+    }
     void stayOpen(int run) { touch(record / ("delay." + juce::String(run)), "30"); }
 
-    juce::StringArray arguments(int run) { return juce::StringArray::fromLines((record / ("args." + juce::String(run))).loadFileAsString().trimEnd()); }
-    juce::String startFolder(int run) { return (record / ("cwd." + juce::String(run))).loadFileAsString().trim(); }
+    juce::StringArray arguments(int run)
+    {
+        return juce::StringArray::fromLines(
+            (record / ("args." + juce::String(run))).loadFileAsString().trimEnd());
+    }
+    juce::String startFolder(int run)
+    {
+        return (record / ("cwd." + juce::String(run))).loadFileAsString().trim();
+    }
     bool started(int run) { return (record / ("args." + juce::String(run))).exists(); }
     int runs() { return (record / "count").loadFileAsString().getIntValue(); }
 
@@ -102,7 +112,8 @@ protected:
 
     void expectWorkingDirectoryKept()
     {
-        EXPECT_EQ(juce::File::getCurrentWorkingDirectory(), workingDirectory) << "the host's working directory";
+        EXPECT_EQ(juce::File::getCurrentWorkingDirectory(), workingDirectory)
+            << "the host's working directory";
     }
 
     presettest::TemporaryFolder record;
@@ -117,8 +128,9 @@ TEST_F(PresetDialogs, SaveProposesTheProgramNameInThePresetFolderAndCompletesThe
     expectWorkingDirectoryKept();
     waitForAnswer(1);
 
-    EXPECT_EQ(arguments(1), juce::StringArray({ "--file-selection", "--confirm-overwrite", "--title=Save preset.", "--save",
-                                                "--file-filter=*.quendel", "--filename=Startup.quendel" }));
+    EXPECT_EQ(arguments(1),
+              juce::StringArray({"--file-selection", "--confirm-overwrite", "--title=Save preset.", "--save",
+                                 "--file-filter=*.quendel", "--filename=Startup.quendel"}));
     EXPECT_EQ(startFolder(1), presets.get().getFullPathName());
 
     const auto written = presets / "My.Patch.quendel";
@@ -155,7 +167,7 @@ TEST_F(PresetDialogs, CompletedNameOfAnExistingFileIsAskedAgain)
         const char* name;
         bool confirmed;
     };
-    for (const auto& c : { Case { "confirmed", true }, Case { "cancelled", false } })
+    for (const auto& c : {Case{"confirmed", true}, Case{"cancelled", false}})
     {
         SCOPED_TRACE(c.name);
         record.get().deleteRecursively();
@@ -173,7 +185,7 @@ TEST_F(PresetDialogs, CompletedNameOfAnExistingFileIsAskedAgain)
         EXPECT_TRUE(arguments(2).contains("--confirm-overwrite"));
         EXPECT_EQ(startFolder(2), presets.get().getFullPathName());
         // Cancelling the second question shows that the first answer replaced nothing.
-        EXPECT_EQ(existing.loadFileAsString() == "old", ! c.confirmed);
+        EXPECT_EQ(existing.loadFileAsString() == "old", !c.confirmed);
         EXPECT_EQ(core->getProgramNameInternal(), c.confirmed ? "Pad" : "Startup");
         expectWorkingDirectoryKept();
     }
@@ -187,9 +199,9 @@ TEST_F(PresetDialogs, CancelAndFailedWritesChangeNothing)
         juce::String reply;
     };
     const Case cases[] = {
-        { "cancelled", {} },
-        { "folder that does not exist", "/nonexistent-quendel-folder/inner/Lost" },
-        { "a folder in the way", (presets / "Taken").getFullPathName() },
+        {"cancelled", {}},
+        {"folder that does not exist", "/nonexistent-quendel-folder/inner/Lost"},
+        {"a folder in the way", (presets / "Taken").getFullPathName()},
     };
     (presets / "Taken.quendel").createDirectory();
 
@@ -210,7 +222,8 @@ TEST_F(PresetDialogs, CancelAndFailedWritesChangeNothing)
 TEST_F(PresetDialogs, LoadStartsInThePresetFolderAndLoadsWholeOrStepsOnly)
 {
     steps().setNumberOfSteps(7);
-    const auto file = touch(presets / "Seq/Seven.quendel", core->getCurrentProgramStateInformationAsXml("Seven"));
+    const auto file =
+        touch(presets / "Seq/Seven.quendel", core->getCurrentProgramStateInformationAsXml("Seven"));
     steps().setNumberOfSteps(16);
     core->setProgramFullPath(file.getFullPathName());
     core->setProgramNameInternal("Other");
@@ -348,7 +361,7 @@ TEST_F(PresetDialogs, PanelStripNameRefreshSaveIconAndOriginalSize)
     EXPECT_EQ(strip.chooser.presetName, "From Icon");
 
     // "Restore original plug-in size" gives the editor its design size and stores scale 1.
-    for (const bool keyboard : { false, true })
+    for (const bool keyboard : {false, true})
     {
         SCOPED_TRACE(keyboard ? "keyboard shown" : "keyboard hidden");
         properties().setProperty(keyboardVisibleProperty, keyboard ? "1" : "0");

@@ -21,8 +21,8 @@ struct BuiltTree
 BuiltTree build(const juce::File& root, const juce::String& currentPath)
 {
     BuiltTree tree;
-    PopupMenuPresets::addFilesToMenu(&tree.menu, tree.idToPath, root.getFullPathName(), "quendel", currentPath, 0,
-                                     tree.dirCounter, tree.itemCounter);
+    PopupMenuPresets::addFilesToMenu(&tree.menu, tree.idToPath, root.getFullPathName(), "quendel",
+                                     currentPath, 0, tree.dirCounter, tree.itemCounter);
     return tree;
 }
 } // namespace
@@ -32,8 +32,9 @@ class PresetMenuFolderTree : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (auto* name : { "Bass 10.quendel", "Bass 2.quendel", "alpha.quendel", "notes.txt", "Old.quendel.deleted",
-                            "Bass/Sub.quendel", "Bass Extra/Sub/Deep.quendel", "Bass Extra/Lead.quendel" })
+        for (auto* name :
+             {"Bass 10.quendel", "Bass 2.quendel", "alpha.quendel", "notes.txt", "Old.quendel.deleted",
+              "Bass/Sub.quendel", "Bass Extra/Sub/Deep.quendel", "Bass Extra/Lead.quendel"})
             touch(root / name);
         (root / "Empty").createDirectory();
     }
@@ -59,10 +60,13 @@ TEST_F(PresetMenuFolderTree, FilesBeforeFoldersInNaturalOrderWithTicksOnTheWayTo
                                    "    105 Deep [x]\n"
                                    "> Empty (off)\n");
 
-    const std::map<int, juce::String> expected {
-        { 100, (root / "alpha.quendel").getFullPathName() },    { 101, (root / "Bass 2.quendel").getFullPathName() },
-        { 102, (root / "Bass 10.quendel").getFullPathName() },  { 103, (root / "Bass/Sub.quendel").getFullPathName() },
-        { 104, (root / "Bass Extra/Lead.quendel").getFullPathName() }, { 105, current },
+    const std::map<int, juce::String> expected{
+        {100, (root / "alpha.quendel").getFullPathName()},
+        {101, (root / "Bass 2.quendel").getFullPathName()},
+        {102, (root / "Bass 10.quendel").getFullPathName()},
+        {103, (root / "Bass/Sub.quendel").getFullPathName()},
+        {104, (root / "Bass Extra/Lead.quendel").getFullPathName()},
+        {105, current},
     };
     EXPECT_EQ(tree.idToPath, expected);
     EXPECT_EQ(tree.itemCounter, 6);
@@ -79,16 +83,18 @@ TEST_F(PresetMenuFolderTree, CurrentPathCases)
     };
     const auto deep = (root / "Bass Extra/Sub/Deep.quendel").getFullPathName();
     const Case cases[] = {
-        { "no file: nothing ticked", "", "" },
-        { "top-level file", (root / "Bass 2.quendel").getFullPathName(), "101 Bass 2 [x]\n" },
-        { "letter case differs: the file, not its folders", deep.toUpperCase(), "    105 Deep [x]\n" },
-        { "a file that is not listed ticks its folders only", (root / "Bass/gone.quendel").getFullPathName(), "> Bass [x]\n" },
+        {"no file: nothing ticked", "", ""},
+        {"top-level file", (root / "Bass 2.quendel").getFullPathName(), "101 Bass 2 [x]\n"},
+        {"letter case differs: the file, not its folders", deep.toUpperCase(), "    105 Deep [x]\n"},
+        {"a file that is not listed ticks its folders only", (root / "Bass/gone.quendel").getFullPathName(),
+         "> Bass [x]\n"},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const auto lines = juce::StringArray::fromLines(juce::String(describe(build(root.get(), c.currentPath).menu)));
+        const auto lines =
+            juce::StringArray::fromLines(juce::String(describe(build(root.get(), c.currentPath).menu)));
         juce::String ticked;
         for (auto& line : lines)
             if (line.contains("[x]"))
@@ -100,8 +106,8 @@ TEST_F(PresetMenuFolderTree, CurrentPathCases)
 TEST(PresetMenuFolderTreeEdges, MissingEmptyAndRelativeFoldersAddNothing)
 {
     TemporaryFolder root;
-    for (const auto& dir : juce::StringArray { juce::String(), (root / "missing").getFullPathName(), root.get().getFullPathName(),
-                                    juce::String("relative/folder") })
+    for (const auto& dir : juce::StringArray{juce::String(), (root / "missing").getFullPathName(),
+                                             root.get().getFullPathName(), juce::String("relative/folder")})
     {
         SCOPED_TRACE(dir);
         BuiltTree tree;

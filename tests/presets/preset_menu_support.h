@@ -53,7 +53,7 @@ inline std::string describe(const juce::PopupMenu& menu, int depth = 0)
     for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
     {
         const auto& item = it.getItem();
-        out += std::string((size_t) depth * 2, ' ');
+        out += std::string((size_t)depth * 2, ' ');
         if (item.isSeparator)
             out += "----";
         else if (item.subMenu != nullptr)
@@ -62,7 +62,7 @@ inline std::string describe(const juce::PopupMenu& menu, int depth = 0)
             out += std::to_string(item.itemID) + " " + item.text.toStdString();
         if (item.isTicked)
             out += " [x]";
-        if (! item.isEnabled && ! item.isSeparator)
+        if (!item.isEnabled && !item.isSeparator)
             out += " (off)";
         out += "\n";
         if (item.subMenu != nullptr)
@@ -93,7 +93,10 @@ protected:
 
     ZarnProperties& properties() { return core->getProperties(); }
     ParamHelper& helper() { return *core->getSynthEngine().paramHelper; }
-    SequencerStepController& steps() { return core->getSynthEngine().voiceController->autoController->getStepController(); }
+    SequencerStepController& steps()
+    {
+        return core->getSynthEngine().voiceController->autoController->getStepController();
+    }
     juce::RangedAudioParameter& parameter(const juce::String& id)
     {
         auto* p = core->getParams().getParameter(id);

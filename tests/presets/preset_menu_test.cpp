@@ -21,14 +21,24 @@ std::string optionsPart(bool programChange, bool midiOut, bool audioOff, bool mt
            "2 Load Preset...\n"
            "4 Set as Default Preset\n"
            "3 Load Default Preset\n"
-           "9 Disable MIDI Prg Change" + tick(programChange) + "\n"
-           "17 Disable MIDI output" + tick(midiOut) + "\n"
-           "16 Disable audio output" + tick(audioOff) + "\n"
+           "9 Disable MIDI Prg Change" +
+           tick(programChange) +
+           "\n"
+           "17 Disable MIDI output" +
+           tick(midiOut) +
+           "\n"
+           "16 Disable audio output" +
+           tick(audioOff) +
+           "\n"
            "> Microtuning\n"
            "  13 Load *.tun file...\n"
            "  14 Reset tuning\n"
-           "  12 MTS" + tick(mts) + "\n"
-           "  8 Lock tuning" + tick(lock) + "\n"
+           "  12 MTS" +
+           tick(mts) +
+           "\n"
+           "  8 Lock tuning" +
+           tick(lock) +
+           "\n"
            "----\n"
            "5 Show Presets Folder...\n"
            "15 Restore original plug-in size\n"
@@ -44,7 +54,8 @@ protected:
         ProcessorFixture::SetUp();
         chooser.core = core.get();
         chooser.editor = &editor;
-        chooser.launchProcess = [this](const juce::StringArray& arguments) {
+        chooser.launchProcess = [this](const juce::StringArray& arguments)
+        {
             launched.add(arguments.joinIntoString("|"));
             return true;
         };
@@ -70,13 +81,13 @@ TEST_F(PresetMenu, LayoutAndTicksForEveryFlag)
         bool programChange, midiOut, audioOff, mts, lock;
     };
     const Case cases[] = {
-        { "all off", false, false, false, false, false },
-        { "program change disabled", true, false, false, false, false },
-        { "MIDI output disabled", false, true, false, false, false },
-        { "audio output disabled", false, false, true, false, false },
-        { "MTS on", false, false, false, true, false },
-        { "tuning locked", false, false, false, false, true },
-        { "all on", true, true, true, true, true },
+        {"all off", false, false, false, false, false},
+        {"program change disabled", true, false, false, false, false},
+        {"MIDI output disabled", false, true, false, false, false},
+        {"audio output disabled", false, false, true, false, false},
+        {"MTS on", false, false, false, true, false},
+        {"tuning locked", false, false, false, false, true},
+        {"all on", true, true, true, true, true},
     };
 
     for (const auto& c : cases)
@@ -89,18 +100,21 @@ TEST_F(PresetMenu, LayoutAndTicksForEveryFlag)
         helper().tuningLocked = c.lock;
 
         // An empty preset folder: the menu ends with its separator.
-        EXPECT_EQ(describe(chooser.buildMenu()), optionsPart(c.programChange, c.midiOut, c.audioOff, c.mts, c.lock));
+        EXPECT_EQ(describe(chooser.buildMenu()),
+                  optionsPart(c.programChange, c.midiOut, c.audioOff, c.mts, c.lock));
     }
 }
 
 TEST_F(PresetMenu, PresetTreeFollowsTheOptionsAndLoadsByIdWithTheCurrentFileTicked)
 {
-    const auto bass = touch(presets / "Bass/Deep Bass.quendel", core->getCurrentProgramStateInformationAsXml("Deep Bass"));
+    const auto bass =
+        touch(presets / "Bass/Deep Bass.quendel", core->getCurrentProgramStateInformationAsXml("Deep Bass"));
     touch(presets / "Top.quendel", core->getCurrentProgramStateInformationAsXml("Top"));
 
     auto menu = chooser.buildMenu();
     EXPECT_EQ(chooser.currentPath, "") << "the program has no file right after start";
-    EXPECT_EQ(describeFrom(menu, "15 Restore"), "15 Restore original plug-in size\n----\n100 Top\n> Bass\n  101 Deep Bass\n");
+    EXPECT_EQ(describeFrom(menu, "15 Restore"),
+              "15 Restore original plug-in size\n----\n100 Top\n> Bass\n  101 Deep Bass\n");
 
     choose(101);
     EXPECT_EQ(core->getProgramFullPath(), bass.getFullPathName());
@@ -144,7 +158,8 @@ TEST_F(PresetMenu, SwitchesAndTuningEntries)
     choose(PresetChooser::audioOutputId);
     EXPECT_EQ(parameter(paramEngineOff).getValue(), 0.0f);
     EXPECT_FALSE(helper().engineOff.get());
-    EXPECT_NE(describe(chooser.buildMenu()).find("16 Disable audio output\n"), std::string::npos) << "unticked";
+    EXPECT_NE(describe(chooser.buildMenu()).find("16 Disable audio output\n"), std::string::npos)
+        << "unticked";
     choose(PresetChooser::audioOutputId);
     EXPECT_EQ(parameter(paramEngineOff).getValue(), 1.0f);
     EXPECT_TRUE(helper().engineOff.get());
@@ -169,7 +184,7 @@ TEST_F(PresetMenu, SwitchesAndTuningEntries)
     helper().setTuningName("odd.tun");
     choose(PresetChooser::resetTuningId);
     for (int n = 0; n < 128; ++n)
-        ASSERT_EQ(helper().noteToPitch[n].get(), (float) n) << "note " << n;
+        ASSERT_EQ(helper().noteToPitch[n].get(), (float)n) << "note " << n;
     EXPECT_EQ(helper().getTuningName(), "");
 }
 
@@ -220,7 +235,7 @@ TEST_F(PresetMenu, RestoreOriginalSizeAndIgnoredResults)
         bool keyboardVisible;
         int height;
     };
-    for (const auto& c : { Case { "keyboard hidden", false, 556 }, Case { "keyboard shown", true, 722 } })
+    for (const auto& c : {Case{"keyboard hidden", false, 556}, Case{"keyboard shown", true, 722}})
     {
         SCOPED_TRACE(c.name);
         properties().setProperty(keyboardVisibleProperty, c.keyboardVisible ? "1" : "0");
@@ -237,7 +252,7 @@ TEST_F(PresetMenu, RestoreOriginalSizeAndIgnoredResults)
     choose(0);
     EXPECT_EQ(chooser.presetName, shown);
     PresetChooser::optionsMenuStaticCallback(PresetChooser::savePresetId, nullptr);
-    for (int id : { 6, 7, 10, 11, 18, 99, 100, -1 })
+    for (int id : {6, 7, 10, 11, 18, 99, 100, -1})
     {
         choose(id);
         EXPECT_EQ(core->getProgramNameInternal(), "Renamed") << id;
@@ -259,7 +274,8 @@ TEST_F(PresetMenu, StripLayoutAndNameRefresh)
     EXPECT_EQ(strip.presetDownButton.direction, 1);
     EXPECT_EQ(strip.presetUpButton.direction, 0);
     EXPECT_EQ(strip.chooser.presetName, "Fat Lead");
-    EXPECT_TRUE(strip.chooser.isVisible() && strip.presetUpButton.isVisible() && strip.presetDownButton.isVisible());
+    EXPECT_TRUE(strip.chooser.isVisible() && strip.presetUpButton.isVisible() &&
+                strip.presetDownButton.isVisible());
 
     // A change in letter case alone is not shown; another name is.
     core->setProgramNameInternal("FAT LEAD");
@@ -283,20 +299,23 @@ TEST(PresetMenuDesktopLauncher, StartsTheProgramWithItsArgumentsUntouched)
 {
     presettest::TemporaryFolder folder;
     const auto record = folder / "record";
-    const auto opener = touch(folder / "opener", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n");
+    const auto opener =
+        touch(folder / "opener",
+              "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"$0.args\"\n");
     ASSERT_TRUE(opener.setExecutePermission(true));
 
     // Expanded by a shell, each of these would run a command or name another folder.
-    const juce::String path = folder.get().getFullPathName() + "/it's $HOME `touch " + record.getFullPathName() + "` \"q\" $(id)";
-    EXPECT_TRUE(DesktopLauncher::launchDetached({ opener.getFullPathName(), path }));
+    const juce::String path =
+        folder.get().getFullPathName() + "/it's $HOME `touch " + record.getFullPathName() + "` \"q\" $(id)";
+    EXPECT_TRUE(DesktopLauncher::launchDetached({opener.getFullPathName(), path}));
 
     const auto args = folder / "opener.args";
     const auto giveUp = juce::Time::getMillisecondCounter() + 20000; // hang guard only
-    while (! args.exists() && juce::Time::getMillisecondCounter() < giveUp)
+    while (!args.exists() && juce::Time::getMillisecondCounter() < giveUp)
         juce::Thread::sleep(5);
     EXPECT_EQ(args.loadFileAsString(), "1\n" + path + "\n");
     EXPECT_FALSE(record.exists()) << "no command substitution ran";
 
-    EXPECT_FALSE(DesktopLauncher::launchDetached({ (folder / "no such program").getFullPathName() }));
+    EXPECT_FALSE(DesktopLauncher::launchDetached({(folder / "no such program").getFullPathName()}));
     EXPECT_FALSE(DesktopLauncher::launchDetached({}));
 }

@@ -18,8 +18,8 @@ std::map<int, float> changes(const TuningFileReader::Table& table)
 {
     std::map<int, float> out;
     for (int n = 0; n < TuningFileReader::numNotes; ++n)
-        if (table[(size_t) n] != (float) n)
-            out[n] = table[(size_t) n];
+        if (table[(size_t)n] != (float)n)
+            out[n] = table[(size_t)n];
     return out;
 }
 
@@ -41,38 +41,47 @@ TEST(TuningFileReaderTable, Cases)
         std::map<int, float> expected;
     };
     const Case cases[] = {
-        { "empty text", "", {} },
-        { "no section", "note 60 = 6050\n", {} },
-        { "plain tuning section", "[Tuning]\nnote 60 = 6050\n", { { 60, 60.5f } } },
-        { "exact tuning wins wherever it stands",
-          "[Tuning]\nnote 1 = 300\n[Exact Tuning]\nnote 2 = 400\n", { { 2, 4.0f } } },
-        { "headers ignore case, note lines do not", "[exact tuning]\nNote 60 = 6000\nnote 61 = 6000\n", { { 61, 60.0f } } },
-        { "negative cents are ignored", "[Tuning]\nnote 60 = -50\n", {} },
-        { "note numbers outside 0..127", "[Tuning]\nnote 128 = 12800\nnote -1 = 0\nnote 127 = 100\n", { { 127, 1.0f } } },
-        { "comment after the number", "[Tuning]\nnote 60 = 6000 ; comment\n", {} },
-        { "comment after the number, other value", "[Tuning]\nnote 60 = 6100 ; was 6000\n", { { 60, 61.0f } } },
-        { "comment lines are skipped", "[Tuning]\n; note 5 = 100\nnote 6 = 100\n", { { 6, 1.0f } } },
-        { "a [ in a comment ends the section", "[Tuning]\nnote 1 = 500\n; see [docs]\nnote 2 = 500\n", { { 1, 5.0f } } },
-        { "no = sign", "[Tuning]\nnote 5\n", {} },
-        { "no digits read as note 0", "[Tuning]\nnote x = 100\n", { { 0, 1.0f } } },
-        { "blanks around number and =", "[Tuning]\n   note   69   =   6950   \n", { { 69, 69.5f } } },
-        { "no blanks at all", "[Tuning]\nnote69=6950\n", { { 69, 69.5f } } },
-        { "later lines overwrite earlier", "[Tuning]\nnote 3 = 100\nnote 3 = 200\n", { { 3, 2.0f } } },
-        { "basefreq and other keys do nothing", "[Tuning]\nBaseFreq = 8.1757989156437\nfoo = 3\nnote 4 = 500\n", { { 4, 5.0f } } },
-        { "CR LF line ends", "[Tuning]\r\nnote 0 = 100\r\nnote 1 = 250\r\n", { { 0, 1.0f }, { 1, 2.5f } } },
-        { "only line feeds end lines", "[Tuning]\rnote 0 = 100\rnote 1 = 250\r", { { 0, 1.0f } } },
-        { "decimal point whatever the locale", "[Tuning]\nnote 9 = 1234.5\n", { { 9, 1234.5f * 0.01f } } },
-        { "exponent", "[Tuning]\nnote 9 = 1.5e3\n", { { 9, 15.0f } } },
+        {"empty text", "", {}},
+        {"no section", "note 60 = 6050\n", {}},
+        {"plain tuning section", "[Tuning]\nnote 60 = 6050\n", {{60, 60.5f}}},
+        {"exact tuning wins wherever it stands",
+         "[Tuning]\nnote 1 = 300\n[Exact Tuning]\nnote 2 = 400\n",
+         {{2, 4.0f}}},
+        {"headers ignore case, note lines do not",
+         "[exact tuning]\nNote 60 = 6000\nnote 61 = 6000\n",
+         {{61, 60.0f}}},
+        {"negative cents are ignored", "[Tuning]\nnote 60 = -50\n", {}},
+        {"note numbers outside 0..127",
+         "[Tuning]\nnote 128 = 12800\nnote -1 = 0\nnote 127 = 100\n",
+         {{127, 1.0f}}},
+        {"comment after the number", "[Tuning]\nnote 60 = 6000 ; comment\n", {}},
+        {"comment after the number, other value", "[Tuning]\nnote 60 = 6100 ; was 6000\n", {{60, 61.0f}}},
+        {"comment lines are skipped", "[Tuning]\n; note 5 = 100\nnote 6 = 100\n", {{6, 1.0f}}},
+        {"a [ in a comment ends the section",
+         "[Tuning]\nnote 1 = 500\n; see [docs]\nnote 2 = 500\n",
+         {{1, 5.0f}}},
+        {"no = sign", "[Tuning]\nnote 5\n", {}},
+        {"no digits read as note 0", "[Tuning]\nnote x = 100\n", {{0, 1.0f}}},
+        {"blanks around number and =", "[Tuning]\n   note   69   =   6950   \n", {{69, 69.5f}}},
+        {"no blanks at all", "[Tuning]\nnote69=6950\n", {{69, 69.5f}}},
+        {"later lines overwrite earlier", "[Tuning]\nnote 3 = 100\nnote 3 = 200\n", {{3, 2.0f}}},
+        {"basefreq and other keys do nothing",
+         "[Tuning]\nBaseFreq = 8.1757989156437\nfoo = 3\nnote 4 = 500\n",
+         {{4, 5.0f}}},
+        {"CR LF line ends", "[Tuning]\r\nnote 0 = 100\r\nnote 1 = 250\r\n", {{0, 1.0f}, {1, 2.5f}}},
+        {"only line feeds end lines", "[Tuning]\rnote 0 = 100\rnote 1 = 250\r", {{0, 1.0f}}},
+        {"decimal point whatever the locale", "[Tuning]\nnote 9 = 1234.5\n", {{9, 1234.5f * 0.01f}}},
+        {"exponent", "[Tuning]\nnote 9 = 1.5e3\n", {{9, 15.0f}}},
         // Pitches the oscillators cannot play, and note numbers that used to wrap round.
-        { "infinite after conversion", "[Tuning]\nnote 60 = 1e39\n", {} },
-        { "infinity spelled out", "[Tuning]\nnote 60 = inf\n", {} },
-        { "not a number", "[Tuning]\nnote 60 = nan\n", {} },
-        { "top of the range", "[Tuning]\nnote 60 = 25600\n", { { 60, 256.0f } } },
-        { "above 256 semitones", "[Tuning]\nnote 60 = 25601\n", {} },
-        { "huge note number does not wrap to 0", "[Tuning]\nnote 4294967296 = 100\n", {} },
-        { "huge note number does not wrap to 61", "[Tuning]\nnote 4294967357 = 100\n", {} },
-        { "very long note number", "[Tuning]\nnote 99999999999999999999999999999961 = 100\n", {} },
-        { "huge negative note number", "[Tuning]\nnote -4294967236 = 100\n", {} },
+        {"infinite after conversion", "[Tuning]\nnote 60 = 1e39\n", {}},
+        {"infinity spelled out", "[Tuning]\nnote 60 = inf\n", {}},
+        {"not a number", "[Tuning]\nnote 60 = nan\n", {}},
+        {"top of the range", "[Tuning]\nnote 60 = 25600\n", {{60, 256.0f}}},
+        {"above 256 semitones", "[Tuning]\nnote 60 = 25601\n", {}},
+        {"huge note number does not wrap to 0", "[Tuning]\nnote 4294967296 = 100\n", {}},
+        {"huge note number does not wrap to 61", "[Tuning]\nnote 4294967357 = 100\n", {}},
+        {"very long note number", "[Tuning]\nnote 99999999999999999999999999999961 = 100\n", {}},
+        {"huge negative note number", "[Tuning]\nnote -4294967236 = 100\n", {}},
     };
 
     for (const auto& c : cases)
@@ -87,7 +96,7 @@ TEST(TuningFileReaderText, EncodingsMissingFilesAndTheSizeLimit)
 {
     presettest::TemporaryFolder folder;
     const juce::String text = "[Tuning]\r\nnote 0 = 100\r\nnote 127 = 12650\r\n";
-    const std::map<int, float> expected { { 0, 1.0f }, { 127, 126.5f } };
+    const std::map<int, float> expected{{0, 1.0f}, {127, 126.5f}};
 
     // UTF-16 (little endian) with its byte-order mark.
     const auto utf16 = folder / "utf16.tun";
@@ -112,9 +121,11 @@ TEST(TuningFileReaderText, EncodingsMissingFilesAndTheSizeLimit)
 
     // Just over the limit (sparse, so it costs no disk): not read at all. At the limit: read.
     const auto big = touch(folder / "big.tun", text);
-    std::filesystem::resize_file(big.getFullPathName().toStdString(), (std::uintmax_t) TuningFileReader::maxFileBytes + 1);
+    std::filesystem::resize_file(big.getFullPathName().toStdString(),
+                                 (std::uintmax_t)TuningFileReader::maxFileBytes + 1);
     EXPECT_EQ(TuningFileReader::readText(big), "");
-    std::filesystem::resize_file(big.getFullPathName().toStdString(), (std::uintmax_t) TuningFileReader::maxFileBytes);
+    std::filesystem::resize_file(big.getFullPathName().toStdString(),
+                                 (std::uintmax_t)TuningFileReader::maxFileBytes);
     EXPECT_TRUE(TuningFileReader::readText(big).startsWith("[Tuning]"));
 }
 
@@ -134,12 +145,12 @@ TEST_F(TuningFileLoad, LoadReplacesTheTableClearsTheLockAndRemembersTheFile)
     EXPECT_FALSE(helper().tuningLocked.get());
     EXPECT_EQ(helper().noteToPitch[0].get(), 1.0f) << "note 0 a semitone higher";
     for (int n = 1; n < 128; ++n)
-        ASSERT_EQ(helper().noteToPitch[n].get(), (float) n) << "note " << n << " back to equal temperament";
+        ASSERT_EQ(helper().noteToPitch[n].get(), (float)n) << "note " << n << " back to equal temperament";
     EXPECT_EQ(helper().getTuningName(), "Werckmeister III.tun");
     EXPECT_EQ(storedSetting(tuningDirectoryProperty), file.getFullPathName() + "/");
 
     // An empty file, and a file that cannot be read: identity, named after the file, lock cleared.
-    for (const auto& other : { touch(folder / "empty.tun", ""), folder / "gone.tun" })
+    for (const auto& other : {touch(folder / "empty.tun", ""), folder / "gone.tun"})
     {
         SCOPED_TRACE(other.getFileName());
         helper().tuningLocked = true;

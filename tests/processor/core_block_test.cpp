@@ -39,14 +39,11 @@ protected:
         core->processBlock(buffer, midi);
         std::vector<Event> output;
         for (const auto m : midi)
-            output.push_back({ m.samplePosition, m.getMessage() });
+            output.push_back({m.samplePosition, m.getMessage()});
         return output;
     }
 
-    void setMidiOutputDisabled(bool disabled)
-    {
-        core->getProperties().setMidiOutputDisabled(disabled);
-    }
+    void setMidiOutputDisabled(bool disabled) { core->getProperties().setMidiOutputDisabled(disabled); }
 
     std::atomic<bool>& stepStoreChanged()
     {
@@ -55,7 +52,7 @@ protected:
 
     static constexpr int blockSize = 256;
     std::unique_ptr<ZarnCore> core;
-    juce::AudioBuffer<float> buffer { 2, blockSize };
+    juce::AudioBuffer<float> buffer{2, blockSize};
 };
 } // namespace
 
@@ -64,14 +61,14 @@ protected:
 TEST_F(CoreBlock, MidiOutputCarriesTheVoicesNotesInPlaceOfTheInput)
 {
     runBlock({});
-    const auto out = runBlock({ { 40, juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100) },
-                                { 90, juce::MidiMessage::controllerEvent(1, 7, 100) } });
+    const auto out = runBlock({{40, juce::MidiMessage::noteOn(1, 60, (juce::uint8)100)},
+                               {90, juce::MidiMessage::controllerEvent(1, 7, 100)}});
     ASSERT_EQ(out.size(), 1u);
     EXPECT_TRUE(out[0].message.isNoteOn());
     EXPECT_EQ(out[0].message.getNoteNumber(), 60);
     EXPECT_EQ(out[0].position, 40);
 
-    const auto off = runBlock({ { 7, juce::MidiMessage::noteOff(1, 60) } });
+    const auto off = runBlock({{7, juce::MidiMessage::noteOff(1, 60)}});
     ASSERT_EQ(off.size(), 1u);
     EXPECT_TRUE(off[0].message.isNoteOff());
     EXPECT_EQ(off[0].position, 7);
@@ -83,8 +80,8 @@ TEST_F(CoreBlock, MidiOutputDisabledPassesTheInputAndDropsTheVoicesNotes)
 {
     runBlock({});
     setMidiOutputDisabled(true);
-    const std::vector<Event> input { { 5, juce::MidiMessage::noteOn(1, 64, (juce::uint8) 90) },
-                                     { 100, juce::MidiMessage::controllerEvent(1, 7, 33) } };
+    const std::vector<Event> input{{5, juce::MidiMessage::noteOn(1, 64, (juce::uint8)90)},
+                                   {100, juce::MidiMessage::controllerEvent(1, 7, 33)}};
     const auto out = runBlock(input);
     ASSERT_EQ(out.size(), input.size());
     for (size_t i = 0; i < out.size(); ++i)
@@ -94,7 +91,7 @@ TEST_F(CoreBlock, MidiOutputDisabledPassesTheInputAndDropsTheVoicesNotes)
     }
 
     setMidiOutputDisabled(false);
-    const auto next = runBlock({ { 30, juce::MidiMessage::noteOff(1, 64) } });
+    const auto next = runBlock({{30, juce::MidiMessage::noteOff(1, 64)}});
     ASSERT_EQ(next.size(), 1u);
     EXPECT_TRUE(next[0].message.isNoteOff());
     EXPECT_EQ(next[0].position, 30);

@@ -50,13 +50,13 @@ TEST(CoreFramework, AcceptsOnlyAStereoMainOutput)
         bool supported;
     };
     const Case cases[] = {
-        { "stereo", { Set::stereo() }, {}, true },
-        { "stereo with a mono input", { Set::stereo() }, { Set::mono() }, true },
-        { "stereo then mono aux", { Set::stereo(), Set::mono() }, {}, true },
-        { "mono", { Set::mono() }, {}, false },
-        { "quadraphonic", { Set::quadraphonic() }, {}, false },
-        { "disabled", { Set::disabled() }, {}, false },
-        { "no output bus", {}, { Set::stereo() }, false },
+        {"stereo", {Set::stereo()}, {}, true},
+        {"stereo with a mono input", {Set::stereo()}, {Set::mono()}, true},
+        {"stereo then mono aux", {Set::stereo(), Set::mono()}, {}, true},
+        {"mono", {Set::mono()}, {}, false},
+        {"quadraphonic", {Set::quadraphonic()}, {}, false},
+        {"disabled", {Set::disabled()}, {}, false},
+        {"no output bus", {}, {Set::stereo()}, false},
     };
     auto core = makeCore();
     for (const auto& c : cases)
@@ -83,7 +83,7 @@ TEST(CoreFramework, AaxIdsAndClapHooks)
 
 TEST(CoreFramework, ChannelCountsOtherThanStereoGiveSilence)
 {
-    for (int channels : { 1, 4 })
+    for (int channels : {1, 4})
     {
         SCOPED_TRACE(channels);
         auto core = makeCore();
@@ -96,7 +96,7 @@ TEST(CoreFramework, ChannelCountsOtherThanStereoGiveSilence)
                 juce::FloatVectorOperations::fill(buffer.getWritePointer(ch), 0.5f, 256);
             juce::MidiBuffer midi;
             if (block == 0)
-                midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100), 0);
+                midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
             core->processBlock(buffer, midi);
             EXPECT_EQ(buffer.getMagnitude(0, 256), 0.0f);
         }

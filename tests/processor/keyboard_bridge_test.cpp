@@ -12,7 +12,7 @@ TEST(KeyboardBridge, OnScreenNotesReachTheBlockAndHostNotesReachTheDisplay)
     state.noteOn(1, 64, 1.0f);
     state.noteOff(1, 60, 0.0f);
     juce::MidiBuffer midi;
-    midi.addEvent(juce::MidiMessage::noteOn(2, 72, (juce::uint8) 100), 10);
+    midi.addEvent(juce::MidiMessage::noteOn(2, 72, (juce::uint8)100), 10);
     bridge.processBlock(midi, 300);
 
     std::vector<std::pair<int, juce::MidiMessage>> events;

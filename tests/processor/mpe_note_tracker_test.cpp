@@ -22,7 +22,8 @@ bool hasDefinedTotal(const juce::MPEZoneLayout& layout, bool legacyMode, int cha
 {
     const auto lower = layout.getLowerZone();
     const auto upper = layout.getUpperZone();
-    return legacyMode || (lower.isActive() && lower.isUsing(channel)) || (upper.isActive() && upper.isUsing(channel));
+    return legacyMode || (lower.isActive() && lower.isUsing(channel)) ||
+           (upper.isActive() && upper.isUsing(channel));
 }
 
 enum class Side
@@ -34,10 +35,11 @@ enum class Side
 std::string describe(const char* call, const juce::MPENote& note, bool totalDefined, Side side)
 {
     std::ostringstream text;
-    text << call << " id " << note.noteID << " ch " << (int)note.midiChannel << " key " << (int)note.initialNote
-         << " vel " << note.noteOnVelocity.as14BitInt() << " bend " << note.pitchbend.as14BitInt() << " pressure "
-         << note.pressure.as14BitInt() << " timbre " << note.initialTimbre.as14BitInt() << "->"
-         << note.timbre.as14BitInt() << " offVel " << note.noteOffVelocity.as14BitInt() << " total ";
+    text << call << " id " << note.noteID << " ch " << (int)note.midiChannel << " key "
+         << (int)note.initialNote << " vel " << note.noteOnVelocity.as14BitInt() << " bend "
+         << note.pitchbend.as14BitInt() << " pressure " << note.pressure.as14BitInt() << " timbre "
+         << note.initialTimbre.as14BitInt() << "->" << note.timbre.as14BitInt() << " offVel "
+         << note.noteOffVelocity.as14BitInt() << " total ";
     if (totalDefined)
         text << std::setprecision(17) << note.totalPitchbendInSemitones;
     else if (side == Side::framework || note.totalPitchbendInSemitones == 0.0)
@@ -89,7 +91,6 @@ public:
     bool isTotalDefined(const juce::MPENote& note) const { return notesWithoutTotal.count(note.noteID) == 0; }
 
 private:
-
     Side side;
     TotalDefined totalDefined;
     std::set<int> notesWithoutTotal;
@@ -99,7 +100,8 @@ std::string describeLayout(const juce::MPEZoneLayout& layout)
 {
     std::ostringstream text;
     for (const auto& zone : {layout.getLowerZone(), layout.getUpperZone()})
-        text << zone.numMemberChannels << "/" << zone.perNotePitchbendRange << "/" << zone.masterPitchbendRange << " ";
+        text << zone.numMemberChannels << "/" << zone.perNotePitchbendRange << "/"
+             << zone.masterPitchbendRange << " ";
     return text.str();
 }
 
@@ -110,11 +112,12 @@ public:
     TwinTrackers()
         : referenceCalls(Side::framework,
                          [this](int channel) {
-                             return hasDefinedTotal(reference.getZoneLayout(), reference.isLegacyModeEnabled(), channel);
+                             return hasDefinedTotal(reference.getZoneLayout(),
+                                                    reference.isLegacyModeEnabled(), channel);
                          }),
-          trackerCalls(Side::tracker, [this](int channel) {
-              return hasDefinedTotal(tracker.getZoneLayout(), tracker.isLegacyModeEnabled(), channel);
-          })
+          trackerCalls(
+              Side::tracker, [this](int channel)
+              { return hasDefinedTotal(tracker.getZoneLayout(), tracker.isLegacyModeEnabled(), channel); })
     {
         reference.addListener(&referenceCalls);
         tracker.setListener(&trackerCalls);
@@ -154,10 +157,11 @@ public:
         const auto& actual = trackerCalls.calls;
         for (; checkedCalls < std::min(expected.size(), actual.size()); ++checkedCalls)
             if (expected[checkedCalls] != actual[checkedCalls])
-                return "call " + std::to_string(checkedCalls) + ": expected \"" + expected[checkedCalls] + "\", got \"" +
-                       actual[checkedCalls] + "\"";
+                return "call " + std::to_string(checkedCalls) + ": expected \"" + expected[checkedCalls] +
+                       "\", got \"" + actual[checkedCalls] + "\"";
         if (expected.size() != actual.size())
-            return "expected " + std::to_string(expected.size()) + " calls, got " + std::to_string(actual.size()) +
+            return "expected " + std::to_string(expected.size()) + " calls, got " +
+                   std::to_string(actual.size()) +
                    (expected.size() > actual.size() ? "; missing \"" + expected[actual.size()] + "\""
                                                     : "; extra \"" + actual[expected.size()] + "\"");
         if (reference.getNumPlayingNotes() != tracker.getNumPlayingNotes())
@@ -181,7 +185,8 @@ public:
             const auto expected = describe("note", expectedNote, defined, Side::framework);
             const auto actual = describe("note", actualNote, defined, Side::tracker);
             if (expected != actual)
-                return "note " + std::to_string(i) + ": expected \"" + expected + "\", got \"" + actual + "\"";
+                return "note " + std::to_string(i) + ": expected \"" + expected + "\", got \"" + actual +
+                       "\"";
         }
         return {};
     }
@@ -203,9 +208,9 @@ struct StreamShape
     juce::int64 seed;
     bool startInMpe;
     int masterRange;
-    int lowKey, highKey;    // a narrow range makes the same key meet on several channels
+    int lowKey, highKey; // a narrow range makes the same key meet on several channels
     int lowChannel, highChannel;
-    int reconfigureWeight;  // layout RPNs, range RPNs and mode switches, out of about 1000
+    int reconfigureWeight; // layout RPNs, range RPNs and mode switches, out of about 1000
     int events;
 };
 
@@ -221,7 +226,8 @@ void sendRpn(TwinTrackers& twins, int channel, int parameter, int value, bool wi
 // One random event (or set-up change) of the shape, fed to both.
 void sendRandomEvent(TwinTrackers& twins, juce::Random& random, const StreamShape& shape)
 {
-    const auto channel = [&] {
+    const auto channel = [&]
+    {
         // The master channels now and then, whatever the range.
         const int pick = random.nextInt(10);
         if (pick == 0)
@@ -238,17 +244,29 @@ void sendRandomEvent(TwinTrackers& twins, juce::Random& random, const StreamShap
     {
         switch (random.nextInt(7))
         {
-        case 0: sendRpn(twins, random.nextBool() ? 1 : 16, 6, random.nextInt(17), false); break; // zone layout
-        case 1: sendRpn(twins, channel(), 0, random.nextInt(97), random.nextBool()); break;      // bend range
-        case 2: twins.setLowerZone(15, 48, random.nextInt(97)); break;
-        case 3: twins.enableLegacyMode(1, {1, 17}); break;
-        case 4: twins.releaseAllNotes(); break;
+        case 0:
+            sendRpn(twins, random.nextBool() ? 1 : 16, 6, random.nextInt(17), false);
+            break; // zone layout
+        case 1:
+            sendRpn(twins, channel(), 0, random.nextInt(97), random.nextBool());
+            break; // bend range
+        case 2:
+            twins.setLowerZone(15, 48, random.nextInt(97));
+            break;
+        case 3:
+            twins.enableLegacyMode(1, {1, 17});
+            break;
+        case 4:
+            twins.releaseAllNotes();
+            break;
         case 5: // an NRPN, which the framework reads like an RPN
             twins.send(juce::MidiMessage::controllerEvent(1, 99, 0));
             twins.send(juce::MidiMessage::controllerEvent(1, 98, 6));
             twins.send(juce::MidiMessage::controllerEvent(1, 6, random.nextInt(16)));
             break;
-        default: twins.setLowerZone(1 + random.nextInt(15), random.nextInt(97), random.nextInt(97)); break;
+        default:
+            twins.setLowerZone(1 + random.nextInt(15), random.nextInt(97), random.nextInt(97));
+            break;
         }
         return;
     }
@@ -389,8 +407,8 @@ TEST(MpeNoteTracker, NewNotesAndExpressionFollowTheChannelAsTheFrameworkDoes)
          {M::noteOn(6, 70, (juce::uint8)80), M::controllerEvent(6, 106, 99), M::controllerEvent(6, 74, 33),
           M::controllerEvent(6, 102, 5), M::controllerEvent(6, 70, 120)}},
         {"poly aftertouch counts on the master channel only",
-         {M::noteOn(1, 40, (juce::uint8)80), M::noteOn(2, 40, (juce::uint8)80), M::aftertouchChange(2, 40, 90),
-          M::aftertouchChange(1, 40, 70)}},
+         {M::noteOn(1, 40, (juce::uint8)80), M::noteOn(2, 40, (juce::uint8)80),
+          M::aftertouchChange(2, 40, 90), M::aftertouchChange(1, 40, 70)}},
         {"a zone-layout message for fewer channels strands the notes beyond them",
          {M::noteOn(12, 60, (juce::uint8)80), M::controllerEvent(1, 101, 0), M::controllerEvent(1, 100, 6),
           M::controllerEvent(1, 6, 4), M::pitchWheel(1, 10000), M::noteOff(12, 60), M::allNotesOff(1)}},

@@ -46,7 +46,7 @@ juce::String describe(const PresetFolderLister::Folder& node)
     for (auto& f : node.files)
         files.add(f.getFileName());
     juce::String text = node.folder.getFileName() + "[" + files.joinIntoString(",") + "]";
-    if (! node.subfolders.empty())
+    if (!node.subfolders.empty())
     {
         juce::StringArray subs;
         for (auto& sub : node.subfolders)
@@ -100,7 +100,7 @@ TEST_F(LinkCycle, SteppingListsEachRealPresetOnce)
 TEST_F(LinkCycle, DefaultSearchFindsTheDefaultBehindTheLink)
 {
     outside.getChildFile("default.quendel").replaceWithText("d");
-    ZarnProperties properties(ZarnPropertiesBase::Setup {});
+    ZarnProperties properties(ZarnPropertiesBase::Setup{});
     juce::String found;
     ASSERT_TRUE(finishesWithin<juce::String>(
         std::chrono::seconds(10), [&properties] { return properties.getDefaultPresetFile(); }, found))
@@ -112,22 +112,24 @@ TEST(PresetFolderLister, TreeOrderAndLinks)
 {
     ScopedTemporaryHome home;
     const auto root = home.get().getChildFile("root");
-    for (auto name : { "bass 2.quendel", "Bass 10.quendel", "Bass 1.quendel", "notes.txt", ".hidden.quendel",
-                       "Pads/Warm.quendel", "pads 3/x.quendel", "Z/Inner/Deep.quendel", "Empty/readme.txt" })
+    for (auto name : {"bass 2.quendel", "Bass 10.quendel", "Bass 1.quendel", "notes.txt", ".hidden.quendel",
+                      "Pads/Warm.quendel", "pads 3/x.quendel", "Z/Inner/Deep.quendel", "Empty/readme.txt"})
         root.getChildFile(name).create();
     // A link met before the real folder it points at must not take its place; a link up the tree
     // and one that leads nowhere are left out.
     ASSERT_TRUE(root.getChildFile("Z/Inner").createSymbolicLink(root.getChildFile("A link"), true));
     ASSERT_TRUE(root.createSymbolicLink(root.getChildFile("Pads/Up"), true));
-    ASSERT_TRUE(root.getChildFile("gone.quendel").createSymbolicLink(root.getChildFile("Dangling.quendel"), true));
+    ASSERT_TRUE(
+        root.getChildFile("gone.quendel").createSymbolicLink(root.getChildFile("Dangling.quendel"), true));
 
     EXPECT_EQ(describe(PresetFolderLister::listTree(root, "*.quendel")),
               "root[.hidden.quendel,Bass 1.quendel,bass 2.quendel,Bass 10.quendel]"
               "(Empty[] Pads[Warm.quendel] pads 3[x.quendel] Z[](Inner[Deep.quendel]))");
 
-    EXPECT_EQ(relativeNames(PresetFolderLister::listFilesRecursively(root, "*.quendel"), root),
-              ".hidden.quendel|Bass 1.quendel|bass 2.quendel|Bass 10.quendel|pads 3/x.quendel|Pads/Warm.quendel|"
-              "Z/Inner/Deep.quendel");
+    EXPECT_EQ(
+        relativeNames(PresetFolderLister::listFilesRecursively(root, "*.quendel"), root),
+        ".hidden.quendel|Bass 1.quendel|bass 2.quendel|Bass 10.quendel|pads 3/x.quendel|Pads/Warm.quendel|"
+        "Z/Inner/Deep.quendel");
 
     EXPECT_EQ(relativeNames(PresetFolderLister::listFilesRecursively(root, "*.txt;Warm.*"), root),
               "Empty/readme.txt|notes.txt|Pads/Warm.quendel");
@@ -142,11 +144,11 @@ TEST(PresetFolderLister, ComparisonIgnoresCaseAndReadsNumbers)
         int sign;
     };
     const Case cases[] = {
-        { "/x/Bass 2.quendel", "/y/Bass 10.quendel", -1 }, // names only, numbers by value
-        { "/x/bass 2.quendel", "/x/BASS 10.quendel", -1 },
-        { "/x/Lead.quendel", "/x/lead.quendel", -1 }, // equal ignoring case: still a fixed order
-        { "/x/Lead.quendel", "/x/Lead.quendel", 0 },
-        { "/x/Pad", "/x/Bass", 1 },
+        {"/x/Bass 2.quendel", "/y/Bass 10.quendel", -1}, // names only, numbers by value
+        {"/x/bass 2.quendel", "/x/BASS 10.quendel", -1},
+        {"/x/Lead.quendel", "/x/lead.quendel", -1}, // equal ignoring case: still a fixed order
+        {"/x/Lead.quendel", "/x/Lead.quendel", 0},
+        {"/x/Pad", "/x/Bass", 1},
     };
     for (const auto& c : cases)
     {
@@ -154,7 +156,8 @@ TEST(PresetFolderLister, ComparisonIgnoresCaseAndReadsNumbers)
         EXPECT_EQ((result > 0) - (result < 0), c.sign) << c.a << " vs " << c.b;
         EXPECT_EQ(-compareNatural(juce::File(c.b), juce::File(c.a)), result) << c.a << " vs " << c.b;
     }
-    EXPECT_LT(PresetFolderLister::compareNaturalPaths(juce::File("/a/Z.quendel"), juce::File("/B/A.quendel")), 0);
+    EXPECT_LT(PresetFolderLister::compareNaturalPaths(juce::File("/a/Z.quendel"), juce::File("/B/A.quendel")),
+              0);
 }
 
 TEST(PresetFolderLister, WhatIsNotAFolderListsNothing)
@@ -162,7 +165,7 @@ TEST(PresetFolderLister, WhatIsNotAFolderListsNothing)
     ScopedTemporaryHome home;
     const auto file = home.get().getChildFile("plain.quendel");
     file.create();
-    for (const auto& root : { file, home.get().getChildFile("missing") })
+    for (const auto& root : {file, home.get().getChildFile("missing")})
     {
         const auto tree = PresetFolderLister::listTree(root, "*");
         EXPECT_TRUE(tree.files.isEmpty() && tree.subfolders.empty()) << root.getFullPathName();

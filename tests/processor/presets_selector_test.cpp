@@ -14,8 +14,8 @@ protected:
     void SetUp() override
     {
         folder = juce::File::createTempFile("quendel-presets");
-        for (auto name : { "A/Bass 10.quendel", "A/Bass 2.quendel", "A/Bass 1.quendel", "B/Lead.quendel", "B/notes.txt",
-                           "B/Deeper/Arp.quendel", "Top.quendel" })
+        for (auto name : {"A/Bass 10.quendel", "A/Bass 2.quendel", "A/Bass 1.quendel", "B/Lead.quendel",
+                          "B/notes.txt", "B/Deeper/Arp.quendel", "Top.quendel"})
         {
             folder.getChildFile(name).create();
         }
@@ -38,7 +38,8 @@ TEST_F(PresetStepping, OneFlatListInNaturalOrder)
 {
     RecordingLoader loader(folder);
     EXPECT_EQ(relativeNames(PresetSelector::getAllPresets(loader)).joinIntoString("|"),
-              "A/Bass 1.quendel|A/Bass 2.quendel|A/Bass 10.quendel|B/Deeper/Arp.quendel|B/Lead.quendel|Top.quendel");
+              "A/Bass 1.quendel|A/Bass 2.quendel|A/Bass "
+              "10.quendel|B/Deeper/Arp.quendel|B/Lead.quendel|Top.quendel");
 }
 
 TEST_F(PresetStepping, StepsWithoutWrapping)
@@ -78,7 +79,7 @@ TEST_F(PresetStepping, ProgramNumbers)
 {
     RecordingLoader loader(folder);
     const auto list = PresetSelector::getAllPresets(loader);
-    const std::pair<int, int> cases[] = { { 0, 0 }, { 5, 5 }, { 6, -1 }, { 127, -1 }, { -1, -1 } };
+    const std::pair<int, int> cases[] = {{0, 0}, {5, 5}, {6, -1}, {127, -1}, {-1, -1}};
     for (auto [number, expected] : cases)
     {
         loader.loads.clear();
@@ -97,16 +98,17 @@ TEST_F(PresetStepping, MissingFoldersAndLinkCycles)
     PresetSelector::selectPresetByNumber(0, missing);
     EXPECT_TRUE(missing.loads.isEmpty());
 
-    for (const char* path : { "", "relative/folder/" })
+    for (const char* path : {"", "relative/folder/"})
     {
-        RecordingLoader unusable { juce::String(path) };
+        RecordingLoader unusable{juce::String(path)};
         EXPECT_TRUE(PresetSelector::getAllPresets(unusable).isEmpty()) << path;
     }
 
     ASSERT_TRUE(folder.createSymbolicLink(folder.getChildFile("B/Loop"), true));
     RecordingLoader looping(folder);
     const auto list = PresetSelector::getAllPresets(looping);
-    EXPECT_EQ(relativeNames(list).joinIntoString("|"),
-              "A/Bass 1.quendel|A/Bass 2.quendel|A/Bass 10.quendel|B/Deeper/Arp.quendel|B/Lead.quendel|Top.quendel")
+    EXPECT_EQ(
+        relativeNames(list).joinIntoString("|"),
+        "A/Bass 1.quendel|A/Bass 2.quendel|A/Bass 10.quendel|B/Deeper/Arp.quendel|B/Lead.quendel|Top.quendel")
         << "a link back to the preset folder adds nothing";
 }

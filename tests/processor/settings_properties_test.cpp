@@ -21,7 +21,7 @@ struct Bank
         ZarnPropertiesBase::Setup s;
         s.pluginFolder = pluginFolder;
         s.bankData = text.toRawUTF8();
-        s.bankSize = (int) text.getNumBytesAsUTF8();
+        s.bankSize = (int)text.getNumBytesAsUTF8();
         return s;
     }
     juce::String text;
@@ -36,11 +36,11 @@ ZarnPropertiesBase::Setup embeddedBank(const juce::File& pluginFolder)
     return s;
 }
 
-const Bank smallBank { "<programs>"
-                       "<zarn path=\"default.quendel\" presetName=\"default\" version=\"3.0\"/>"
-                       "<zarn path=\"Basses/One.quendel\" presetName=\"One\" version=\"1.1\"/>"
-                       "<zarn path=\"Leads/Mono/Two.quendel\" presetName=\"Two\" version=\"3.0\"/>"
-                       "</programs>" };
+const Bank smallBank{"<programs>"
+                     "<zarn path=\"default.quendel\" presetName=\"default\" version=\"3.0\"/>"
+                     "<zarn path=\"Basses/One.quendel\" presetName=\"One\" version=\"1.1\"/>"
+                     "<zarn path=\"Leads/Mono/Two.quendel\" presetName=\"Two\" version=\"3.0\"/>"
+                     "</programs>"};
 
 // Caps the size of every file this process writes, as a quota or a full disk would: writes past
 // the cap fail, and a write that crosses it comes out short while reporting success.
@@ -62,7 +62,7 @@ public:
     }
 
 private:
-    rlimit previous {};
+    rlimit previous{};
     void (*previousHandler)(int) = nullptr;
 };
 
@@ -91,11 +91,12 @@ TEST(SettingsFile, FirstStartInstallsTheBankAndSecondStartWritesNothing)
     // The settings file names the preset-folder key and explains it.
     auto settings = juce::parseXML(home.settingsFile());
     ASSERT_NE(settings, nullptr);
-    EXPECT_TRUE(settings->toString().contains("enter presets directory path here (needs write permissions)!"));
+    EXPECT_TRUE(
+        settings->toString().contains("enter presets directory path here (needs write permissions)!"));
 
     // Every bank entry became a file at its path, the default at the top.
-    auto bank = juce::parseXML(juce::String::createStringFromData(BinaryData::factory_ZARNQuendel7_quendelAll,
-                                                                   BinaryData::factory_ZARNQuendel7_quendelAllSize));
+    auto bank = juce::parseXML(juce::String::createStringFromData(
+        BinaryData::factory_ZARNQuendel7_quendelAll, BinaryData::factory_ZARNQuendel7_quendelAllSize));
     ASSERT_NE(bank, nullptr);
     ASSERT_GE(bank->getNumChildElements(), 1);
     for (auto* entry : bank->getChildIterator())
@@ -113,7 +114,8 @@ TEST(SettingsFile, FirstStartInstallsTheBankAndSecondStartWritesNothing)
     EXPECT_EQ(installed->getStringAttribute("path"), "default.quendel");
 
     // Second start: a deleted factory preset stays deleted and nothing is written.
-    const auto deleted = home.defaultPresetFolder().getChildFile(bank->getChildElement(bank->getNumChildElements() - 1)->getStringAttribute("path"));
+    const auto deleted = home.defaultPresetFolder().getChildFile(
+        bank->getChildElement(bank->getNumChildElements() - 1)->getStringAttribute("path"));
     ASSERT_TRUE(deleted.deleteFile());
     const auto before = presetFiles(home.defaultPresetFolder());
     const auto settingsTime = home.settingsFile().getLastModificationTime();
@@ -136,7 +138,8 @@ TEST(SettingsFile, FolderWithoutSubfolderGetsOnlyMissingEntries)
     folder.getChildFile("default.quendel").replaceWithText("mine");
 
     ZarnProperties properties(smallBank.setup({}));
-    EXPECT_EQ(folder.getChildFile("default.quendel").loadFileAsString(), "mine") << "an existing file is never overwritten";
+    EXPECT_EQ(folder.getChildFile("default.quendel").loadFileAsString(), "mine")
+        << "an existing file is never overwritten";
     EXPECT_TRUE(folder.getChildFile("Basses/One.quendel").existsAsFile());
     EXPECT_TRUE(folder.getChildFile("Leads/Mono/Two.quendel").existsAsFile());
 }
@@ -152,16 +155,16 @@ TEST(SettingsFile, BankPathsStayInsideThePresetFolder)
     folder.createDirectory();
     ASSERT_TRUE(outside.getChildFile("missing").createSymbolicLink(folder.getChildFile("Link"), true));
 
-    const Bank hostile { "<programs>"
-                         "<zarn path=\"../../../../outside/a.quendel\"/>"
-                         "<zarn path=\"/tmp/quendel-absolute.quendel\"/>"
-                         "<zarn path=\"Basses/../../b.quendel\"/>"
-                         "<zarn path=\"~/c.quendel\"/>"
-                         "<zarn path=\"Link/d.quendel\"/>"
-                         "<zarn path=\"Link/Deeper/e.quendel\"/>"
-                         "<zarn path=\"Good/f.quendel\"/>"
-                         "<zarn/>"
-                         "</programs>" };
+    const Bank hostile{"<programs>"
+                       "<zarn path=\"../../../../outside/a.quendel\"/>"
+                       "<zarn path=\"/tmp/quendel-absolute.quendel\"/>"
+                       "<zarn path=\"Basses/../../b.quendel\"/>"
+                       "<zarn path=\"~/c.quendel\"/>"
+                       "<zarn path=\"Link/d.quendel\"/>"
+                       "<zarn path=\"Link/Deeper/e.quendel\"/>"
+                       "<zarn path=\"Good/f.quendel\"/>"
+                       "<zarn/>"
+                       "</programs>"};
     ZarnProperties properties(hostile.setup({}));
 
     EXPECT_EQ(outside.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
@@ -173,10 +176,10 @@ TEST(SettingsFile, BankPathsStayInsideThePresetFolder)
 
 TEST(SettingsFile, BrokenBankInstallsNothing)
 {
-    for (const char* text : { "", "not xml", "<zarn path=\"a.quendel\"/>", "<programs" })
+    for (const char* text : {"", "not xml", "<zarn path=\"a.quendel\"/>", "<programs"})
     {
         ScopedTemporaryHome home;
-        const Bank bank { text };
+        const Bank bank{text};
         ZarnProperties properties(bank.setup({}));
         EXPECT_EQ(presetFiles(home.defaultPresetFolder()).size(), 0) << text;
     }
@@ -198,12 +201,12 @@ TEST(SettingsFile, PresetFolderPrecedence)
         juce::String expected;
     };
     const Case cases[] = {
-        { "home-relative setting", "~/MyPresets", false, special.getFullPathName() + "/" },
-        { "absolute setting", special.getFullPathName(), false, special.getFullPathName() + "/" },
-        { "folder beside the plug-in wins", "~/MyPresets", true,
-          pluginFolder.getChildFile("ZARN-Quendel-7/presets").getFullPathName() + "/" },
-        { "missing folder", "~/Missing", false, home.defaultPresetFolder().getFullPathName() + "/" },
-        { "relative path", "MyPresets", false, home.defaultPresetFolder().getFullPathName() + "/" },
+        {"home-relative setting", "~/MyPresets", false, special.getFullPathName() + "/"},
+        {"absolute setting", special.getFullPathName(), false, special.getFullPathName() + "/"},
+        {"folder beside the plug-in wins", "~/MyPresets", true,
+         pluginFolder.getChildFile("ZARN-Quendel-7/presets").getFullPathName() + "/"},
+        {"missing folder", "~/Missing", false, home.defaultPresetFolder().getFullPathName() + "/"},
+        {"relative path", "MyPresets", false, home.defaultPresetFolder().getFullPathName() + "/"},
     };
 
     for (const auto& c : cases)
@@ -251,7 +254,7 @@ TEST(SettingsFile, ScaleIsClampedAndStoredAsDouble)
 {
     ScopedTemporaryHome home;
     // Stored as the 32-bit value widened to double, in the framework's text for doubles.
-    const std::pair<float, double> cases[] = { { 10.0f, 6.0 }, { 0.05f, (double) 0.1f }, { 1.5f, 1.5 }, { NAN, 1.0 } };
+    const std::pair<float, double> cases[] = {{10.0f, 6.0}, {0.05f, (double)0.1f}, {1.5f, 1.5}, {NAN, 1.0}};
     for (auto [scale, stored] : cases)
     {
         ZarnProperties properties(smallBank.setup({}));
@@ -290,12 +293,12 @@ TEST(SettingsFile, MidiSwitchesAndTheAudioThreadMirror)
         bool programChangeDisabled, outputDisabled;
     };
     const Case cases[] = {
-        { "midiprogramchangedisabled", "TRUE", true, false },
-        { "MIDIProgramChangeDisabled", "true", true, false },
-        { "midiprogramchangedisabled", "1", false, false },
-        { "midioutputdisabled", "true", false, false },
-        { "midioutputdisabled", "1", false, true },
-        { "midioutputdisabled", "0", false, false },
+        {"midiprogramchangedisabled", "TRUE", true, false},
+        {"MIDIProgramChangeDisabled", "true", true, false},
+        {"midiprogramchangedisabled", "1", false, false},
+        {"midioutputdisabled", "true", false, false},
+        {"midioutputdisabled", "1", false, true},
+        {"midioutputdisabled", "0", false, false},
     };
     for (const auto& c : cases)
     {
@@ -349,7 +352,7 @@ TEST(SettingsFile, TwoInstancesAgreeOnTheMidiSwitches)
 // save writes it.
 TEST(SettingsFile, FailedOrShortWritesKeepTheValueAndTheFile)
 {
-    const std::pair<rlim_t, const char*> cases[] = { { 0, "write fails" }, { 16, "short write" } };
+    const std::pair<rlim_t, const char*> cases[] = {{0, "write fails"}, {16, "short write"}};
     for (auto [limit, name] : cases)
     {
         ScopedTemporaryHome home;

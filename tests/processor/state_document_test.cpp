@@ -11,16 +11,18 @@ using statetest::FakeStateTarget;
 
 namespace
 {
-juce::String programWith(const juce::String& version, const juce::String& programAttributes, const juce::String& inner = {})
+juce::String programWith(const juce::String& version, const juce::String& programAttributes,
+                         const juce::String& inner = {})
 {
     juce::String root = "<zarn curprogram=\"0\"";
     if (version.isNotEmpty())
         root << " version=\"" << version << "\"";
-    return root + "><programs><program programname=\"P\" " + programAttributes + ">" + inner
-           + "</program></programs><midimap/></zarn>";
+    return root + "><programs><program programname=\"P\" " + programAttributes + ">" + inner +
+           "</program></programs><midimap/></zarn>";
 }
 
-void load(FakeStateTarget& target, const juce::String& text, bool sequencerOnly = false, const juce::String& name = {})
+void load(FakeStateTarget& target, const juce::String& text, bool sequencerOnly = false,
+          const juce::String& name = {})
 {
     auto xml = juce::parseXML(text);
     ASSERT_NE(xml, nullptr) << text;
@@ -44,13 +46,13 @@ TEST(StateDocumentWriter, AttributeOrderAndNumberFormat)
     data.author = "Ann";
     data.description = "Warm";
     data.bankKey = "Factory";
-    data.tags = juce::StringArray { "Bass", "bass", " ", "", "Warm" };
+    data.tags = juce::StringArray{"Bass", "bass", " ", "", "Warm"};
     target.setPresetData(data);
     target.params.setProgramPath("/p/Bass.quendel");
     target.params.setProgramCategory("Bass");
     target.set("filtercutoff", 1.0f / 6.0f);
     target.set("arpmode", 0.5f);
-    target.steps[0] = { -12, true, false, true, 0.75f, 0.5f };
+    target.steps[0] = {-12, true, false, true, 0.75f, 0.5f};
     target.numberOfSteps = 32;
     target.tuning[60] = 60.5f;
     target.tuningName = "Half";
@@ -76,7 +78,7 @@ TEST(StateDocumentWriter, AttributeOrderAndNumberFormat)
     ASSERT_NE(program, nullptr);
 
     // Program: path, name, category, then every host parameter in creation order but the lock.
-    juce::StringArray expected { "path", "programname", "category" };
+    juce::StringArray expected{"path", "programname", "category"};
     for (int index = 0; index < Params::numHostParameters; ++index)
         if (auto* p = target.params.getParameterByIndex(index); p->getParameterID() != "arpseqlock")
             expected.add(p->getParameterID());
@@ -100,10 +102,13 @@ TEST(StateDocumentWriter, AttributeOrderAndNumberFormat)
     ASSERT_EQ(sequencer->getTagName(), "sequencer");
     EXPECT_EQ(sequencer->getStringAttribute("numberofsteps"), "32");
     EXPECT_EQ(sequencer->getNumChildElements(), 96);
-    EXPECT_EQ(sequencer->getChildElement(0)->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader()),
-              "<step noteoffset=\"-12\" pause=\"1\" slide=\"0\" slideadsr=\"1\" velocity=\"0.75\" length=\"0.5\"/>");
-    EXPECT_EQ(sequencer->getChildElement(95)->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader()),
-              "<step noteoffset=\"0\" pause=\"0\" slide=\"0\" slideadsr=\"0\" velocity=\"0.5\" length=\"1.0\"/>");
+    EXPECT_EQ(
+        sequencer->getChildElement(0)->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader()),
+        "<step noteoffset=\"-12\" pause=\"1\" slide=\"0\" slideadsr=\"1\" velocity=\"0.75\" "
+        "length=\"0.5\"/>");
+    EXPECT_EQ(
+        sequencer->getChildElement(95)->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader()),
+        "<step noteoffset=\"0\" pause=\"0\" slide=\"0\" slideadsr=\"0\" velocity=\"0.5\" length=\"1.0\"/>");
 
     auto* tuning = program->getChildElement(1);
     ASSERT_EQ(tuning->getTagName(), "tuningtable");
@@ -119,14 +124,15 @@ TEST(StateDocumentWriter, AttributeOrderAndNumberFormat)
               "fall=\"0.1000000014901161\" bipolarTimbre=\"1\" pressureScale=\"1.0\"/>");
 
     EXPECT_EQ(doc->getChildElement(1)->toString(juce::XmlElement::TextFormat().singleLine().withoutHeader()),
-              "<midimap><map param=\"1\" controllernumber=\"7\"/><map param=\"26\" controllernumber=\"200\"/></midimap>");
+              "<midimap><map param=\"1\" controllernumber=\"7\"/><map param=\"26\" "
+              "controllernumber=\"200\"/></midimap>");
 }
 
 TEST(StateDocumentWriter, CleansTagsOnACopyAndRoundTripsDocumentsWithoutTags)
 {
     FakeStateTarget target;
     PresetData data;
-    data.tags = juce::StringArray { "Pad", "PAD", "" };
+    data.tags = juce::StringArray{"Pad", "PAD", ""};
     target.setPresetData(data);
 
     auto doc = StateDocument::write(target, {});
@@ -141,7 +147,7 @@ TEST(StateDocumentWriter, CleansTagsOnACopyAndRoundTripsDocumentsWithoutTags)
     EXPECT_FALSE(again->hasAttribute("tags"));
 
     // Tags that clean away to nothing give an empty attribute, which reads back as no tags.
-    data.tags = juce::StringArray { " ", "" };
+    data.tags = juce::StringArray{" ", ""};
     target.setPresetData(data);
     auto blank = StateDocument::write(target, {});
     EXPECT_EQ(blank->getStringAttribute("tags", "absent"), "");
@@ -159,27 +165,28 @@ TEST(StateDocumentReader, RoundTripReproducesTheState)
     source.set("arpseqlock", 0.0f);
     source.set("midilock", 0.0f);
     for (auto& step : source.steps)
-        step = { random.nextInt({ -24, 25 }), random.nextBool(), random.nextBool(), random.nextBool(), random.nextFloat(),
-                 random.nextFloat() };
+        step = {random.nextInt({-24, 25}), random.nextBool(),  random.nextBool(),
+                random.nextBool(),         random.nextFloat(), random.nextFloat()};
     source.numberOfSteps = 1 + random.nextInt(96);
     for (auto& t : source.tuning)
         t = random.nextFloat() * 127.0f;
     source.tuningName = "random";
-    source.mpe = { 1, 0.25f, 0.75f, 0.3f, 0.7f, false, 0.4f };
+    source.mpe = {1, 0.25f, 0.75f, 0.3f, 0.7f, false, 0.4f};
     source.params.midiLearnMap.set(3, 12);
     source.params.midiLearnMap.set(255, 76);
     PresetData data;
     data.author = "A";
     data.description = "D";
     data.bankKey = "B";
-    data.tags = juce::StringArray { "x", "y" };
+    data.tags = juce::StringArray{"x", "y"};
     source.setPresetData(data);
 
     auto doc = StateDocument::write(source, "Name");
     FakeStateTarget restored;
     StateDocument::read(restored, doc.get(), {}, false);
 
-    const juce::StringArray kept { "arpseqlock", "midilock", "presetup", "presetdown", "midilearn", "midilearndelete" };
+    const juce::StringArray kept{"arpseqlock", "midilock",  "presetup",
+                                 "presetdown", "midilearn", "midilearndelete"};
     for (int index = 0; index < Params::numHostParameters; ++index)
     {
         auto* p = restored.params.getParameterByIndex(index);
@@ -194,10 +201,10 @@ TEST(StateDocumentReader, RoundTripReproducesTheState)
     EXPECT_EQ(restored.numberOfSteps, source.numberOfSteps);
     for (int i = 0; i < 96; ++i)
     {
-        const auto a = source.steps[(size_t) i];
-        const auto b = restored.steps[(size_t) i];
-        EXPECT_TRUE(a.noteOffset == b.noteOffset && a.pause == b.pause && a.slide == b.slide && a.slideAdsr == b.slideAdsr
-                    && a.velocity == b.velocity && a.length == b.length)
+        const auto a = source.steps[(size_t)i];
+        const auto b = restored.steps[(size_t)i];
+        EXPECT_TRUE(a.noteOffset == b.noteOffset && a.pause == b.pause && a.slide == b.slide &&
+                    a.slideAdsr == b.slideAdsr && a.velocity == b.velocity && a.length == b.length)
             << "step " << i;
     }
     EXPECT_EQ(restored.tuning, source.tuning);
@@ -230,11 +237,11 @@ TEST(StateDocumentReader, VersionConversions)
         float length, mode, lfoRate, tempo;
     };
     const Case cases[] = {
-        { "", 0.3f * 0.6666667f, 0.33333334f, 21.0f / 31.0f, 8.0f / 11.0f },
-        { "1.1", 0.3f, 0.33333334f, 21.0f / 31.0f, 8.0f / 11.0f },
-        { "1.2", 0.3f, 0.4f, 17.0f / 31.0f, 8.0f / 11.0f },
-        { "1.9", 0.3f, 0.4f, 0.2f, 8.0f / 11.0f },
-        { "3.0", 0.3f, 0.4f, 0.2f, 0.5f },
+        {"", 0.3f * 0.6666667f, 0.33333334f, 21.0f / 31.0f, 8.0f / 11.0f},
+        {"1.1", 0.3f, 0.33333334f, 21.0f / 31.0f, 8.0f / 11.0f},
+        {"1.2", 0.3f, 0.4f, 17.0f / 31.0f, 8.0f / 11.0f},
+        {"1.9", 0.3f, 0.4f, 0.2f, 8.0f / 11.0f},
+        {"3.0", 0.3f, 0.4f, 0.2f, 0.5f},
     };
     for (const auto& c : cases)
     {
@@ -256,11 +263,11 @@ TEST(StateDocumentReader, SyncConversionReadsTheDocumentAndSwapsModes)
         float tempo;
     };
     const Case cases[] = {
-        { "arpseqsyncenabled=\"1\" arpseqtempo=\"0.5\" arpseqsyncmode=\"0.5\"", 8.0f / 11.0f }, // s 1 -> 2
-        { "arpseqsyncenabled=\"1\" arpseqtempo=\"0\" arpseqsyncmode=\"1\"", 1.0f / 11.0f },     // s 2 -> 1
-        { "arpseqsyncenabled=\"1\" arpseqtempo=\"1\"", 9.0f / 11.0f },                          // absent mode 0
-        { "arpseqsyncenabled=\"0.4\" arpseqtempo=\"0.5\"", 0.5f },                              // sync off
-        { "arpseqtempo=\"0.5\"", 0.5f },                                                         // attribute absent
+        {"arpseqsyncenabled=\"1\" arpseqtempo=\"0.5\" arpseqsyncmode=\"0.5\"", 8.0f / 11.0f}, // s 1 -> 2
+        {"arpseqsyncenabled=\"1\" arpseqtempo=\"0\" arpseqsyncmode=\"1\"", 1.0f / 11.0f},     // s 2 -> 1
+        {"arpseqsyncenabled=\"1\" arpseqtempo=\"1\"", 9.0f / 11.0f},                          // absent mode 0
+        {"arpseqsyncenabled=\"0.4\" arpseqtempo=\"0.5\"", 0.5f},                              // sync off
+        {"arpseqtempo=\"0.5\"", 0.5f}, // attribute absent
     };
     for (const auto& c : cases)
     {
@@ -274,14 +281,16 @@ TEST(StateDocumentReader, OlderStepDocumentsShiftSlideFlags)
 {
     FakeStateTarget target;
     // 96 entries, 16 in use: entry k carries noteoffset k; slide set on entries 1 and 16 only.
-    const auto sequencer = stepsElement(16, 96, [](int i) {
-        juce::String s = "noteoffset=\"" + juce::String(i) + "\"";
-        if (i == 1 || i == 16)
-            s << " slide=\"1\" slideadsr=\"1\"";
-        if (i == 0)
-            s << " slide=\"1\"";
-        return s;
-    });
+    const auto sequencer = stepsElement(16, 96,
+                                        [](int i)
+                                        {
+                                            juce::String s = "noteoffset=\"" + juce::String(i) + "\"";
+                                            if (i == 1 || i == 16)
+                                                s << " slide=\"1\" slideadsr=\"1\"";
+                                            if (i == 0)
+                                                s << " slide=\"1\"";
+                                            return s;
+                                        });
     load(target, programWith("1.1", "", sequencer));
     EXPECT_EQ(target.steps[0].noteOffset, 0);
     EXPECT_TRUE(target.steps[0].slide) << "entry 1's flags land on step 0";
@@ -311,7 +320,8 @@ TEST(StateDocumentReader, MetadataNamesAndMidiMap)
     target.params.midiLearnMap.set(10, 5);
     target.params.setProgramPath("/already/set.quendel");
     load(target,
-         "<zarn version=\"3.0\" author=\"Ann\" tags=\"a  b\" soundbank=\"\"><programs><program programname=\"Doc\" "
+         "<zarn version=\"3.0\" author=\"Ann\" tags=\"a  b\" soundbank=\"\"><programs><program "
+         "programname=\"Doc\" "
          "path=\"/doc/path.quendel\" pitchwheel=\"1\" volume=\"0.25\"/></programs>"
          "<midimap><map param=\"26\" controllernumber=\"7\"/></midimap></zarn>",
          false, "Argument");
@@ -337,13 +347,16 @@ TEST(StateDocumentReader, MetadataNamesAndMidiMap)
 // Locks: which parts of the current state a load keeps.
 TEST(StateDocumentReader, LocksMatrix)
 {
-    const juce::String arpValues = "arpenabled=\"1\" seqenabled=\"1\" arpseqsyncenabled=\"0\" arpmode=\"0.5\" "
-                                   "arpseqtempo=\"0.9\" arpseqhold=\"1\" arpseqlength=\"0.5\" arpseqshuffle=\"0.7\" "
-                                   "mtsEnabled=\"1\" volume=\"0.1\"";
-    const auto inner = stepsElement(8, 8, [](int) { return "noteoffset=\"7\""; })
-                       + "<tuningtable name=\"T\"><entry tuning=\"3\"/></tuningtable>"
-                         "<MpeSettings rise=\"0.9\"/>";
-    const auto document = programWith("3.0", arpValues, inner).replace("<midimap/>", "<midimap><map param=\"5\" controllernumber=\"1\"/></midimap>");
+    const juce::String arpValues =
+        "arpenabled=\"1\" seqenabled=\"1\" arpseqsyncenabled=\"0\" arpmode=\"0.5\" "
+        "arpseqtempo=\"0.9\" arpseqhold=\"1\" arpseqlength=\"0.5\" arpseqshuffle=\"0.7\" "
+        "mtsEnabled=\"1\" volume=\"0.1\"";
+    const auto inner = stepsElement(8, 8, [](int) { return "noteoffset=\"7\""; }) +
+                       "<tuningtable name=\"T\"><entry tuning=\"3\"/></tuningtable>"
+                       "<MpeSettings rise=\"0.9\"/>";
+    const auto document =
+        programWith("3.0", arpValues, inner)
+            .replace("<midimap/>", "<midimap><map param=\"5\" controllernumber=\"1\"/></midimap>");
 
     struct Case
     {
@@ -351,13 +364,13 @@ TEST(StateDocumentReader, LocksMatrix)
         bool arpSeqLock, midiLock, tuningLock, mpeLock, sequencerOnly;
     };
     const Case cases[] = {
-        { "no lock", false, false, false, false, false },
-        { "arp/seq lock", true, false, false, false, false },
-        { "arp/seq lock, sequencer only", true, false, false, false, true },
-        { "midi lock", false, true, false, false, false },
-        { "tuning lock", false, false, true, false, false },
-        { "mpe lock", false, false, false, true, false },
-        { "sequencer only", false, false, false, false, true },
+        {"no lock", false, false, false, false, false},
+        {"arp/seq lock", true, false, false, false, false},
+        {"arp/seq lock, sequencer only", true, false, false, false, true},
+        {"midi lock", false, true, false, false, false},
+        {"tuning lock", false, false, true, false, false},
+        {"mpe lock", false, false, false, true, false},
+        {"sequencer only", false, false, false, false, true},
     };
 
     for (const auto& c : cases)
@@ -372,13 +385,13 @@ TEST(StateDocumentReader, LocksMatrix)
         t.set("mtsEnabled", 0.0f);
         load(t, document, c.sequencerOnly);
 
-        const bool paramsRead = ! c.sequencerOnly;
+        const bool paramsRead = !c.sequencerOnly;
         EXPECT_EQ(t.value("volume"), paramsRead ? 0.1f : 0.5f);
-        EXPECT_EQ(t.value("arpseqtempo"), paramsRead && ! c.arpSeqLock ? 0.9f : 0.3f);
-        EXPECT_EQ(t.value("arpenabled"), paramsRead && ! c.arpSeqLock ? 1.0f : 0.0f);
-        EXPECT_EQ(t.value("mtsEnabled"), paramsRead && ! c.tuningLock ? 1.0f : 0.0f);
-        EXPECT_EQ(t.params.midiLearnMap.get(1), paramsRead && ! c.midiLock ? 5 : 0);
-        const bool stepsRead = c.sequencerOnly || ! c.arpSeqLock;
+        EXPECT_EQ(t.value("arpseqtempo"), paramsRead && !c.arpSeqLock ? 0.9f : 0.3f);
+        EXPECT_EQ(t.value("arpenabled"), paramsRead && !c.arpSeqLock ? 1.0f : 0.0f);
+        EXPECT_EQ(t.value("mtsEnabled"), paramsRead && !c.tuningLock ? 1.0f : 0.0f);
+        EXPECT_EQ(t.params.midiLearnMap.get(1), paramsRead && !c.midiLock ? 5 : 0);
+        const bool stepsRead = c.sequencerOnly || !c.arpSeqLock;
         EXPECT_EQ(t.steps[0].noteOffset, stepsRead ? 7 : 0);
         EXPECT_EQ(t.stepsChangedCount, stepsRead ? 1 : 0);
         EXPECT_EQ(t.tuning[0], c.tuningLock ? 0.0f : 3.0f);
@@ -400,18 +413,31 @@ TEST(StateDocumentReader, MalformedDocumentsStayInsideTheStores)
         "<zarn><programs><other volume=\"0.1\"><sequencer numberofsteps=\"5\"/></other></programs></zarn>",
         programWith("3.0", "volume=\"nan\" filtercutoff=\"inf\" sawvolume=\"-inf\" pulsevolume=\"1e300\" "
                            "noisevolume=\"-7\" arpmode=\"1e999\" polymode=\"banana\""),
-        programWith("3.0", "", stepsElement(0, 3, [](int) { return "noteoffset=\"99999999999\" velocity=\"nan\" length=\"-5\""; })),
-        programWith("3.0", "", stepsElement(-5, 1, [](int) { return "noteoffset=\"-99999999999\" velocity=\"7\" length=\"inf\""; })),
+        programWith("3.0", "",
+                    stepsElement(0, 3,
+                                 [](int)
+                                 { return "noteoffset=\"99999999999\" velocity=\"nan\" length=\"-5\""; })),
+        programWith("3.0", "",
+                    stepsElement(-5, 1,
+                                 [](int)
+                                 { return "noteoffset=\"-99999999999\" velocity=\"7\" length=\"inf\""; })),
         programWith("3.0", "", stepsElement(1000, 300, [](int) { return "noteoffset=\"1\""; })),
         programWith("1.1", "", stepsElement(2147483647, 200, [](int) { return "slide=\"1\""; })),
         programWith("1.1", "", "<sequencer numberofsteps=\"abc\"><step/></sequencer>"),
-        programWith("3.0", "", "<tuningtable name=\"x\">" + juce::String::repeatedString("<entry tuning=\"nan\"/><entry tuning=\"1e30\"/>", 200) + "</tuningtable>"),
-        programWith("3.0", "", "<MpeSettings crossfade1=\"nan\" crossfade2=\"9\" rise=\"-1\" fall=\"inf\" pressureScale=\"1e40\"/>"),
+        programWith("3.0", "",
+                    "<tuningtable name=\"x\">" +
+                        juce::String::repeatedString("<entry tuning=\"nan\"/><entry tuning=\"1e30\"/>", 200) +
+                        "</tuningtable>"),
+        programWith("3.0", "",
+                    "<MpeSettings crossfade1=\"nan\" crossfade2=\"9\" rise=\"-1\" fall=\"inf\" "
+                    "pressureScale=\"1e40\"/>"),
         "<zarn><programs><program/></programs><midimap><map param=\"999\" controllernumber=\"3\"/>"
         "<map param=\"-4\" controllernumber=\"4\"/><map param=\"5\" controllernumber=\"256\"/>"
-        "<map param=\"5\" controllernumber=\"-1\"/><map param=\"5\" controllernumber=\"99999999999999\"/><junk/></midimap></zarn>",
+        "<map param=\"5\" controllernumber=\"-1\"/><map param=\"5\" "
+        "controllernumber=\"99999999999999\"/><junk/></midimap></zarn>",
         "<zarn version=\"nan\"><programs><program lfosync=\"1\" lforate=\"nan\"/></programs></zarn>",
-        "<zarn version=\"-1e400\"><programs><program lfosync=\"1\" lforate=\"1\" arpmode=\"1\"/></programs></zarn>",
+        "<zarn version=\"-1e400\"><programs><program lfosync=\"1\" lforate=\"1\" "
+        "arpmode=\"1\"/></programs></zarn>",
     };
 
     for (const auto& text : cases)
@@ -423,7 +449,8 @@ TEST(StateDocumentReader, MalformedDocumentsStayInsideTheStores)
         for (auto* p : t.getHostParameters())
         {
             const auto v = p->getValue();
-            EXPECT_TRUE(std::isfinite(v) && v >= 0.0f && v <= 1.0f) << dynamic_cast<juce::RangedAudioParameter*>(p)->getParameterID();
+            EXPECT_TRUE(std::isfinite(v) && v >= 0.0f && v <= 1.0f)
+                << dynamic_cast<juce::RangedAudioParameter*>(p)->getParameterID();
         }
         EXPECT_TRUE(t.numberOfSteps >= 1 && t.numberOfSteps <= 96);
         for (const auto& s : t.steps)
@@ -434,9 +461,9 @@ TEST(StateDocumentReader, MalformedDocumentsStayInsideTheStores)
         }
         for (auto tuning : t.tuning)
             EXPECT_TRUE(std::isfinite(tuning) && tuning >= -128.0f && tuning <= 256.0f);
-        for (auto v : { t.mpe.crossfade1, t.mpe.crossfade2, t.mpe.pressureScale })
+        for (auto v : {t.mpe.crossfade1, t.mpe.crossfade2, t.mpe.pressureScale})
             EXPECT_TRUE(std::isfinite(v) && v >= 0.0f && v <= 1.0f);
-        for (auto v : { t.mpe.rise, t.mpe.fall })
+        for (auto v : {t.mpe.rise, t.mpe.fall})
             EXPECT_TRUE(std::isfinite(v) && v >= 0.0f && v <= 10.0f);
         for (int c = 0; c < 256; ++c)
         {
@@ -472,8 +499,9 @@ TEST(StateDocumentReader, RejectedAndPartialDocuments)
     {
         // A program element with another name: no parameters, but steps and settings are read.
         FakeStateTarget t;
-        load(t, "<zarn version=\"3.0\"><programs><other volume=\"0.1\" programname=\"X\">"
-                "<sequencer numberofsteps=\"5\"/></other></programs></zarn>",
+        load(t,
+             "<zarn version=\"3.0\"><programs><other volume=\"0.1\" programname=\"X\">"
+             "<sequencer numberofsteps=\"5\"/></other></programs></zarn>",
              false, "Arg");
         EXPECT_EQ(t.value("volume"), 0.5f);
         EXPECT_EQ(t.numberOfSteps, 5);

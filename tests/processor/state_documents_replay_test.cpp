@@ -19,32 +19,32 @@ TEST(SafeXml, RefusesProcessingInstructionsInsideContent)
         bool readable;
     };
     const Case cases[] = {
-        { "<?xml version=\"1.0\"?>\n<zarn a=\"1\"><b/></zarn>", true },
-        { "<?xml version=\"1.0\"?><!-- c --><?pi x?>\n<zarn/>", false },
-        { "\n <zarn/>", true },
-        { "<n><?x?>s</n>", false },
-        { "<?xml version=\"1.0\"?><n><?\?>s", false },
-        { "<?\?><n n=\"\"e=\"\"h=\"\"><?\?>s", false },
+        {"<?xml version=\"1.0\"?>\n<zarn a=\"1\"><b/></zarn>", true},
+        {"<?xml version=\"1.0\"?><!-- c --><?pi x?>\n<zarn/>", false},
+        {"\n <zarn/>", true},
+        {"<n><?x?>s</n>", false},
+        {"<?xml version=\"1.0\"?><n><?\?>s", false},
+        {"<?\?><n n=\"\"e=\"\"h=\"\"><?\?>s", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SafeXml::parse(c.text) != nullptr, c.readable) << c.text;
 
     // Text that is not valid UTF-8 (the parser can step past its end on broken sequences).
-    const char broken[] = { '<', 'z', ' ', 'a', '=', '"', (char) 0xff, (char) 0xbc, '"', '/', '>' };
-    EXPECT_EQ(SafeXml::parse(juce::String::fromUTF8(broken, (int) sizeof(broken))), nullptr);
+    const char broken[] = {'<', 'z', ' ', 'a', '=', '"', (char)0xff, (char)0xbc, '"', '/', '>'};
+    EXPECT_EQ(SafeXml::parse(juce::String::fromUTF8(broken, (int)sizeof(broken))), nullptr);
 
     // The host state road: the same document wrapped as the framework's binary state.
     juce::MemoryBlock blob;
     juce::XmlElement root("zarn");
     juce::AudioProcessor::copyXmlToBinary(root, blob);
-    EXPECT_NE(SafeXml::fromBinary(blob.getData(), (int) blob.getSize()), nullptr);
+    EXPECT_NE(SafeXml::fromBinary(blob.getData(), (int)blob.getSize()), nullptr);
     const juce::String hanging("<n><?x?>s</n>");
     juce::MemoryOutputStream out;
     out.writeInt(0x21324356);
     out.writeInt(hanging.getNumBytesAsUTF8() + 1);
     out << hanging;
     out.writeByte(0);
-    EXPECT_EQ(SafeXml::fromBinary(out.getData(), (int) out.getDataSize()), nullptr);
+    EXPECT_EQ(SafeXml::fromBinary(out.getData(), (int)out.getDataSize()), nullptr);
 }
 
 // Every document of the fuzzer's seed corpus and every input with which the fuzzer ever crashed
@@ -58,7 +58,7 @@ TEST(StateDocumentsReplay, CorpusAndPastCrashesLeaveAUsableProcessor)
 
     const juce::File data(QUENDEL_TEST_DATA_DIR);
     juce::Array<juce::File> inputs;
-    for (const auto* folder : { "fuzz-corpus", "fuzz-crashes" })
+    for (const auto* folder : {"fuzz-corpus", "fuzz-crashes"})
         inputs.addArray(data.getChildFile(folder).findChildFiles(juce::File::findFiles, false, "*"));
     ASSERT_GE(inputs.size(), 3);
 
@@ -67,13 +67,13 @@ TEST(StateDocumentsReplay, CorpusAndPastCrashesLeaveAUsableProcessor)
         SCOPED_TRACE(file.getFileName().toStdString());
         juce::MemoryBlock bytes;
         ASSERT_TRUE(file.loadFileAsData(bytes));
-        core->setStateInformation(bytes.getData(), (int) bytes.getSize());
+        core->setStateInformation(bytes.getData(), (int)bytes.getSize());
         if (auto xml = SafeXml::parse(bytes.toString()))
             core->setStateInformationFromXml(*xml, (bytes.getSize() & 1) != 0);
 
         juce::AudioBuffer<float> buffer(2, 128);
         juce::MidiBuffer midi;
-        midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100), 0);
+        midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
         for (int block = 0; block < 20; ++block)
         {
             core->processBlock(buffer, midi);

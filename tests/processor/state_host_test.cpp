@@ -37,7 +37,7 @@ std::unique_ptr<juce::XmlElement> stateOf(ZarnCore& core, bool programChunk = fa
         core.getCurrentProgramStateInformation(block);
     else
         core.getStateInformation(block);
-    return juce::AudioProcessor::getXmlFromBinary(block.getData(), (int) block.getSize());
+    return juce::AudioProcessor::getXmlFromBinary(block.getData(), (int)block.getSize());
 }
 
 void restore(ZarnCore& core, const juce::XmlElement& document, bool programChunk = false)
@@ -45,17 +45,17 @@ void restore(ZarnCore& core, const juce::XmlElement& document, bool programChunk
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary(document, block);
     if (programChunk)
-        core.setCurrentProgramStateInformation(block.getData(), (int) block.getSize());
+        core.setCurrentProgramStateInformation(block.getData(), (int)block.getSize());
     else
-        core.setStateInformation(block.getData(), (int) block.getSize());
+        core.setStateInformation(block.getData(), (int)block.getSize());
 }
 
 void randomise(ZarnCore& core, juce::Random& random)
 {
     for (auto* p : core.getParameters())
         p->setValueNotifyingHost(random.nextFloat());
-    for (auto id : { "arpseqlock", "midilock", "presetup", "presetdown", "midilearn", "midilearndelete", "panic",
-                     "resetseq", "engineoff" })
+    for (auto id : {"arpseqlock", "midilock", "presetup", "presetdown", "midilearn", "midilearndelete",
+                    "panic", "resetseq", "engineoff"})
         param(core, id).setValueNotifyingHost(0.0f);
 
     auto& store = steps(core);
@@ -63,7 +63,7 @@ void randomise(ZarnCore& core, juce::Random& random)
     for (int i = 0; i < 96; ++i)
     {
         auto& s = store.getStep(i);
-        s.noteoffset = random.nextInt({ -24, 25 });
+        s.noteoffset = random.nextInt({-24, 25});
         s.pause = random.nextBool();
         s.slide = random.nextBool();
         s.slideadsr = random.nextBool();
@@ -72,7 +72,7 @@ void randomise(ZarnCore& core, juce::Random& random)
     }
     auto& block = engineBlock(core);
     for (int n = 0; n < 128; ++n)
-        block.noteToPitch[n] = (float) n + random.nextFloat() - 0.5f;
+        block.noteToPitch[n] = (float)n + random.nextFloat() - 0.5f;
     block.setTuningName("random tuning");
     auto& mpe = core.getMpeProcessor().mpeSettings;
     mpe.crossfade1 = 0.25f;
@@ -94,7 +94,7 @@ protected:
 
 TEST_F(HostState, RestoresIntoAFreshInstanceForBothChunkKinds)
 {
-    for (bool programChunk : { false, true })
+    for (bool programChunk : {false, true})
     {
         SCOPED_TRACE(programChunk ? "VST2 program chunk" : "VST3 state / bank chunk");
         juce::Random random(programChunk ? 7 : 11);
@@ -115,8 +115,8 @@ TEST_F(HostState, RestoresIntoAFreshInstanceForBothChunkKinds)
         {
             const auto& a = steps(source).getStep(i);
             const auto& b = steps(restored).getStep(i);
-            EXPECT_TRUE(a.noteoffset == b.noteoffset && a.pause == b.pause && a.slide == b.slide
-                        && a.slideadsr == b.slideadsr && a.velocity == b.velocity && a.length == b.length)
+            EXPECT_TRUE(a.noteoffset == b.noteoffset && a.pause == b.pause && a.slide == b.slide &&
+                        a.slideadsr == b.slideadsr && a.velocity == b.velocity && a.length == b.length)
                 << "step " << i;
         }
         EXPECT_EQ(steps(restored).getNumberOfSteps(), steps(source).getNumberOfSteps());
@@ -148,7 +148,8 @@ TEST_F(HostState, StateAndProgramChunkCarryTheSameDocument)
     core.getStateInformation(state);
     core.getCurrentProgramStateInformation(program);
     EXPECT_EQ(state, program);
-    EXPECT_TRUE(juce::parseXML(core.getCurrentProgramStateInformationAsXml({}))->isEquivalentTo(stateOf(core).get(), false));
+    EXPECT_TRUE(juce::parseXML(core.getCurrentProgramStateInformationAsXml({}))
+                    ->isEquivalentTo(stateOf(core).get(), false));
 }
 
 TEST_F(HostState, LocksKeepTheirPartsOnRestore)
@@ -173,7 +174,8 @@ TEST_F(HostState, LocksKeepTheirPartsOnRestore)
     EXPECT_EQ(target.getParams().midiLearnMap.get(7), 0);
     EXPECT_EQ(engineBlock(target).noteToPitch[64], 64.0f);
     EXPECT_EQ(target.getMpeProcessor().mpeSettings.rise.load(), 0.1f);
-    EXPECT_EQ(param(target, "volume").getValue(), param(source, "volume").getValue()) << "unlocked parts load";
+    EXPECT_EQ(param(target, "volume").getValue(), param(source, "volume").getValue())
+        << "unlocked parts load";
 }
 
 TEST_F(HostState, PresetFilesNamesPathsAndSequencerOnlyLoads)
@@ -229,13 +231,13 @@ TEST_F(HostState, BrokenBlobsChangeNothing)
     random.fillBitsRandomly(noise.getData(), noise.getSize());
     blobs.push_back(noise);
     juce::MemoryBlock lying(valid);
-    lying[4] = (char) 0x7f; // a length field that promises more than the block holds
+    lying[4] = (char)0x7f; // a length field that promises more than the block holds
     blobs.push_back(lying);
 
     for (auto& blob : blobs)
     {
-        core.setStateInformation(blob.getData(), (int) blob.getSize());
-        core.setCurrentProgramStateInformation(blob.getData(), (int) blob.getSize());
+        core.setStateInformation(blob.getData(), (int)blob.getSize());
+        core.setCurrentProgramStateInformation(blob.getData(), (int)blob.getSize());
     }
     core.setStateInformation(nullptr, 0);
     EXPECT_EQ(param(core, "volume").getValue(), 0.3f);
@@ -253,7 +255,8 @@ TEST_F(HostState, NewInstanceStartsWithTheDefaultPreset)
     // "Set as Default Preset" writes the top-level default; the next instance starts with it.
     ZarnCore writer;
     param(writer, "volume").setValueNotifyingHost(0.2f);
-    ASSERT_TRUE(folder.getChildFile("default.quendel").replaceWithText(writer.getCurrentProgramStateInformationAsXml({})));
+    ASSERT_TRUE(folder.getChildFile("default.quendel")
+                    .replaceWithText(writer.getCurrentProgramStateInformationAsXml({})));
 
     ZarnCore core;
     EXPECT_EQ(param(core, "volume").getValue(), 0.2f);

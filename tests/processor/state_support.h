@@ -53,11 +53,17 @@ public:
     FakeStateTarget()
     {
         for (int n = 0; n < numTuningEntries; ++n)
-            tuning[(size_t) n] = (float) n;
+            tuning[(size_t)n] = (float)n;
     }
 
-    juce::Array<juce::AudioProcessorParameter*> getHostParameters() override { return carrier.getParameters(); }
-    juce::RangedAudioParameter* findParameter(const juce::String& id) override { return params.getParameter(id); }
+    juce::Array<juce::AudioProcessorParameter*> getHostParameters() override
+    {
+        return carrier.getParameters();
+    }
+    juce::RangedAudioParameter* findParameter(const juce::String& id) override
+    {
+        return params.getParameter(id);
+    }
     juce::String getProgramName() override { return params.getProgramName(); }
     void setProgramName(const juce::String& name) override { params.setProgramName(name); }
     juce::String getProgramPath() override { return params.getProgramPath(); }
@@ -82,11 +88,11 @@ public:
         EXPECT_TRUE(count >= 1 && count <= numSteps) << count;
         numberOfSteps = count;
     }
-    Step getStep(int index) override { return steps.at((size_t) index); }
-    void setStep(int index, const Step& step) override { steps.at((size_t) index) = step; }
+    Step getStep(int index) override { return steps.at((size_t)index); }
+    void setStep(int index, const Step& step) override { steps.at((size_t)index) = step; }
     void markStepsChanged() override { ++stepsChangedCount; }
-    float getTuning(int note) override { return tuning.at((size_t) note); }
-    void setTuning(int note, float semitones) override { tuning.at((size_t) note) = semitones; }
+    float getTuning(int note) override { return tuning.at((size_t)note); }
+    void setTuning(int note, float semitones) override { tuning.at((size_t)note) = semitones; }
     juce::String getTuningName() override { return tuningName; }
     void setTuningName(const juce::String& name) override { tuningName = name; }
     MpeSettings getMpeSettings() override { return mpe; }
@@ -96,13 +102,16 @@ public:
     void documentApplied() override { ++documentAppliedCount; }
 
     float value(const juce::String& id) { return params.getParameter(id)->getValue(); }
-    void set(const juce::String& id, float normalised) { params.getParameter(id)->setValueNotifyingHost(normalised); }
+    void set(const juce::String& id, float normalised)
+    {
+        params.getParameter(id)->setValueNotifyingHost(normalised);
+    }
 
     ParameterCarrier carrier;
-    Params params { carrier };
+    Params params{carrier};
     int numberOfSteps = 16;
-    std::array<Step, numSteps> steps {};
-    std::array<float, numTuningEntries> tuning {};
+    std::array<Step, numSteps> steps{};
+    std::array<float, numTuningEntries> tuning{};
     juce::String tuningName;
     MpeSettings mpe;
     bool tuningLocked = false;

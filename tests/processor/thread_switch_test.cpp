@@ -101,8 +101,8 @@ constexpr int thirdBlock = 7;
 constexpr int numBlocks = 10;
 
 // Block 0 takes up the parameters; block 1 presses `firstNote`; block `changeBlock` releases it and
-// presses `secondNote`, both at sample 0; block `thirdBlock` presses `thirdNote`. With `twoThreads` the blocks alternate between two rendering
-// threads.
+// presses `secondNote`, both at sample 0; block `thirdBlock` presses `thirdNote`. With `twoThreads` the
+// blocks alternate between two rendering threads.
 Rendered render(const Scenario& scenario, bool twoThreads)
 {
     std::unique_ptr<ZarnCore> core(dynamic_cast<ZarnCore*>(createPluginFilter()));
@@ -123,14 +123,14 @@ Rendered render(const Scenario& scenario, bool twoThreads)
     {
         juce::MidiBuffer midi;
         if (block == 1)
-            midi.addEvent(juce::MidiMessage::noteOn(1, scenario.firstNote, (juce::uint8) 100), 0);
+            midi.addEvent(juce::MidiMessage::noteOn(1, scenario.firstNote, (juce::uint8)100), 0);
         if (block == changeBlock)
         {
             midi.addEvent(juce::MidiMessage::noteOff(1, scenario.firstNote), 0);
-            midi.addEvent(juce::MidiMessage::noteOn(1, scenario.secondNote, (juce::uint8) 100), 0);
+            midi.addEvent(juce::MidiMessage::noteOn(1, scenario.secondNote, (juce::uint8)100), 0);
         }
         if (block == thirdBlock && scenario.thirdNote >= 0)
-            midi.addEvent(juce::MidiMessage::noteOn(1, scenario.thirdNote, (juce::uint8) 100), 0);
+            midi.addEvent(juce::MidiMessage::noteOn(1, scenario.thirdNote, (juce::uint8)100), 0);
         const std::function<void()> job = [&] { core->processBlock(buffer, midi); };
         if (twoThreads)
             threads[block % 2].run(job);
@@ -141,9 +141,10 @@ Rendered render(const Scenario& scenario, bool twoThreads)
         {
             const auto m = metadata.getMessage();
             if (m.isNoteOnOrOff())
-                result.midi.push_back({ m.isNoteOn(), m.getNoteNumber(), metadata.samplePosition, block });
+                result.midi.push_back({m.isNoteOn(), m.getNoteNumber(), metadata.samplePosition, block});
         }
-        result.audio.insert(result.audio.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + blockSize);
+        result.audio.insert(result.audio.end(), buffer.getReadPointer(0),
+                            buffer.getReadPointer(0) + blockSize);
     }
     return result;
 }
@@ -152,11 +153,16 @@ Rendered render(const Scenario& scenario, bool twoThreads)
 TEST(ThreadSwitchingHost, ReleaseAndPressAtABlockStartActInBufferOrder)
 {
     const Scenario scenarios[] = {
-        { "poly, the same key repeated", { { paramPolymode, 1.0f } }, 60, 60 },
-        { "mono, Auto portamento jumps", { { paramPortamentoMode, 0.0f }, { paramPortamentoIntensity, 0.9f } }, 60, 72 },
-        { "mono, Gate envelope: a note after a release is no legato note, so the next one attacks",
-          { { paramAdsrMode, 0.5f }, { paramAdsrDecay, 0.2f }, { paramAdsrSustain, 0.2f } },
-          60, 64, 67 },
+        {"poly, the same key repeated", {{paramPolymode, 1.0f}}, 60, 60},
+        {"mono, Auto portamento jumps",
+         {{paramPortamentoMode, 0.0f}, {paramPortamentoIntensity, 0.9f}},
+         60,
+         72},
+        {"mono, Gate envelope: a note after a release is no legato note, so the next one attacks",
+         {{paramAdsrMode, 0.5f}, {paramAdsrDecay, 0.2f}, {paramAdsrSustain, 0.2f}},
+         60,
+         64,
+         67},
     };
     for (const auto& scenario : scenarios)
     {
@@ -165,13 +171,13 @@ TEST(ThreadSwitchingHost, ReleaseAndPressAtABlockStartActInBufferOrder)
         const auto twoThreads = render(scenario, true);
 
         // The release comes first, then the new note, and nothing cuts the new note off.
-        std::vector<Note> expected { { true, scenario.firstNote, 0, 1 },
-                                     { false, scenario.firstNote, 0, changeBlock },
-                                     { true, scenario.secondNote, 0, changeBlock } };
+        std::vector<Note> expected{{true, scenario.firstNote, 0, 1},
+                                   {false, scenario.firstNote, 0, changeBlock},
+                                   {true, scenario.secondNote, 0, changeBlock}};
         if (scenario.thirdNote >= 0)
         {
-            expected.push_back({ false, scenario.secondNote, 0, thirdBlock });
-            expected.push_back({ true, scenario.thirdNote, 0, thirdBlock });
+            expected.push_back({false, scenario.secondNote, 0, thirdBlock});
+            expected.push_back({true, scenario.thirdNote, 0, thirdBlock});
         }
         EXPECT_EQ(oneThread.midi, expected);
         EXPECT_EQ(twoThreads.midi, expected);
@@ -179,7 +185,8 @@ TEST(ThreadSwitchingHost, ReleaseAndPressAtABlockStartActInBufferOrder)
         ASSERT_EQ(oneThread.audio.size(), twoThreads.audio.size());
         float largestDifference = 0.0f;
         for (size_t i = 0; i < oneThread.audio.size(); ++i)
-            largestDifference = std::max(largestDifference, std::abs(oneThread.audio[i] - twoThreads.audio[i]));
+            largestDifference =
+                std::max(largestDifference, std::abs(oneThread.audio[i] - twoThreads.audio[i]));
         EXPECT_LT(largestDifference, 1e-6f) << "the two-thread render sounds different";
     }
 }

@@ -11,10 +11,10 @@ namespace realtime
 {
 struct Counters
 {
-    std::atomic<int> allocations { 0 };
-    std::atomic<int> frees { 0 };
-    std::atomic<int> locks { 0 };
-    std::atomic<int> systemCalls { 0 };
+    std::atomic<int> allocations{0};
+    std::atomic<int> frees{0};
+    std::atomic<int> locks{0};
+    std::atomic<int> systemCalls{0};
 
     void reset()
     {

@@ -27,9 +27,9 @@ public:
     juce::String describe() const
     {
         const auto& c = realtime::counters();
-        return "allocations " + juce::String(c.allocations.load()) + ", frees " + juce::String(c.frees.load()) +
-               ", locks " + juce::String(c.locks.load()) + ", system calls " + juce::String(c.systemCalls.load()) +
-               "; first: " + first;
+        return "allocations " + juce::String(c.allocations.load()) + ", frees " +
+               juce::String(c.frees.load()) + ", locks " + juce::String(c.locks.load()) + ", system calls " +
+               juce::String(c.systemCalls.load()) + "; first: " + first;
     }
 
 private:
@@ -102,7 +102,7 @@ TEST(ProcessorRealtime, BlocksNeitherAllocateNorLock)
     {
         midi.clear();
         const int note = 36 + (block * 7) % 48;
-        midi.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8) (30 + block % 90)), block % blockSize);
+        midi.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8)(30 + block % 90)), block % blockSize);
         midi.addEvent(juce::MidiMessage::noteOff(1, 36 + ((block + 40) * 7) % 48), (block * 3) % blockSize);
         midi.addEvent(juce::MidiMessage::pitchWheel(1, (block * 97) % 16384), 17);
         midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, block % 128), 33);
@@ -121,7 +121,8 @@ TEST(ProcessorRealtime, BlocksNeitherAllocateNorLock)
             {
                 auto* p = automated[random.nextInt(automated.size())];
                 const auto id = p->getParameterID();
-                if (id == paramPresetUp || id == paramPresetDown || id == paramMidiLearn || id == paramEngineOff)
+                if (id == paramPresetUp || id == paramPresetDown || id == paramMidiLearn ||
+                    id == paramEngineOff)
                     continue;
                 p->setValueNotifyingHost(random.nextFloat());
             }
@@ -161,7 +162,8 @@ TEST(ProcessorRealtime, MpeBlocksNeitherAllocateNorLock)
     ASSERT_TRUE(core->getMpeProcessor().isMpeEnabled());
 
     // A zone-layout RPN on the master channel: 15 member channels, as set up already.
-    const auto addZoneLayoutMessage = [&midi](int position) {
+    const auto addZoneLayoutMessage = [&midi](int position)
+    {
         midi.addEvent(juce::MidiMessage::controllerEvent(1, 101, 0), position);
         midi.addEvent(juce::MidiMessage::controllerEvent(1, 100, 6), position);
         midi.addEvent(juce::MidiMessage::controllerEvent(1, 6, 15), position);
@@ -186,7 +188,8 @@ TEST(ProcessorRealtime, MpeBlocksNeitherAllocateNorLock)
             midi.addEvent(juce::MidiMessage::channelPressureChange(channel, (block * 7 + k) % 128), at);
             midi.addEvent(juce::MidiMessage::controllerEvent(channel, 74, (block * 5 + k) % 128), at);
             if ((block + slot) % 4 == 2)
-                midi.addEvent(juce::MidiMessage::noteOff(channel, note, (juce::uint8)64), (at + 40) % blockSize);
+                midi.addEvent(juce::MidiMessage::noteOff(channel, note, (juce::uint8)64),
+                              (at + 40) % blockSize);
         }
         midi.addEvent(juce::MidiMessage::pitchWheel(1, (block * 97) % 16384), 17);
         midi.addEvent(juce::MidiMessage::controllerEvent(1, 64, (block / 10) % 2 == 0 ? 0 : 127), 90);

@@ -26,12 +26,14 @@ juce::File hostExecutable()
 
 juce::File builtVst3Bundle()
 {
-    return juce::File(QUENDEL_BINARY_DIR).getChildFile("plugin/quendel_artefacts/Release/VST3/ZARN-Quendel-7.vst3");
+    return juce::File(QUENDEL_BINARY_DIR)
+        .getChildFile("plugin/quendel_artefacts/Release/VST3/ZARN-Quendel-7.vst3");
 }
 
 juce::File builtVst2Library()
 {
-    return juce::File(QUENDEL_BINARY_DIR).getChildFile("plugin/quendel_artefacts/Release/VST/libZARN-Quendel-7.so");
+    return juce::File(QUENDEL_BINARY_DIR)
+        .getChildFile("plugin/quendel_artefacts/Release/VST/libZARN-Quendel-7.so");
 }
 
 Result run(const juce::StringArray& arguments, int timeoutMs)
@@ -43,22 +45,22 @@ Result runProgram(const juce::File& program, const juce::StringArray& arguments,
 {
     // Through a shell, so that a host killed by a signal reports 128 + signal instead of looking
     // like a clean exit.
-    juce::StringArray command { "/bin/sh", "-c", "\"$0\" \"$@\"; exit $?" };
+    juce::StringArray command{"/bin/sh", "-c", "\"$0\" \"$@\"; exit $?"};
     command.add(program.getFullPathName());
     command.addArray(arguments);
 
     Result result;
     juce::ChildProcess process;
-    if (! process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (!process.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
         return result;
 
     result.output = process.readAllProcessOutput();
-    if (! process.waitForProcessToFinish(timeoutMs))
+    if (!process.waitForProcessToFinish(timeoutMs))
     {
         process.kill();
         return result;
     }
-    result.exitCode = (int) process.getExitCode();
+    result.exitCode = (int)process.getExitCode();
     return result;
 }
 } // namespace hostprocess

@@ -37,7 +37,7 @@ int main(int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juceInitialiser;
         result = RUN_ALL_TESTS();
     }
-    if (! home.empty())
+    if (!home.empty())
         juce::File(home).deleteRecursively(false);
     return result;
 }

@@ -23,17 +23,17 @@ constexpr int blockSize = 256;
 inline juce::MidiBuffer phraseEvents(int& totalSamples)
 {
     juce::MidiBuffer events;
-    const auto at = [](double seconds) { return (int) ((seconds + 0.2) * renderRate); };
-    for (int note : { 48, 52, 55 })
-        events.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8) 100), at(0.0));
-    for (int note : { 48, 52, 55 })
+    const auto at = [](double seconds) { return (int)((seconds + 0.2) * renderRate); };
+    for (int note : {48, 52, 55})
+        events.addEvent(juce::MidiMessage::noteOn(1, note, (juce::uint8)100), at(0.0));
+    for (int note : {48, 52, 55})
         events.addEvent(juce::MidiMessage::noteOff(1, note), at(0.9));
-    events.addEvent(juce::MidiMessage::noteOn(1, 36, (juce::uint8) 110), at(1.0));
+    events.addEvent(juce::MidiMessage::noteOn(1, 36, (juce::uint8)110), at(1.0));
     events.addEvent(juce::MidiMessage::noteOff(1, 36), at(1.5));
-    const int singles[] = { 60, 63, 67 };
+    const int singles[] = {60, 63, 67};
     for (int i = 0; i < 3; ++i)
     {
-        events.addEvent(juce::MidiMessage::noteOn(1, singles[i], (juce::uint8) 90), at(1.6 + 0.2 * i));
+        events.addEvent(juce::MidiMessage::noteOn(1, singles[i], (juce::uint8)90), at(1.6 + 0.2 * i));
         events.addEvent(juce::MidiMessage::noteOff(1, singles[i]), at(1.75 + 0.2 * i));
     }
     totalSamples = at(2.5);
@@ -47,7 +47,7 @@ inline std::vector<float> render(ZarnCore& core, const juce::MidiBuffer& events,
     core.prepareToPlay(renderRate, blockSize);
 
     std::vector<float> out;
-    out.reserve((size_t) totalSamples);
+    out.reserve((size_t)totalSamples);
     juce::AudioBuffer<float> buffer(2, blockSize);
     for (int start = 0; start < totalSamples; start += blockSize)
     {
@@ -73,8 +73,8 @@ inline std::vector<float> render(ZarnCore& core)
 // processors are built on the calling thread (construction reaches the settings file and the
 // message thread's timers); the renders run on every core, a batch at a time, since each is
 // independent of the others.
-inline std::vector<std::vector<float>> renderEach(const std::vector<juce::XmlElement*>& presets, const juce::MidiBuffer& events,
-                                                  int totalSamples)
+inline std::vector<std::vector<float>> renderEach(const std::vector<juce::XmlElement*>& presets,
+                                                  const juce::MidiBuffer& events, int totalSamples)
 {
     std::vector<std::vector<float>> results(presets.size());
     const auto threads = std::max(1u, std::thread::hardware_concurrency());
@@ -119,12 +119,12 @@ struct SoundPrint
             int crossings = 0;
             for (size_t i = start; i < start + frame; ++i)
             {
-                sum += (double) samples[i] * samples[i];
+                sum += (double)samples[i] * samples[i];
                 if (i > start)
                     crossings += (samples[i - 1] < 0.0f) != (samples[i] < 0.0f) ? 1 : 0;
             }
-            loudness.push_back((float) std::sqrt(sum / (double) frame));
-            brightness.push_back((float) crossings / (float) frame);
+            loudness.push_back((float)std::sqrt(sum / (double)frame));
+            brightness.push_back((float)crossings / (float)frame);
         }
     }
 
@@ -132,12 +132,13 @@ struct SoundPrint
     // each sound's own mean, 6 dB counting 1) and of the brightness, averaged over the frames.
     static double distance(const SoundPrint& a, const SoundPrint& b)
     {
-        const auto contour = [](const SoundPrint& p) {
+        const auto contour = [](const SoundPrint& p)
+        {
             std::vector<double> db;
             double mean = 0.0;
             for (auto l : p.loudness)
                 mean += db.emplace_back(20.0 * std::log10(l + 1.0e-4));
-            mean /= (double) db.size();
+            mean /= (double)db.size();
             for (auto& v : db)
                 v -= mean;
             return db;
@@ -146,7 +147,7 @@ struct SoundPrint
         double total = 0.0;
         for (size_t i = 0; i < da.size(); ++i)
             total += std::abs(da[i] - db[i]) / 6.0 + std::abs(a.brightness[i] - b.brightness[i]) * 20.0;
-        return total / (double) da.size();
+        return total / (double)da.size();
     }
 
     // The level a listener sets a sound by: the power mean of its loudest tenth of frames, so a
@@ -158,8 +159,8 @@ struct SoundPrint
         const auto count = std::max<size_t>(1, sorted.size() / 10);
         double power = 0.0;
         for (size_t i = 0; i < count; ++i)
-            power += (double) sorted[i] * sorted[i];
-        return std::sqrt(power / (double) count);
+            power += (double)sorted[i] * sorted[i];
+        return std::sqrt(power / (double)count);
     }
 };
 } // namespace BankAudition

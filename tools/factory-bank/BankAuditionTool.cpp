@@ -18,7 +18,8 @@ namespace
 // The processor installs its factory bank into the user's preset folder: give it a scratch home.
 juce::File useScratchHome()
 {
-    auto home = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("quendel-audition-home", "");
+    auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                    .getNonexistentChildFile("quendel-audition-home", "");
     home.createDirectory();
     setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
     return home;
@@ -30,9 +31,10 @@ int main(int argc, char** argv)
     const auto home = useScratchHome();
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
-    const auto text = argc > 1 ? juce::File(juce::String(argv[1])).loadFileAsString()
-                               : juce::String::createStringFromData(BinaryData::factory_ZARNQuendel7_quendelAll,
-                                                                    BinaryData::factory_ZARNQuendel7_quendelAllSize);
+    const auto text =
+        argc > 1 ? juce::File(juce::String(argv[1])).loadFileAsString()
+                 : juce::String::createStringFromData(BinaryData::factory_ZARNQuendel7_quendelAll,
+                                                      BinaryData::factory_ZARNQuendel7_quendelAllSize);
     auto bank = juce::parseXML(text);
     if (bank == nullptr)
     {
@@ -65,8 +67,8 @@ int main(int argc, char** argv)
         auto* program = presets[a]->getChildByName("programs");
         program = program != nullptr ? program->getChildByName("program") : nullptr;
         const auto volume = program != nullptr ? program->getDoubleAttribute("volume") : 0.0;
-        std::printf("%s\t%.4f\t%.2f\t%.3f\t%s\t%.4f\n", presets[a]->getStringAttribute("path").toRawUTF8(), volume,
-                    20.0 * std::log10(prints[a].playingLevel() + 1.0e-9), peak,
+        std::printf("%s\t%.4f\t%.2f\t%.3f\t%s\t%.4f\n", presets[a]->getStringAttribute("path").toRawUTF8(),
+                    volume, 20.0 * std::log10(prints[a].playingLevel() + 1.0e-9), peak,
                     presets[other]->getStringAttribute("path").toRawUTF8(), nearest);
     }
     home.deleteRecursively(false);

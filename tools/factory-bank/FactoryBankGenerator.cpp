@@ -33,7 +33,7 @@ struct Step
 
 struct Preset
 {
-    juce::String path, category, description, tags, author { "ZARN" };
+    juce::String path, category, description, tags, author{"ZARN"};
     std::vector<float> values;
     std::vector<Step> steps;
     int numberOfSteps = 16;
@@ -55,11 +55,12 @@ float parseNumber(const juce::String& text, const juce::String& where)
     {
         const auto num = t.upToFirstOccurrenceOf("/", false, false).trim();
         const auto den = t.fromFirstOccurrenceOf("/", false, false).trim();
-        if (! num.containsOnly("0123456789.") || ! den.containsOnly("0123456789.") || den.getDoubleValue() == 0.0)
+        if (!num.containsOnly("0123456789.") || !den.containsOnly("0123456789.") ||
+            den.getDoubleValue() == 0.0)
             fail(where, "not a fraction: " + t);
         return static_cast<float>(num.getDoubleValue() / den.getDoubleValue());
     }
-    if (t.isEmpty() || ! t.containsOnly("-0123456789.e"))
+    if (t.isEmpty() || !t.containsOnly("-0123456789.e"))
         fail(where, "not a number: " + t);
     return static_cast<float>(t.getDoubleValue());
 }
@@ -73,7 +74,8 @@ std::vector<Step> parseSteps(const juce::String& text, const juce::String& where
             continue;
         Step step;
         int i = 0;
-        auto readNumber = [&](bool allowSign) {
+        auto readNumber = [&](bool allowSign)
+        {
             int start = i;
             if (allowSign && i < token.length() && (token[i] == '-' || token[i] == '+'))
                 ++i;
@@ -95,14 +97,19 @@ std::vector<Step> parseSteps(const juce::String& text, const juce::String& where
         while (i < token.length())
         {
             const auto c = token[i++];
-            if (c == 's') step.slide = true;
-            else if (c == 'g') step.slideAdsr = true;
-            else if (c == 'v') step.velocity = readNumber(false).getFloatValue();
-            else if (c == 'l') step.length = readNumber(false).getFloatValue();
-            else fail(where, "bad step " + token);
+            if (c == 's')
+                step.slide = true;
+            else if (c == 'g')
+                step.slideAdsr = true;
+            else if (c == 'v')
+                step.velocity = readNumber(false).getFloatValue();
+            else if (c == 'l')
+                step.length = readNumber(false).getFloatValue();
+            else
+                fail(where, "bad step " + token);
         }
-        if (step.velocity < 0.0f || step.velocity > 1.0f || step.length <= 0.0f || step.length > 8.0f
-            || std::abs(step.noteOffset) > 48)
+        if (step.velocity < 0.0f || step.velocity > 1.0f || step.length <= 0.0f || step.length > 8.0f ||
+            std::abs(step.noteOffset) > 48)
             fail(where, "step out of range " + token);
         steps.push_back(step);
     }
@@ -133,13 +140,13 @@ juce::XmlElement* makeDocument(const Preset& p, const juce::StringArray& ids)
     program->setAttribute("programname", name);
     program->setAttribute("category", p.category);
     for (int i = 0; i < ids.size(); ++i)
-        program->setAttribute(ids[i], static_cast<double>(p.values[(size_t) i]));
+        program->setAttribute(ids[i], static_cast<double>(p.values[(size_t)i]));
 
     auto* sequencer = program->createNewChildElement("sequencer");
     sequencer->setAttribute("numberofsteps", p.numberOfSteps);
     for (size_t i = 0; i < 96; ++i)
     {
-        const auto step = i < p.steps.size() ? p.steps[i] : Step {};
+        const auto step = i < p.steps.size() ? p.steps[i] : Step{};
         auto* e = sequencer->createNewChildElement("step");
         e->setAttribute("noteoffset", step.noteOffset);
         e->setAttribute("pause", step.pause ? "1" : "0");
@@ -152,7 +159,8 @@ juce::XmlElement* makeDocument(const Preset& p, const juce::StringArray& ids)
     auto* tuning = program->createNewChildElement("tuningtable");
     tuning->setAttribute("name", "");
     for (int n = 0; n < 128; ++n)
-        tuning->createNewChildElement("entry")->setAttribute("tuning", static_cast<double>(static_cast<float>(n)));
+        tuning->createNewChildElement("entry")->setAttribute("tuning",
+                                                             static_cast<double>(static_cast<float>(n)));
 
     auto* mpe = program->createNewChildElement("MpeSettings");
     mpe->setAttribute("crossfade1", static_cast<double>(p.crossfade1));
@@ -197,17 +205,18 @@ int main(int argc, char** argv)
 
     for (int a = 3; a < argc; ++a)
     {
-        const juce::File source { juce::String(argv[a]) };
+        const juce::File source{juce::String(argv[a])};
         juce::StringArray lines;
         source.readLines(lines);
         Preset* current = nullptr;
 
-        auto finish = [&](Preset* p) {
-            if (p != nullptr && p->stepsGiven && ! p->lengthGiven)
+        auto finish = [&](Preset* p)
+        {
+            if (p != nullptr && p->stepsGiven && !p->lengthGiven)
             {
                 // Keep the step-count parameter in line with the pattern it plays.
                 const auto index = ids.indexOf("arpseqlength");
-                p->values[(size_t) index] = (static_cast<float>(p->numberOfSteps) + 0.25f) / 96.0f;
+                p->values[(size_t)index] = (static_cast<float>(p->numberOfSteps) + 0.25f) / 96.0f;
             }
         };
 
@@ -221,14 +230,16 @@ int main(int argc, char** argv)
             if (line.startsWithChar('['))
             {
                 finish(current);
-                if (! line.endsWithChar(']'))
+                if (!line.endsWithChar(']'))
                     fail(where, "a preset header is [Folder/Name]");
                 Preset p;
                 p.path = line.substring(1, line.length() - 1).trim();
-                if (p.path.isEmpty() || byPath.count(p.path) != 0 || p.path.contains("..") || p.path.startsWithChar('/'))
+                if (p.path.isEmpty() || byPath.count(p.path) != 0 || p.path.contains("..") ||
+                    p.path.startsWithChar('/'))
                     fail(where, "empty, repeated or unsafe preset path " + p.path);
                 p.values = defaults;
-                p.category = p.path.containsChar('/') ? p.path.upToFirstOccurrenceOf("/", false, false) : "Default";
+                p.category =
+                    p.path.containsChar('/') ? p.path.upToFirstOccurrenceOf("/", false, false) : "Default";
                 byPath[p.path] = presets.size();
                 presets.push_back(p);
                 current = &presets.back();
@@ -237,7 +248,7 @@ int main(int argc, char** argv)
 
             if (current == nullptr)
                 fail(where, "a value before the first [preset]");
-            if (! line.containsChar('='))
+            if (!line.containsChar('='))
                 fail(where, "expected key = value");
 
             const auto key = line.upToFirstOccurrenceOf("=", false, false).trim();
@@ -255,31 +266,41 @@ int main(int argc, char** argv)
                 p.category = keep.category;
                 p.description = {};
             }
-            else if (key == "tags") p.tags = value;
-            else if (key == "description") p.description = value;
-            else if (key == "category") p.category = value;
-            else if (key == "author") p.author = value;
+            else if (key == "tags")
+                p.tags = value;
+            else if (key == "description")
+                p.description = value;
+            else if (key == "category")
+                p.category = value;
+            else if (key == "author")
+                p.author = value;
             else if (key == "steps")
             {
                 p.steps = parseSteps(value, where);
                 p.numberOfSteps = static_cast<int>(p.steps.size());
                 p.stepsGiven = true;
             }
-            else if (key == "crossfade1") p.crossfade1 = parseNumber(value, where);
-            else if (key == "crossfade2") p.crossfade2 = parseNumber(value, where);
-            else if (key == "rise") p.rise = parseNumber(value, where);
-            else if (key == "fall") p.fall = parseNumber(value, where);
-            else if (key == "pressureScale") p.pressureScale = parseNumber(value, where);
-            else if (key == "bipolarTimbre") p.bipolarTimbre = parseNumber(value, where) >= 0.5f;
+            else if (key == "crossfade1")
+                p.crossfade1 = parseNumber(value, where);
+            else if (key == "crossfade2")
+                p.crossfade2 = parseNumber(value, where);
+            else if (key == "rise")
+                p.rise = parseNumber(value, where);
+            else if (key == "fall")
+                p.fall = parseNumber(value, where);
+            else if (key == "pressureScale")
+                p.pressureScale = parseNumber(value, where);
+            else if (key == "bipolarTimbre")
+                p.bipolarTimbre = parseNumber(value, where) >= 0.5f;
             else
             {
                 const auto index = ids.indexOf(key);
                 if (index < 0)
                     fail(where, "unknown parameter " + key);
                 const auto v = parseNumber(value, where);
-                if (! (v >= 0.0f && v <= 1.0f))
+                if (!(v >= 0.0f && v <= 1.0f))
                     fail(where, key + " must lie in 0..1");
-                p.values[(size_t) index] = v;
+                p.values[(size_t)index] = v;
                 if (key == "arpseqlength")
                     p.lengthGiven = true;
             }
@@ -297,9 +318,9 @@ int main(int argc, char** argv)
         if (p.path != "default")
             bank.addChildElement(makeDocument(p, ids));
 
-    const juce::File output { juce::String(argv[1]) };
+    const juce::File output{juce::String(argv[1])};
     output.getParentDirectory().createDirectory();
-    if (! bank.writeTo(output))
+    if (!bank.writeTo(output))
         fail(output.getFullPathName(), "cannot write");
     return 0;
 }

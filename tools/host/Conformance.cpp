@@ -36,7 +36,7 @@ struct AudioCheck
             for (int i = 0; i < numSamples; ++i)
             {
                 const auto v = data[i];
-                if (! std::isfinite(v))
+                if (!std::isfinite(v))
                     ++nonFinite;
                 else
                 {
@@ -52,16 +52,16 @@ struct AudioCheck
 
     juce::String describe() const
     {
-        return "nonfinite " + juce::String(nonFinite) + ", denormals " + juce::String(denormals) + ", peak "
-               + juce::String(peak, 4);
+        return "nonfinite " + juce::String(nonFinite) + ", denormals " + juce::String(denormals) + ", peak " +
+               juce::String(peak, 4);
     }
 };
 
 void report(Context& context, const juce::String& name, bool ok, const juce::String& detail = {})
 {
-    std::cout << "check " << name << ": " << (ok ? "ok" : "FAIL") << (detail.isNotEmpty() ? " (" + detail + ")" : "")
-              << std::endl;
-    if (! ok)
+    std::cout << "check " << name << ": " << (ok ? "ok" : "FAIL")
+              << (detail.isNotEmpty() ? " (" + detail + ")" : "") << std::endl;
+    if (!ok)
         ++context.failures;
 }
 
@@ -77,18 +77,18 @@ std::unique_ptr<HostedPlugin> open(Context& context, double rate, int block)
 // Notes that keep every voice busy: a chord, a moving line and a note-off for each, cycling.
 void addNotes(juce::MidiBuffer& midi, juce::int64 blockStart, int numSamples, double rate)
 {
-    const auto period = (juce::int64) (rate * 0.25);
+    const auto period = (juce::int64)(rate * 0.25);
     for (int i = 0; i < numSamples; ++i)
     {
         const auto t = blockStart + i;
         if (t % period != 0)
             continue;
-        const auto step = (int) ((t / period) % 16);
-        const int notes[] = { 36 + step, 48 + (step * 7) % 12, 60 + (step * 5) % 12, 67, 72 + step % 5, 79 };
+        const auto step = (int)((t / period) % 16);
+        const int notes[] = {36 + step, 48 + (step * 7) % 12, 60 + (step * 5) % 12, 67, 72 + step % 5, 79};
         for (int n = 0; n < 6; ++n)
         {
             midi.addEvent(juce::MidiMessage::noteOff(1, notes[n] - 1 < 0 ? 0 : notes[n] - 1), i);
-            midi.addEvent(juce::MidiMessage::noteOn(1, notes[n], (juce::uint8) (40 + 13 * n)), i);
+            midi.addEvent(juce::MidiMessage::noteOn(1, notes[n], (juce::uint8)(40 + 13 * n)), i);
         }
         if (step == 15)
             midi.addEvent(juce::MidiMessage::allNotesOff(1), i);
@@ -101,15 +101,16 @@ AudioCheck play(HostedPlugin& plugin, double rate, int maxBlock, double seconds,
                 const std::function<void(juce::int64)>& perBlock = {}, int blockOverride = 0)
 {
     AudioCheck check;
-    juce::AudioBuffer<float> buffer(juce::jmax(2, plugin.getNumOutputChannels()), juce::jmax(maxBlock, blockOverride));
+    juce::AudioBuffer<float> buffer(juce::jmax(2, plugin.getNumOutputChannels()),
+                                    juce::jmax(maxBlock, blockOverride));
     juce::MidiBuffer midi;
     juce::Random random(42);
-    const auto total = (juce::int64) (seconds * rate);
+    const auto total = (juce::int64)(seconds * rate);
     juce::int64 position = 0;
     while (position < total)
     {
         int n = blockOverride > 0 ? blockOverride : (varying ? 1 + random.nextInt(maxBlock) : maxBlock);
-        n = (int) juce::jmin<juce::int64>(n, total - position);
+        n = (int)juce::jmin<juce::int64>(n, total - position);
         buffer.setSize(buffer.getNumChannels(), n, false, false, true);
         buffer.clear();
         midi.clear();
@@ -117,7 +118,7 @@ AudioCheck play(HostedPlugin& plugin, double rate, int maxBlock, double seconds,
         if (perBlock)
             perBlock(position);
         plugin.transport.samplePosition = position;
-        plugin.transport.ppqPosition = (double) position / rate * plugin.transport.bpm / 60.0;
+        plugin.transport.ppqPosition = (double)position / rate * plugin.transport.bpm / 60.0;
         plugin.process(buffer, midi);
         check.scan(buffer, n);
         position += n;
@@ -134,15 +135,15 @@ bool isHostOnlyParameter(const juce::String& name)
 // preset stepping and panic (an action that a load resets to 0).
 bool isSessionControl(const juce::String& name)
 {
-    static const juce::StringArray names { "Midi Learn", "Midi Learn Delete", "Panic", "Arp / Seq Lock",
-                                           "next preset", "previous preset", "midi lock" };
+    static const juce::StringArray names{"Midi Learn",  "Midi Learn Delete", "Panic",    "Arp / Seq Lock",
+                                         "next preset", "previous preset",   "midi lock"};
     return names.contains(name);
 }
 
 void checkRatesAndBlockSizes(Context& context)
 {
-    const double rates[] = { 44100.0, 48000.0, 96000.0, 192000.0 };
-    const int blocks[] = { 1, 17, 64, 512, 4096 };
+    const double rates[] = {44100.0, 48000.0, 96000.0, 192000.0};
+    const int blocks[] = {1, 17, 64, 512, 4096};
     for (auto rate : rates)
     {
         for (auto block : blocks)
@@ -153,14 +154,14 @@ void checkRatesAndBlockSizes(Context& context)
             plugin->transport.playing = true;
             plugin->prepare(rate, block);
             const auto check = play(*plugin, rate, block, block == 1 ? 0.25 : 0.75, false);
-            report(context, "rate " + juce::String((int) rate) + " block " + juce::String(block), check.ok(),
+            report(context, "rate " + juce::String((int)rate) + " block " + juce::String(block), check.ok(),
                    check.describe());
             plugin->release();
         }
         auto plugin = open(context, rate, 1024);
         plugin->prepare(rate, 1024);
         const auto check = play(*plugin, rate, 1024, 1.0, true);
-        report(context, "rate " + juce::String((int) rate) + " varying blocks", check.ok(), check.describe());
+        report(context, "rate " + juce::String((int)rate) + " varying blocks", check.ok(), check.describe());
     }
 }
 
@@ -174,7 +175,7 @@ void checkParameterSweeps(Context& context)
 
     juce::Array<int> indices;
     for (int i = 0; i < plugin->getNumParameters(); ++i)
-        if (! isHostOnlyParameter(plugin->getParameter(i).name))
+        if (!isHostOnlyParameter(plugin->getParameter(i).name))
             indices.add(i);
 
     // Each parameter from 0 to 1 and back while notes play, the others at their defaults.
@@ -182,25 +183,31 @@ void checkParameterSweeps(Context& context)
     for (auto index : indices)
     {
         const auto defaultValue = plugin->getParameter(index).value;
-        const auto check = play(*plugin, rate, 256, 0.1, false, [&](juce::int64 position) {
-            const auto phase = (double) position / (rate * 0.1);
-            plugin->setParameter(index, (float) (phase < 0.5 ? phase * 2.0 : 2.0 - phase * 2.0));
-        });
+        const auto check =
+            play(*plugin, rate, 256, 0.1, false,
+                 [&](juce::int64 position)
+                 {
+                     const auto phase = (double)position / (rate * 0.1);
+                     plugin->setParameter(index, (float)(phase < 0.5 ? phase * 2.0 : 2.0 - phase * 2.0));
+                 });
         plugin->setParameter(index, defaultValue);
-        if (! check.ok())
+        if (!check.ok())
             report(context, "sweep \"" + plugin->getParameter(index).name + "\"", false, check.describe());
         total.nonFinite += check.nonFinite;
         total.denormals += check.denormals;
         total.peak = juce::jmax(total.peak, check.peak);
     }
-    report(context, "parameter-sweep (" + juce::String(indices.size()) + " parameters)", total.ok(), total.describe());
+    report(context, "parameter-sweep (" + juce::String(indices.size()) + " parameters)", total.ok(),
+           total.describe());
 
     // Every parameter random at every block.
     juce::Random random(7);
-    const auto check = play(*plugin, rate, 256, 3.0, true, [&](juce::int64) {
-        for (auto index : indices)
-            plugin->setParameter(index, random.nextFloat());
-    });
+    const auto check = play(*plugin, rate, 256, 3.0, true,
+                            [&](juce::int64)
+                            {
+                                for (auto index : indices)
+                                    plugin->setParameter(index, random.nextFloat());
+                            });
     report(context, "parameter-random", check.ok(), check.describe());
 }
 
@@ -215,7 +222,7 @@ void checkStateRestore(Context& context)
     for (int i = 0; i < first->getNumParameters(); ++i)
     {
         const auto name = first->getParameter(i).name;
-        if (! isHostOnlyParameter(name) && ! isSessionControl(name) && name != "Bypass")
+        if (!isHostOnlyParameter(name) && !isSessionControl(name) && name != "Bypass")
             first->setParameter(i, random.nextFloat());
     }
     first->prepare(48000.0, 256);
@@ -231,13 +238,14 @@ void checkStateRestore(Context& context)
         if (std::abs(a.value - b.value) > 1.0e-6f)
         {
             ++mismatches;
-            firstMismatch << a.name << " " << juce::String(a.value) << " != " << juce::String(b.value) << "; ";
+            firstMismatch << a.name << " " << juce::String(a.value) << " != " << juce::String(b.value)
+                          << "; ";
         }
     }
     report(context, "state-restore-parameters", mismatches == 0,
            juce::String(mismatches) + " mismatches " + firstMismatch);
     report(context, "state-reread-identical", second->getState() == state,
-           "size " + juce::String((int) state.getSize()));
+           "size " + juce::String((int)state.getSize()));
 }
 
 void checkThreadedChanges(Context& context)
@@ -248,50 +256,59 @@ void checkThreadedChanges(Context& context)
     const auto state = plugin->getState();
     plugin->prepare(48000.0, 128);
 
-    std::atomic<bool> running { true };
+    std::atomic<bool> running{true};
     const int numParameters = plugin->getNumParameters();
-    std::thread stateThread([&] {
-        while (running)
+    std::thread stateThread(
+        [&]
         {
-            plugin->setState(state);
-            std::this_thread::sleep_for(std::chrono::milliseconds(3));
-        }
-    });
-    std::vector<std::thread> parameterThreads;
-    for (int t = 0; t < 2; ++t)
-        parameterThreads.emplace_back([&, t] {
-            juce::Random random(t + 1);
             while (running)
             {
-                const auto index = random.nextInt(numParameters);
-                if (! isHostOnlyParameter(plugin->getParameter(index).name))
-                    plugin->setParameter(index, random.nextFloat());
+                plugin->setState(state);
+                std::this_thread::sleep_for(std::chrono::milliseconds(3));
             }
         });
+    std::vector<std::thread> parameterThreads;
+    for (int t = 0; t < 2; ++t)
+        parameterThreads.emplace_back(
+            [&, t]
+            {
+                juce::Random random(t + 1);
+                while (running)
+                {
+                    const auto index = random.nextInt(numParameters);
+                    if (!isHostOnlyParameter(plugin->getParameter(index).name))
+                        plugin->setParameter(index, random.nextFloat());
+                }
+            });
 
     // Audio runs on its own thread while this (the message) thread keeps dispatching, as in a
     // DAW: hosting layers may need the message thread for parameter and state calls.
     AudioCheck check;
-    std::atomic<bool> audioDone { false };
-    std::thread audioThread([&] {
-        check = play(*plugin, 48000.0, 128, 3.0, true);
-        audioDone = true;
-    });
-    while (! audioDone)
+    std::atomic<bool> audioDone{false};
+    std::thread audioThread(
+        [&]
+        {
+            check = play(*plugin, 48000.0, 128, 3.0, true);
+            audioDone = true;
+        });
+    while (!audioDone)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
     audioThread.join();
     running = false;
-    auto joinAll = [&] {
+    auto joinAll = [&]
+    {
         stateThread.join();
         for (auto& t : parameterThreads)
             t.join();
     };
-    std::atomic<bool> joined { false };
-    std::thread joiner([&] {
-        joinAll();
-        joined = true;
-    });
-    while (! joined)
+    std::atomic<bool> joined{false};
+    std::thread joiner(
+        [&]
+        {
+            joinAll();
+            joined = true;
+        });
+    while (!joined)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
     joiner.join();
     report(context, "state-and-parameters-from-other-threads", check.ok(), check.describe());
@@ -310,7 +327,7 @@ void checkLifecycle(Context& context)
     {
         auto plugin = open(context, 44100.0, 512);
         AudioCheck total;
-        const double rates[] = { 44100.0, 96000.0, 48000.0 };
+        const double rates[] = {44100.0, 96000.0, 48000.0};
         for (auto rate : rates)
         {
             plugin->prepare(rate, 512);
@@ -336,7 +353,7 @@ void checkLifecycle(Context& context)
             total.peak = juce::jmax(total.peak, check.peak);
         }
         report(context, "many-instances", instances.size() == 8 && total.ok(),
-               juce::String((int) instances.size()) + " instances, " + total.describe());
+               juce::String((int)instances.size()) + " instances, " + total.describe());
     }
 }
 
@@ -349,11 +366,13 @@ void checkEditor(Context& context)
 
     // Open and close the editor many times while audio runs on its own thread.
     AudioCheck check;
-    std::atomic<bool> audioDone { false };
-    std::thread audioThread([&] {
-        check = play(*plugin, 48000.0, 256, 1.0, true);
-        audioDone = true;
-    });
+    std::atomic<bool> audioDone{false};
+    std::thread audioThread(
+        [&]
+        {
+            check = play(*plugin, 48000.0, 256, 1.0, true);
+            audioDone = true;
+        });
     int opened = 0;
     for (int i = 0; i < 20; ++i)
     {
@@ -361,10 +380,11 @@ void checkEditor(Context& context)
             ++opened;
         juce::MessageManager::getInstance()->runDispatchLoopUntil(2);
     }
-    while (! audioDone)
+    while (!audioDone)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
     audioThread.join();
-    report(context, "editor-open-close", opened == 20 && check.ok(), juce::String(opened) + " of 20, " + check.describe());
+    report(context, "editor-open-close", opened == 20 && check.ok(),
+           juce::String(opened) + " of 20, " + check.describe());
 }
 
 void checkBrokenStates(Context& context)
@@ -376,21 +396,22 @@ void checkBrokenStates(Context& context)
 
     juce::Random random(5);
     std::vector<std::pair<juce::String, juce::MemoryBlock>> blobs;
-    blobs.push_back({ "empty", {} });
-    blobs.push_back({ "one byte", juce::MemoryBlock(1, true) });
-    for (auto fraction : { 0.1, 0.5, 0.9 })
-        blobs.push_back({ "truncated " + juce::String(fraction), juce::MemoryBlock(good.getData(), (size_t) (good.getSize() * fraction)) });
+    blobs.push_back({"empty", {}});
+    blobs.push_back({"one byte", juce::MemoryBlock(1, true)});
+    for (auto fraction : {0.1, 0.5, 0.9})
+        blobs.push_back({"truncated " + juce::String(fraction),
+                         juce::MemoryBlock(good.getData(), (size_t)(good.getSize() * fraction))});
     for (int i = 0; i < 4; ++i)
     {
-        juce::MemoryBlock noise((size_t) (16 + random.nextInt(4096)));
+        juce::MemoryBlock noise((size_t)(16 + random.nextInt(4096)));
         random.fillBitsRandomly(noise.getData(), noise.getSize());
-        blobs.push_back({ "random " + juce::String(i), noise });
+        blobs.push_back({"random " + juce::String(i), noise});
     }
     {
         auto flipped = good;
         for (size_t i = 0; i < flipped.getSize(); i += 7)
-            flipped[i] = (char) (flipped[i] ^ 0x5a);
-        blobs.push_back({ "corrupted", flipped });
+            flipped[i] = (char)(flipped[i] ^ 0x5a);
+        blobs.push_back({"corrupted", flipped});
     }
 
     for (const auto& [name, blob] : blobs)
@@ -406,8 +427,8 @@ void checkBrokenStates(Context& context)
             parametersValid = parametersValid && std::isfinite(v) && v >= 0.0f && v <= 1.0f;
         }
         plugin->setState(good);
-        report(context, "broken-state " + name, check.ok() && parametersValid && plugin->getState().getSize() > 0,
-               check.describe());
+        report(context, "broken-state " + name,
+               check.ok() && parametersValid && plugin->getState().getSize() > 0, check.describe());
     }
 }
 } // namespace
@@ -429,10 +450,13 @@ int runConformanceCommand(const juce::StringArray& args)
 
     const auto only = args.indexOf("--only") >= 0 ? args[args.indexOf("--only") + 1] : juce::String();
     const std::pair<const char*, void (*)(Context&)> checks[] = {
-        { "rates", checkRatesAndBlockSizes }, { "parameters", checkParameterSweeps },
-        { "state", checkStateRestore },       { "threads", checkThreadedChanges },
-        { "lifecycle", checkLifecycle },      { "broken-states", checkBrokenStates },
-        { "editor", checkEditor },
+        {"rates", checkRatesAndBlockSizes},
+        {"parameters", checkParameterSweeps},
+        {"state", checkStateRestore},
+        {"threads", checkThreadedChanges},
+        {"lifecycle", checkLifecycle},
+        {"broken-states", checkBrokenStates},
+        {"editor", checkEditor},
     };
     for (const auto& [name, check] : checks)
         if (only.isEmpty() || only == name)

@@ -26,7 +26,8 @@ int fail(const juce::String& message)
     return 1;
 }
 
-juce::String optionValue(const juce::StringArray& args, const juce::String& name, const juce::String& fallback = {})
+juce::String optionValue(const juce::StringArray& args, const juce::String& name,
+                         const juce::String& fallback = {})
 {
     const auto index = args.indexOf(name);
     return index >= 0 && index + 1 < args.size() ? args[index + 1] : fallback;
@@ -45,18 +46,20 @@ juce::StringArray optionValues(const juce::StringArray& args, const juce::String
 std::vector<TimedMessage> demoPhrase()
 {
     std::vector<TimedMessage> events;
-    auto note = [&events](double beat, double lengthBeats, int noteNumber, int velocity) {
+    auto note = [&events](double beat, double lengthBeats, int noteNumber, int velocity)
+    {
         const double secondsPerBeat = 0.5;
-        events.push_back({ beat * secondsPerBeat, juce::MidiMessage::noteOn(1, noteNumber, (juce::uint8) velocity) });
-        events.push_back({ (beat + lengthBeats) * secondsPerBeat, juce::MidiMessage::noteOff(1, noteNumber) });
+        events.push_back(
+            {beat * secondsPerBeat, juce::MidiMessage::noteOn(1, noteNumber, (juce::uint8)velocity)});
+        events.push_back({(beat + lengthBeats) * secondsPerBeat, juce::MidiMessage::noteOff(1, noteNumber)});
     };
-    const int bass[] = { 36, 36, 48, 36, 39, 39, 51, 43 };
+    const int bass[] = {36, 36, 48, 36, 39, 39, 51, 43};
     for (int i = 0; i < 8; ++i)
         note(i * 0.5, 0.4, bass[i], 100);
-    const int melody[] = { 60, 63, 67, 70, 72, 70, 67, 63 };
+    const int melody[] = {60, 63, 67, 70, 72, 70, 67, 63};
     for (int i = 0; i < 8; ++i)
         note(4.0 + i * 0.5, 0.45, melody[i], 90);
-    for (int n : { 60, 63, 67 })
+    for (int n : {60, 63, 67})
         note(8.0, 3.0, n, 80);
     std::sort(events.begin(), events.end(),
               [](const TimedMessage& a, const TimedMessage& b) { return a.seconds < b.seconds; });
@@ -67,7 +70,7 @@ bool readMidiFile(const juce::File& file, std::vector<TimedMessage>& events, juc
 {
     juce::FileInputStream stream(file);
     juce::MidiFile midiFile;
-    if (! stream.openedOk() || ! midiFile.readFrom(stream))
+    if (!stream.openedOk() || !midiFile.readFrom(stream))
     {
         error = "cannot read Standard MIDI File: " + file.getFullPathName();
         return false;
@@ -75,8 +78,8 @@ bool readMidiFile(const juce::File& file, std::vector<TimedMessage>& events, juc
     midiFile.convertTimestampTicksToSeconds();
     for (int t = 0; t < midiFile.getNumTracks(); ++t)
         for (const auto* holder : *midiFile.getTrack(t))
-            if (! holder->message.isMetaEvent())
-                events.push_back({ holder->message.getTimeStamp(), holder->message });
+            if (!holder->message.isMetaEvent())
+                events.push_back({holder->message.getTimeStamp(), holder->message});
     std::stable_sort(events.begin(), events.end(),
                      [](const TimedMessage& a, const TimedMessage& b) { return a.seconds < b.seconds; });
     return true;
@@ -89,7 +92,8 @@ std::unique_ptr<HostedPlugin> load(const juce::StringArray& args, double rate, i
         error = "no plug-in file given";
         return nullptr;
     }
-    return loadHostedPlugin(juce::File::getCurrentWorkingDirectory().getChildFile(args[1]), rate, block, error);
+    return loadHostedPlugin(juce::File::getCurrentWorkingDirectory().getChildFile(args[1]), rate, block,
+                            error);
 }
 
 // Applies "--set name=value" options (normalised values).
@@ -117,15 +121,17 @@ juce::String describeMessage(const juce::MidiMessage& m)
 
 int printUsage()
 {
-    std::cout << "usage:\n"
-                 "  quendel-host info <plugin.vst3|plugin.so>\n"
-                 "  quendel-host render <plugin> --out <file.wav> [--rate 48000] [--block 512] [--varying-blocks]\n"
-                 "               [--midi <file.mid>] [--seconds <s>] [--set <name>=<0..1>]... [--state-in <file>]\n"
-                 "               [--state-out <file>] [--transport] [--bpm <bpm>] [--offline] [--print-midi]\n"
-                 "  quendel-host roundtrip <plugin> [--set <name>=<0..1>]... [--state-out <file>]\n"
-                 "  quendel-host conformance <plugin> [--only rates|parameters|state|threads|lifecycle|broken-states|editor]\n"
-                 "  quendel-host editor <plugin> --out <file.png> [--set <name>=<0..1>]... [--timeout-ms 20000]\n"
-                 "               (needs an X display: run under Xvfb)\n";
+    std::cout
+        << "usage:\n"
+           "  quendel-host info <plugin.vst3|plugin.so>\n"
+           "  quendel-host render <plugin> --out <file.wav> [--rate 48000] [--block 512] [--varying-blocks]\n"
+           "               [--midi <file.mid>] [--seconds <s>] [--set <name>=<0..1>]... [--state-in <file>]\n"
+           "               [--state-out <file>] [--transport] [--bpm <bpm>] [--offline] [--print-midi]\n"
+           "  quendel-host roundtrip <plugin> [--set <name>=<0..1>]... [--state-out <file>]\n"
+           "  quendel-host conformance <plugin> [--only "
+           "rates|parameters|state|threads|lifecycle|broken-states|editor]\n"
+           "  quendel-host editor <plugin> --out <file.png> [--set <name>=<0..1>]... [--timeout-ms 20000]\n"
+           "               (needs an X display: run under Xvfb)\n";
     return 2;
 }
 
@@ -151,11 +157,11 @@ int runInfoCommand(const juce::StringArray& args)
     for (int i = 0; i < plugin->getNumParameters(); ++i)
     {
         const auto p = plugin->getParameter(i);
-        print("param " + juce::String(i) + " \"" + p.name + "\" value " + juce::String(p.value, 6) + " default "
-              + juce::String(p.defaultValue, 6) + " text \"" + p.text + "\" automatable "
-              + (p.automatable ? "1" : "0"));
+        print("param " + juce::String(i) + " \"" + p.name + "\" value " + juce::String(p.value, 6) +
+              " default " + juce::String(p.defaultValue, 6) + " text \"" + p.text + "\" automatable " +
+              (p.automatable ? "1" : "0"));
     }
-    print("state-size: " + juce::String((int) plugin->getState().getSize()));
+    print("state-size: " + juce::String((int)plugin->getState().getSize()));
     return 0;
 }
 
@@ -178,7 +184,7 @@ int runRenderCommand(const juce::StringArray& args)
     const auto midiPath = optionValue(args, "--midi");
     if (midiPath.isNotEmpty())
     {
-        if (! readMidiFile(juce::File::getCurrentWorkingDirectory().getChildFile(midiPath), events, error))
+        if (!readMidiFile(juce::File::getCurrentWorkingDirectory().getChildFile(midiPath), events, error))
             return fail(error);
     }
     else
@@ -188,11 +194,11 @@ int runRenderCommand(const juce::StringArray& args)
     if (stateIn.isNotEmpty())
     {
         juce::MemoryBlock state;
-        if (! juce::File::getCurrentWorkingDirectory().getChildFile(stateIn).loadFileAsData(state))
+        if (!juce::File::getCurrentWorkingDirectory().getChildFile(stateIn).loadFileAsData(state))
             return fail("cannot read state file " + stateIn);
         plugin->setState(state);
     }
-    if (! applyParameterSettings(*plugin, args, error))
+    if (!applyParameterSettings(*plugin, args, error))
         return fail(error);
 
     plugin->setNonRealtime(args.contains("--offline"));
@@ -202,10 +208,10 @@ int runRenderCommand(const juce::StringArray& args)
 
     const double lastEvent = events.empty() ? 0.0 : events.back().seconds;
     const double seconds = optionValue(args, "--seconds", juce::String(lastEvent + 1.5)).getDoubleValue();
-    const auto totalSamples = (juce::int64) std::ceil(seconds * rate);
+    const auto totalSamples = (juce::int64)std::ceil(seconds * rate);
     const int outputChannels = juce::jmax(2, plugin->getNumOutputChannels());
 
-    juce::AudioBuffer<float> output(outputChannels, (int) juce::jmax<juce::int64>(1, totalSamples));
+    juce::AudioBuffer<float> output(outputChannels, (int)juce::jmax<juce::int64>(1, totalSamples));
     output.clear();
     juce::AudioBuffer<float> block(outputChannels, maxBlock);
     juce::MidiBuffer midi;
@@ -219,30 +225,31 @@ int runRenderCommand(const juce::StringArray& args)
     while (position < totalSamples)
     {
         int n = varyingBlocks ? 1 + random.nextInt(maxBlock) : maxBlock;
-        n = (int) juce::jmin<juce::int64>(n, totalSamples - position);
+        n = (int)juce::jmin<juce::int64>(n, totalSamples - position);
         block.setSize(outputChannels, n, false, false, true);
         block.clear();
         midi.clear();
-        while (nextEvent < events.size() && (juce::int64) std::floor(events[nextEvent].seconds * rate) < position + n)
+        while (nextEvent < events.size() &&
+               (juce::int64)std::floor(events[nextEvent].seconds * rate) < position + n)
         {
-            const auto at = (juce::int64) std::floor(events[nextEvent].seconds * rate) - position;
-            midi.addEvent(events[nextEvent].message, (int) juce::jmax<juce::int64>(0, at));
+            const auto at = (juce::int64)std::floor(events[nextEvent].seconds * rate) - position;
+            midi.addEvent(events[nextEvent].message, (int)juce::jmax<juce::int64>(0, at));
             ++nextEvent;
         }
 
         plugin->transport.samplePosition = position;
-        plugin->transport.ppqPosition = (double) position / rate * plugin->transport.bpm / 60.0;
+        plugin->transport.ppqPosition = (double)position / rate * plugin->transport.bpm / 60.0;
         plugin->process(block, midi);
 
         for (const auto metadata : midi)
         {
             ++midiOutEvents;
             if (printMidi)
-                print("midi-out " + juce::String(position + metadata.samplePosition) + " "
-                      + describeMessage(metadata.getMessage()));
+                print("midi-out " + juce::String(position + metadata.samplePosition) + " " +
+                      describeMessage(metadata.getMessage()));
         }
         for (int ch = 0; ch < outputChannels; ++ch)
-            output.copyFrom(ch, (int) position, block, ch, 0, n);
+            output.copyFrom(ch, (int)position, block, ch, 0, n);
         position += n;
     }
     plugin->release();
@@ -254,13 +261,13 @@ int runRenderCommand(const juce::StringArray& args)
         for (int i = 0; i < output.getNumSamples(); ++i)
         {
             const auto v = output.getSample(ch, i);
-            if (! std::isfinite(v))
+            if (!std::isfinite(v))
             {
                 ++nonFinite;
                 continue;
             }
             peak = juce::jmax(peak, std::abs(v));
-            sumSquares += (double) v * v;
+            sumSquares += (double)v * v;
         }
 
     const auto outFile = juce::File::getCurrentWorkingDirectory().getChildFile(outPath);
@@ -270,7 +277,7 @@ int runRenderCommand(const juce::StringArray& args)
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::OutputStream> stream = std::make_unique<juce::FileOutputStream>(outFile);
         std::unique_ptr<juce::AudioFormatWriter> writer(
-            wav.createWriterFor(stream.get(), rate, (unsigned int) 2, 32, {}, 0));
+            wav.createWriterFor(stream.get(), rate, (unsigned int)2, 32, {}, 0));
         if (writer == nullptr)
             return fail("cannot write " + outFile.getFullPathName());
         stream.release();
@@ -279,18 +286,20 @@ int runRenderCommand(const juce::StringArray& args)
 
     const auto state = plugin->getState();
     const auto stateOut = optionValue(args, "--state-out");
-    if (stateOut.isNotEmpty() && ! juce::File::getCurrentWorkingDirectory().getChildFile(stateOut).replaceWithData(
-                                     state.getData(), state.getSize()))
+    if (stateOut.isNotEmpty() &&
+        !juce::File::getCurrentWorkingDirectory().getChildFile(stateOut).replaceWithData(state.getData(),
+                                                                                         state.getSize()))
         return fail("cannot write state file " + stateOut);
 
-    const auto rms = output.getNumSamples() > 0 ? std::sqrt(sumSquares / (output.getNumSamples() * outputChannels)) : 0.0;
+    const auto rms =
+        output.getNumSamples() > 0 ? std::sqrt(sumSquares / (output.getNumSamples() * outputChannels)) : 0.0;
     print("wav: " + outFile.getFullPathName());
     print("samples: " + juce::String(output.getNumSamples()));
     print("peak: " + juce::String(peak, 6));
     print("rms: " + juce::String(rms, 6));
     print("nonfinite: " + juce::String(nonFinite));
     print("midi-out-events: " + juce::String(midiOutEvents));
-    print("state-size: " + juce::String((int) state.getSize()));
+    print("state-size: " + juce::String((int)state.getSize()));
     return nonFinite == 0 ? 0 : 3;
 }
 
@@ -300,7 +309,7 @@ int runRoundTripCommand(const juce::StringArray& args)
     auto first = load(args, 48000.0, 512, error);
     if (first == nullptr)
         return fail(error);
-    if (! applyParameterSettings(*first, args, error))
+    if (!applyParameterSettings(*first, args, error))
         return fail(error);
     const auto state = first->getState();
 
@@ -318,15 +327,16 @@ int runRoundTripCommand(const juce::StringArray& args)
         if (std::abs(a.value - b.value) > 1.0e-6f)
         {
             ++mismatches;
-            print("mismatch " + juce::String(i) + " \"" + a.name + "\" " + juce::String(a.value, 6) + " != "
-                  + juce::String(b.value, 6));
+            print("mismatch " + juce::String(i) + " \"" + a.name + "\" " + juce::String(a.value, 6) +
+                  " != " + juce::String(b.value, 6));
         }
     }
     const auto stateOut = optionValue(args, "--state-out");
     if (stateOut.isNotEmpty())
-        juce::File::getCurrentWorkingDirectory().getChildFile(stateOut).replaceWithData(state.getData(), state.getSize());
+        juce::File::getCurrentWorkingDirectory().getChildFile(stateOut).replaceWithData(state.getData(),
+                                                                                        state.getSize());
 
-    print("state-size: " + juce::String((int) state.getSize()));
+    print("state-size: " + juce::String((int)state.getSize()));
     print(juce::String("state-identical: ") + (state == restored ? "yes" : "no"));
     print("parameter-mismatches: " + juce::String(mismatches));
     return mismatches == 0 && state == restored ? 0 : 4;
@@ -350,7 +360,7 @@ bool writePicture(const juce::Image& picture, const juce::File& file)
     file.deleteFile();
     juce::FileOutputStream stream(file);
     juce::PNGImageFormat png;
-    if (! picture.isValid() || ! stream.openedOk() || ! png.writeImageToStream(picture, stream))
+    if (!picture.isValid() || !stream.openedOk() || !png.writeImageToStream(picture, stream))
         return false;
     stream.flush();
     return stream.getStatus().wasOk();
@@ -358,7 +368,7 @@ bool writePicture(const juce::Image& picture, const juce::File& file)
 
 bool sameImage(const juce::Image& a, const juce::Image& b)
 {
-    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
+    if (!a.isValid() || !b.isValid() || a.getBounds() != b.getBounds())
         return false;
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
@@ -373,7 +383,7 @@ int prepareEditorCommand(const juce::StringArray& args)
     if (optionValue(args, "--out").isEmpty())
         return fail("editor: --out <file.png> is required");
     juce::String error;
-    if (! x11::open(error))
+    if (!x11::open(error))
         return fail(error);
     return 0;
 }
@@ -391,7 +401,7 @@ int runEditorCommand(const juce::StringArray& args)
         auto plugin = load(args, 48000.0, 512, error);
         if (plugin == nullptr)
             return fail(error);
-        if (! applyParameterSettings(*plugin, args, error))
+        if (!applyParameterSettings(*plugin, args, error))
             return fail(error);
         plugin->prepare(48000.0, 512);
 
@@ -404,11 +414,11 @@ int runEditorCommand(const juce::StringArray& args)
         juce::Image picture, previous;
         bool settled = false;
         const auto start = juce::Time::getMillisecondCounter();
-        while (juce::Time::getMillisecondCounter() - start < (juce::uint32) timeoutMs)
+        while (juce::Time::getMillisecondCounter() - start < (juce::uint32)timeoutMs)
         {
             editor->idle(150);
             picture = x11::capture(editor->getWindowId());
-            if (picture.isValid() && ! isUniform(picture) && sameImage(picture, previous))
+            if (picture.isValid() && !isUniform(picture) && sameImage(picture, previous))
             {
                 settled = true;
                 break;
@@ -419,11 +429,11 @@ int runEditorCommand(const juce::StringArray& args)
         const auto size = x11::windowSize(editor->getWindowId());
         print("format: " + plugin->getFormatName());
         print("window: " + juce::String(size.getWidth()) + "x" + juce::String(size.getHeight()));
-        print("painted: " + juce::String(picture.isValid() && ! isUniform(picture) ? "yes" : "no"));
+        print("painted: " + juce::String(picture.isValid() && !isUniform(picture) ? "yes" : "no"));
         print("settled: " + juce::String(settled ? "yes" : "no"));
 
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(out);
-        if (! writePicture(picture, file))
+        if (!writePicture(picture, file))
             result = fail("cannot write the picture " + file.getFullPathName());
         else
             print("picture: " + file.getFullPathName());

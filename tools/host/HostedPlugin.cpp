@@ -11,7 +11,7 @@ int HostedPlugin::findParameter(const juce::String& name) const
 std::unique_ptr<HostedPlugin> loadHostedPlugin(const juce::File& file, double sampleRate, int blockSize,
                                                juce::String& error)
 {
-    if (! file.exists())
+    if (!file.exists())
     {
         error = "no such plug-in file: " + file.getFullPathName();
         return nullptr;

@@ -76,8 +76,9 @@ public:
 
     juce::String getVersion() const override
     {
-        const auto v = (int) dispatch(effGetVendorVersion);
-        return juce::String((v >> 16) & 0xff) + "." + juce::String((v >> 8) & 0xff) + "." + juce::String(v & 0xff);
+        const auto v = (int)dispatch(effGetVendorVersion);
+        return juce::String((v >> 16) & 0xff) + "." + juce::String((v >> 8) & 0xff) + "." +
+               juce::String(v & 0xff);
     }
 
     juce::String getCategory() const override
@@ -93,8 +94,8 @@ public:
 
     juce::String getUniqueId() const override
     {
-        const auto id = (juce::uint32) effect->uniqueID;
-        char text[5] = { (char) (id >> 24), (char) (id >> 16), (char) (id >> 8), (char) id, 0 };
+        const auto id = (juce::uint32)effect->uniqueID;
+        char text[5] = {(char)(id >> 24), (char)(id >> 16), (char)(id >> 8), (char)id, 0};
         return text;
     }
 
@@ -126,7 +127,7 @@ public:
             dispatch(effMainsChanged, 0, 0);
         sampleRate = rate;
         blockSize = maxBlockSize;
-        dispatch(effSetSampleRate, 0, 0, nullptr, (float) rate);
+        dispatch(effSetSampleRate, 0, 0, nullptr, (float)rate);
         dispatch(effSetBlockSize, 0, maxBlockSize);
         ensureScratch(maxBlockSize);
         midiEvents.reserve(1024);
@@ -146,13 +147,13 @@ public:
         // channel pointers and spare buffers are kept between blocks, so a block allocates nothing
         // unless it is longer than any before.
         ensureScratch(numSamples);
-        for (int ch = 0; ch < (int) outputs.size(); ++ch)
+        for (int ch = 0; ch < (int)outputs.size(); ++ch)
         {
             if (ch < buffer.getNumChannels())
-                outputs[(size_t) ch] = buffer.getWritePointer(ch);
+                outputs[(size_t)ch] = buffer.getWritePointer(ch);
             else
             {
-                outputs[(size_t) ch] = spareOutputs.getWritePointer(ch);
+                outputs[(size_t)ch] = spareOutputs.getWritePointer(ch);
                 spareOutputs.clear(ch, 0, numSamples);
             }
         }
@@ -174,8 +175,8 @@ public:
             spareOutputs.setSize(numOutputs, juce::jmax(numSamples, blockSize));
         if (silentInput.getNumSamples() < numSamples)
             silentInput.setSize(1, juce::jmax(numSamples, blockSize));
-        inputs.resize((size_t) juce::jmax(1, effect->numInputs));
-        outputs.resize((size_t) numOutputs);
+        inputs.resize((size_t)juce::jmax(1, effect->numInputs));
+        outputs.resize((size_t)numOutputs);
     }
 
     bool openAndCloseEditor() override
@@ -197,7 +198,10 @@ public:
     class Vst2EditorWindow : public EditorWindow
     {
     public:
-        Vst2EditorWindow(Vst2HostedPlugin& p, unsigned long w) : plugin(p), window(w) { plugin.editorWindow = window; }
+        Vst2EditorWindow(Vst2HostedPlugin& p, unsigned long w) : plugin(p), window(w)
+        {
+            plugin.editorWindow = window;
+        }
 
         ~Vst2EditorWindow() override
         {
@@ -210,7 +214,7 @@ public:
 
         void idle(int milliseconds) override
         {
-            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax(0, milliseconds);
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)juce::jmax(0, milliseconds);
             do
             {
                 plugin.dispatch(effEditIdle);
@@ -248,7 +252,7 @@ public:
             return nullptr;
         }
         auto editor = std::make_unique<Vst2EditorWindow>(*this, window);
-        dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>((juce::pointer_sized_uint) window));
+        dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>((juce::pointer_sized_uint)window));
         return editor;
     }
 
@@ -265,16 +269,17 @@ public:
         const auto size = dispatch(effGetChunk, 0, 0, &data);
         if (data == nullptr || size <= 0)
             return {};
-        return juce::MemoryBlock(data, (size_t) size);
+        return juce::MemoryBlock(data, (size_t)size);
     }
 
     void setState(const juce::MemoryBlock& state) override
     {
-        dispatch(effSetChunk, 0, (VstIntPtr) state.getSize(), const_cast<void*>(state.getData()));
+        dispatch(effSetChunk, 0, (VstIntPtr)state.getSize(), const_cast<void*>(state.getData()));
     }
 
 private:
-    VstIntPtr dispatch(int opcode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f) const
+    VstIntPtr dispatch(int opcode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr,
+                       float opt = 0.0f) const
     {
         return effect->dispatcher(effect, opcode, index, value, ptr, opt);
     }
@@ -290,7 +295,7 @@ private:
     void updateTimeInfo()
     {
         std::memset(&timeInfo, 0, sizeof(timeInfo));
-        timeInfo.samplePos = (double) transport.samplePosition;
+        timeInfo.samplePos = (double)transport.samplePosition;
         timeInfo.sampleRate = sampleRate;
         timeInfo.ppqPos = transport.ppqPosition;
         timeInfo.tempo = transport.bpm;
@@ -298,8 +303,8 @@ private:
         timeInfo.timeSigDenominator = transport.denominator;
         const auto barLength = 4.0 * transport.numerator / juce::jmax(1, transport.denominator);
         timeInfo.barStartPos = std::floor(transport.ppqPosition / barLength) * barLength;
-        timeInfo.flags = kVstPpqPosValid | kVstTempoValid | kVstTimeSigValid | kVstBarsValid
-                         | (transport.playing ? kVstTransportPlaying : 0);
+        timeInfo.flags = kVstPpqPosValid | kVstTempoValid | kVstTimeSigValid | kVstBarsValid |
+                         (transport.playing ? kVstTransportPlaying : 0);
     }
 
     void sendEvents(const juce::MidiBuffer& midi)
@@ -310,11 +315,11 @@ private:
             const auto message = metadata.getMessage();
             if (message.getRawDataSize() > 3)
                 continue; // the host sends no SysEx
-            VstMidiEvent event {};
+            VstMidiEvent event{};
             event.type = kVstMidiType;
             event.byteSize = sizeof(VstMidiEvent);
             event.deltaFrames = metadata.samplePosition;
-            std::memcpy(event.midiData, message.getRawData(), (size_t) message.getRawDataSize());
+            std::memcpy(event.midiData, message.getRawData(), (size_t)message.getRawDataSize());
             midiEvents.push_back(event);
         }
         if (midiEvents.empty())
@@ -323,7 +328,7 @@ private:
         // VstEvents ends in an array of event pointers: allocate it at its real length.
         eventList.assign(sizeof(VstEvents) + midiEvents.size() * sizeof(VstEvent*), 0);
         auto* events = reinterpret_cast<VstEvents*>(eventList.data());
-        events->numEvents = (int) midiEvents.size();
+        events->numEvents = (int)midiEvents.size();
         for (size_t i = 0; i < midiEvents.size(); ++i)
             events->events[i] = reinterpret_cast<VstEvent*>(&midiEvents[i]);
         dispatch(effProcessEvents, 0, 0, events);
@@ -346,45 +351,53 @@ private:
 
     static VstIntPtr hostCallback(AEffect* fx, int opcode, int index, VstIntPtr value, void* ptr, float opt)
     {
-        auto* self = fx != nullptr && fx->user != nullptr ? static_cast<Vst2HostedPlugin*>(fx->user) : pluginBeingOpened;
+        auto* self = fx != nullptr && fx->user != nullptr ? static_cast<Vst2HostedPlugin*>(fx->user)
+                                                          : pluginBeingOpened;
         juce::ignoreUnused(opt);
 
         switch (opcode)
         {
-            case audioMasterVersion: return 2400;
-            case audioMasterCurrentId: return 0;
-            case audioMasterWantMidi: return 1;
-            case audioMasterGetTime:
-                return self != nullptr ? (VstIntPtr) &self->timeInfo : 0;
-            case audioMasterProcessEvents:
-                if (self != nullptr)
-                    self->receiveEvents(static_cast<const VstEvents*>(ptr));
-                return 1;
-            case audioMasterGetSampleRate: return self != nullptr ? (VstIntPtr) self->sampleRate : 44100;
-            case audioMasterGetBlockSize: return self != nullptr ? self->blockSize : 512;
-            case audioMasterGetCurrentProcessLevel:
-                return self != nullptr && self->offline ? 4 : 2; // offline or real-time processing
-            case audioMasterGetVendorString:
-                if (ptr != nullptr)
-                    std::strcpy(static_cast<char*>(ptr), "ZARN-Nivomark");
-                return 1;
-            case audioMasterGetProductString:
-                if (ptr != nullptr)
-                    std::strcpy(static_cast<char*>(ptr), "quendel-host");
-                return 1;
-            case audioMasterGetVendorVersion: return 0x0100;
-            case audioMasterSizeWindow:
-                if (self == nullptr || self->editorWindow == 0)
-                    return 0;
-                x11::resizeWindow(self->editorWindow, index, (int) value);
-                return 1;
-            case audioMasterCanDo:
-            {
-                const juce::String what(static_cast<const char*>(ptr));
-                return what == "sendVstEvents" || what == "sendVstMidiEvent" || what == "receiveVstEvents"
-                       || what == "receiveVstMidiEvent" || what == "sendVstTimeInfo" || what == "sizeWindow";
-            }
-            default: return 0;
+        case audioMasterVersion:
+            return 2400;
+        case audioMasterCurrentId:
+            return 0;
+        case audioMasterWantMidi:
+            return 1;
+        case audioMasterGetTime:
+            return self != nullptr ? (VstIntPtr)&self->timeInfo : 0;
+        case audioMasterProcessEvents:
+            if (self != nullptr)
+                self->receiveEvents(static_cast<const VstEvents*>(ptr));
+            return 1;
+        case audioMasterGetSampleRate:
+            return self != nullptr ? (VstIntPtr)self->sampleRate : 44100;
+        case audioMasterGetBlockSize:
+            return self != nullptr ? self->blockSize : 512;
+        case audioMasterGetCurrentProcessLevel:
+            return self != nullptr && self->offline ? 4 : 2; // offline or real-time processing
+        case audioMasterGetVendorString:
+            if (ptr != nullptr)
+                std::strcpy(static_cast<char*>(ptr), "ZARN-Nivomark");
+            return 1;
+        case audioMasterGetProductString:
+            if (ptr != nullptr)
+                std::strcpy(static_cast<char*>(ptr), "quendel-host");
+            return 1;
+        case audioMasterGetVendorVersion:
+            return 0x0100;
+        case audioMasterSizeWindow:
+            if (self == nullptr || self->editorWindow == 0)
+                return 0;
+            x11::resizeWindow(self->editorWindow, index, (int)value);
+            return 1;
+        case audioMasterCanDo:
+        {
+            const juce::String what(static_cast<const char*>(ptr));
+            return what == "sendVstEvents" || what == "sendVstMidiEvent" || what == "receiveVstEvents" ||
+                   what == "receiveVstMidiEvent" || what == "sendVstTimeInfo" || what == "sizeWindow";
+        }
+        default:
+            return 0;
         }
     }
 
@@ -395,7 +408,7 @@ private:
     bool resumed = false;
     bool offline = false;
     unsigned long editorWindow = 0; // the X window of an open editor
-    VstTimeInfo timeInfo {};
+    VstTimeInfo timeInfo{};
     std::vector<VstMidiEvent> midiEvents;
     std::vector<char> eventList;
     juce::MidiBuffer midiOut;
@@ -407,7 +420,7 @@ private:
 std::unique_ptr<HostedPlugin> loadVst2Plugin(const juce::File& file, juce::String& error)
 {
     auto plugin = std::make_unique<Vst2HostedPlugin>();
-    if (! plugin->open(file, error))
+    if (!plugin->open(file, error))
         return nullptr;
     return plugin;
 }

@@ -6,17 +6,20 @@ namespace
 class TransportPlayHead : public juce::AudioPlayHead
 {
 public:
-    explicit TransportPlayHead(const HostedPlugin::Transport& t, const double& rate) : transport(t), sampleRate(rate) {}
+    explicit TransportPlayHead(const HostedPlugin::Transport& t, const double& rate)
+        : transport(t), sampleRate(rate)
+    {
+    }
 
     juce::Optional<PositionInfo> getPosition() const override
     {
         PositionInfo info;
         info.setBpm(transport.bpm);
-        info.setTimeSignature(TimeSignature { transport.numerator, transport.denominator });
+        info.setTimeSignature(TimeSignature{transport.numerator, transport.denominator});
         info.setIsPlaying(transport.playing);
         info.setPpqPosition(transport.ppqPosition);
         info.setTimeInSamples(transport.samplePosition);
-        info.setTimeInSeconds(sampleRate > 0 ? (double) transport.samplePosition / sampleRate : 0.0);
+        info.setTimeInSeconds(sampleRate > 0 ? (double)transport.samplePosition / sampleRate : 0.0);
         const auto barLength = 4.0 * transport.numerator / juce::jmax(1, transport.denominator);
         info.setPpqPositionOfLastBarStart(std::floor(transport.ppqPosition / barLength) * barLength);
         return info;
@@ -114,7 +117,8 @@ public:
         explicit Vst3EditorWindow(std::unique_ptr<juce::AudioProcessorEditor> e) : editor(std::move(e))
         {
             editor->setOpaque(true);
-            editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar | juce::ComponentPeer::windowHasCloseButton);
+            editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar |
+                                 juce::ComponentPeer::windowHasCloseButton);
             editor->setVisible(true);
         }
 
@@ -128,7 +132,7 @@ public:
         unsigned long getWindowId() const override
         {
             auto* peer = editor->getPeer();
-            return peer != nullptr ? (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
+            return peer != nullptr ? (unsigned long)(juce::pointer_sized_uint)peer->getNativeHandle() : 0;
         }
 
         void idle(int milliseconds) override
@@ -167,7 +171,7 @@ public:
 
     void setState(const juce::MemoryBlock& state) override
     {
-        instance->setStateInformation(state.getData(), (int) state.getSize());
+        instance->setStateInformation(state.getData(), (int)state.getSize());
     }
 
 private:

@@ -12,8 +12,8 @@ namespace x11
 namespace
 {
 Display* display = nullptr;
-std::atomic<int> errors { 0 };
-std::atomic<bool> reportErrors { true };
+std::atomic<int> errors{0};
+std::atomic<bool> reportErrors{true};
 
 int reportError(Display* d, XErrorEvent* event)
 {
@@ -21,8 +21,9 @@ int reportError(Display* d, XErrorEvent* event)
     if (++errors <= 3 && reportErrors)
     {
         char text[256] = {};
-        XGetErrorText(d, event->error_code, text, (int) sizeof(text));
-        std::cerr << "X error (ignored): " << text << " (request " << (int) event->request_code << ")" << std::endl;
+        XGetErrorText(d, event->error_code, text, (int)sizeof(text));
+        std::cerr << "X error (ignored): " << text << " (request " << (int)event->request_code << ")"
+                  << std::endl;
     }
     return 0;
 }
@@ -36,7 +37,7 @@ juce::uint8 channel(unsigned long pixel, unsigned long mask)
     while (((mask >> shift) & 1) == 0)
         ++shift;
     const auto max = mask >> shift;
-    return (juce::uint8) (((pixel & mask) >> shift) * 255 / max);
+    return (juce::uint8)(((pixel & mask) >> shift) * 255 / max);
 }
 } // namespace
 
@@ -48,11 +49,12 @@ bool open(juce::String& error)
     display = XOpenDisplay(nullptr);
     if (display == nullptr)
     {
-        error = "cannot connect to the X display \"" + juce::SystemStats::getEnvironmentVariable("DISPLAY", {})
-                + "\" (run under Xvfb, e.g. xvfb-run -a)";
+        error = "cannot connect to the X display \"" +
+                juce::SystemStats::getEnvironmentVariable("DISPLAY", {}) +
+                "\" (run under Xvfb, e.g. xvfb-run -a)";
         return false;
     }
-    for (const char* name : { "WM_PROTOCOLS", "WM_STATE", "WM_DELETE_WINDOW", "_NET_WM_STATE" })
+    for (const char* name : {"WM_PROTOCOLS", "WM_STATE", "WM_DELETE_WINDOW", "_NET_WM_STATE"})
         XInternAtom(display, name, False);
     XSync(display, False);
     return true;
@@ -70,12 +72,13 @@ unsigned long createWindow(int width, int height, const juce::String& title)
     if (display == nullptr)
         return 0;
     const int screen = DefaultScreen(display);
-    XSetWindowAttributes attributes {};
+    XSetWindowAttributes attributes{};
     attributes.background_pixel = BlackPixel(display, screen);
     attributes.event_mask = StructureNotifyMask | ExposureMask;
-    const auto window = XCreateWindow(display, RootWindow(display, screen), 0, 0, (unsigned) juce::jmax(1, width),
-                                      (unsigned) juce::jmax(1, height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                      CWBackPixel | CWEventMask, &attributes);
+    const auto window =
+        XCreateWindow(display, RootWindow(display, screen), 0, 0, (unsigned)juce::jmax(1, width),
+                      (unsigned)juce::jmax(1, height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                      CWBackPixel | CWEventMask, &attributes);
     XStoreName(display, window, title.toRawUTF8());
     Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(display, window, &deleteWindow, 1);
@@ -88,7 +91,7 @@ void resizeWindow(unsigned long window, int width, int height)
 {
     if (display == nullptr || window == 0)
         return;
-    XResizeWindow(display, window, (unsigned) juce::jmax(1, width), (unsigned) juce::jmax(1, height));
+    XResizeWindow(display, window, (unsigned)juce::jmax(1, width), (unsigned)juce::jmax(1, height));
     XSync(display, False);
 }
 
@@ -102,10 +105,10 @@ void destroyWindow(unsigned long window)
 
 juce::Rectangle<int> windowSize(unsigned long window)
 {
-    XWindowAttributes attributes {};
+    XWindowAttributes attributes{};
     if (display == nullptr || window == 0 || XGetWindowAttributes(display, window, &attributes) == 0)
         return {};
-    return { attributes.width, attributes.height };
+    return {attributes.width, attributes.height};
 }
 
 juce::Image capture(unsigned long window)
@@ -125,7 +128,7 @@ juce::Image capture(unsigned long window)
     if (width <= 0 || height <= 0)
         return {};
 
-    XImage* pixels = XGetImage(display, RootWindow(display, screen), x, y, (unsigned) width, (unsigned) height,
+    XImage* pixels = XGetImage(display, RootWindow(display, screen), x, y, (unsigned)width, (unsigned)height,
                                AllPlanes, ZPixmap);
     if (pixels == nullptr)
         return {};
@@ -138,7 +141,8 @@ juce::Image capture(unsigned long window)
             {
                 const auto pixel = XGetPixel(pixels, column, row);
                 data.setPixelColour(column, row,
-                                    juce::Colour(channel(pixel, pixels->red_mask), channel(pixel, pixels->green_mask),
+                                    juce::Colour(channel(pixel, pixels->red_mask),
+                                                 channel(pixel, pixels->green_mask),
                                                  channel(pixel, pixels->blue_mask)));
             }
     }

@@ -113,9 +113,13 @@ typedef struct
 static int32_t recorded[MAX_RECORDED], recordedIndex[MAX_RECORDED];
 static int recordedCount = 0;
 
-static intptr_t hostCallback(Effect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
+static intptr_t hostCallback(Effect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                             float opt)
 {
-    (void) effect; (void) value; (void) ptr; (void) opt;
+    (void)effect;
+    (void)value;
+    (void)ptr;
+    (void)opt;
     if (recordedCount < MAX_RECORDED)
     {
         recorded[recordedCount] = opcode;
@@ -124,11 +128,16 @@ static intptr_t hostCallback(Effect* effect, int32_t opcode, int32_t index, intp
 
     switch (opcode)
     {
-        case audioMasterVersion: return 2400;
-        case audioMasterGetSampleRate: return SAMPLE_RATE;
-        case audioMasterGetBlockSize: return BLOCK_SIZE;
-        case audioMasterGetCurrentProcessLevel: return 2; /* real-time */
-        default: return 0;
+    case audioMasterVersion:
+        return 2400;
+    case audioMasterGetSampleRate:
+        return SAMPLE_RATE;
+    case audioMasterGetBlockSize:
+        return BLOCK_SIZE;
+    case audioMasterGetCurrentProcessLevel:
+        return 2; /* real-time */
+    default:
+        return 0;
     }
 }
 
@@ -151,7 +160,7 @@ static void printRecorded(const char* key, int from)
 /* Lets the plug-in's message loop run (timers, deferred updates): the host's idle call drives it. */
 static void idle(int times)
 {
-    const struct timespec pause = { 0, 5 * 1000 * 1000 };
+    const struct timespec pause = {0, 5 * 1000 * 1000};
     for (int i = 0; i < times; ++i)
     {
         dispatch(effEditIdle, 0, 0, NULL, 0.0f);
@@ -164,7 +173,7 @@ static void sendMidi(unsigned char status, unsigned char data1, unsigned char da
     MidiEvent event;
     memset(&event, 0, sizeof event);
     event.type = MIDI_EVENT_TYPE;
-    event.byteSize = (int32_t) sizeof event;
+    event.byteSize = (int32_t)sizeof event;
     event.midiData[0] = status;
     event.midiData[1] = data1;
     event.midiData[2] = data2;
@@ -179,8 +188,8 @@ static void sendMidi(unsigned char status, unsigned char data1, unsigned char da
 static float render(int blocks)
 {
     static float left[BLOCK_SIZE], right[BLOCK_SIZE], silence[BLOCK_SIZE];
-    float* outputs[2] = { left, right };
-    float* inputs[2] = { silence, silence };
+    float* outputs[2] = {left, right};
+    float* inputs[2] = {silence, silence};
     float peak = 0.0f;
     for (int b = 0; b < blocks; ++b)
     {
@@ -205,8 +214,8 @@ static void printPins(const char* key, int32_t opcode, int count)
         if (answer == 0)
             printf("%s-%d: none\n", key, pin);
         else
-            printf("%s-%d: flags=0x%x arrangement=%d label=%s\n", key, pin, (unsigned) properties.flags,
-                   (int) properties.arrangementType, properties.label);
+            printf("%s-%d: flags=0x%x arrangement=%d label=%s\n", key, pin, (unsigned)properties.flags,
+                   (int)properties.arrangementType, properties.label);
     }
 }
 
@@ -225,9 +234,9 @@ int main(int argc, char** argv)
         return 1;
     }
     typedef Effect* (*Entry)(HostCallback);
-    Entry entry = (Entry) dlsym(library, "VSTPluginMain");
+    Entry entry = (Entry)dlsym(library, "VSTPluginMain");
     if (entry == NULL)
-        entry = (Entry) dlsym(library, "main");
+        entry = (Entry)dlsym(library, "main");
     if (entry == NULL)
     {
         fprintf(stderr, "no VST2 entry point in %s\n", argv[1]);
@@ -241,33 +250,33 @@ int main(int argc, char** argv)
         return 1;
     }
     dispatch(effOpen, 0, 0, NULL, 0.0f);
-    printf("vst-version: %ld\n", (long) dispatch(effGetVstVersion, 0, 0, NULL, 0.0f));
+    printf("vst-version: %ld\n", (long)dispatch(effGetVstVersion, 0, 0, NULL, 0.0f));
     printf("parameters: %d\n", effect->numParams);
     printf("outputs: %d\n", effect->numOutputs);
 
     /* Queries a host makes while scanning and inserting the plug-in. */
-    printf("can-do-bypass: %ld\n", (long) dispatch(effCanDo, 0, 0, (void*) "bypass", 0.0f));
-    printf("tail-size: %ld\n", (long) dispatch(effGetTailSize, 0, 0, NULL, 0.0f));
-    printf("keys-required: %ld\n", (long) dispatch(effKeysRequired, 0, 0, NULL, 0.0f));
-    printf("midi-input-channels: %ld\n", (long) dispatch(effGetNumMidiInputChannels, 0, 0, NULL, 0.0f));
-    printf("midi-output-channels: %ld\n", (long) dispatch(effGetNumMidiOutputChannels, 0, 0, NULL, 0.0f));
-    printf("current-midi-program: %ld\n", (long) dispatch(effGetCurrentMidiProgram, 0, 0, NULL, 0.0f));
+    printf("can-do-bypass: %ld\n", (long)dispatch(effCanDo, 0, 0, (void*)"bypass", 0.0f));
+    printf("tail-size: %ld\n", (long)dispatch(effGetTailSize, 0, 0, NULL, 0.0f));
+    printf("keys-required: %ld\n", (long)dispatch(effKeysRequired, 0, 0, NULL, 0.0f));
+    printf("midi-input-channels: %ld\n", (long)dispatch(effGetNumMidiInputChannels, 0, 0, NULL, 0.0f));
+    printf("midi-output-channels: %ld\n", (long)dispatch(effGetNumMidiOutputChannels, 0, 0, NULL, 0.0f));
+    printf("current-midi-program: %ld\n", (long)dispatch(effGetCurrentMidiProgram, 0, 0, NULL, 0.0f));
     printPins("output-pin", effGetOutputProperties, effect->numOutputs + 1);
     printPins("input-pin", effGetInputProperties, 1);
 
-    dispatch(effSetSampleRate, 0, 0, NULL, (float) SAMPLE_RATE);
+    dispatch(effSetSampleRate, 0, 0, NULL, (float)SAMPLE_RATE);
     dispatch(effSetBlockSize, 0, BLOCK_SIZE, NULL, 0.0f);
     dispatch(effMainsChanged, 0, 1, NULL, 0.0f);
     idle(2);
 
     /* The host's bypass switch: a note played while bypassed stays silent, one played after it
      * is switched off sounds. */
-    printf("bypass-on-answer: %ld\n", (long) dispatch(effSetBypass, 0, 1, NULL, 0.0f));
+    printf("bypass-on-answer: %ld\n", (long)dispatch(effSetBypass, 0, 1, NULL, 0.0f));
     sendMidi(0x90, 60, 110);
     printf("bypassed-peak: %.6f\n", render(40));
     sendMidi(0x80, 60, 0);
     render(2);
-    printf("bypass-off-answer: %ld\n", (long) dispatch(effSetBypass, 0, 0, NULL, 0.0f));
+    printf("bypass-off-answer: %ld\n", (long)dispatch(effSetBypass, 0, 0, NULL, 0.0f));
     render(2);
     sendMidi(0x90, 64, 110);
     printf("playing-peak: %.6f\n", render(40));
@@ -280,11 +289,11 @@ int main(int argc, char** argv)
     {
         void* chunk = NULL;
         const intptr_t size = dispatch(effGetChunk, 0, 0, &chunk, 0.0f);
-        char* saved = (size > 0 && chunk != NULL) ? malloc((size_t) size) : NULL;
+        char* saved = (size > 0 && chunk != NULL) ? malloc((size_t)size) : NULL;
         if (saved != NULL)
-            memcpy(saved, chunk, (size_t) size);
+            memcpy(saved, chunk, (size_t)size);
 
-        char before[256] = { 0 }, changed[256] = { 0 }, restored[256] = { 0 };
+        char before[256] = {0}, changed[256] = {0}, restored[256] = {0};
         const int index = effect->numParams > 1 ? 1 : 0;
         dispatch(effGetParamDisplay, index, 0, before, 0.0f);
         const float old = effect->getParameter(effect, index);
@@ -298,7 +307,7 @@ int main(int argc, char** argv)
         idle(40);
         dispatch(effGetParamDisplay, index, 0, restored, 0.0f);
         before[255] = changed[255] = restored[255] = 0;
-        printf("state-size: %ld\n", (long) size);
+        printf("state-size: %ld\n", (long)size);
         printf("state-parameter: %d\n", index);
         printf("state-display: %s | %s | %s\n", before, changed, restored);
         printRecorded("state-load-calls", from);
@@ -310,7 +319,7 @@ int main(int argc, char** argv)
         const int from = recordedCount;
         dispatch(effSetProgram, 0, 0, NULL, 0.0f);
         idle(40);
-        printf("program: %ld\n", (long) dispatch(effGetProgram, 0, 0, NULL, 0.0f));
+        printf("program: %ld\n", (long)dispatch(effGetProgram, 0, 0, NULL, 0.0f));
         printRecorded("program-change-calls", from);
     }
 

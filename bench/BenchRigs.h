@@ -8,10 +8,11 @@
 #include "engine/SynthVoice.h"
 #include "engine/VoiceController.h"
 #include "processor/AudioProcessorDummy.h"
-#include "processor/MidiOutputProcessor.h"
+#include "processor/api/MidiOutputProcessor.h"
 #include "processor/Params.h"
-#include "processor/PresetSelectorInterface.h"
-#include "processor/ZarnConstants.h"
+#include "processor/PresetSelector.h"
+#include "processor/api/PresetSelectorInterface.h"
+#include "processor/api/ZarnConstants.h"
 
 #include <xmmintrin.h>
 
@@ -114,7 +115,7 @@ struct EngineRig
 {
     static constexpr float sampleRate = 48000.0f;
 
-    EngineRig() : params(processor), engine(sampleRate, params, presets, midiOut)
+    EngineRig() : params(processor), engine(sampleRate, params, presets, &PresetSelector::nextPreset, midiOut)
     {
         engine.attachToParameters();
     }

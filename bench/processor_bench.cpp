@@ -2,7 +2,7 @@
 // poly voices and the arpeggiator at its fastest rate, each with the distortion off and on, at
 // 44.1 and 96 kHz. Reported as ns per output sample and ns per voice-sample.
 #include "processor/Params.h"
-#include "processor/ZarnConstants.h"
+#include "processor/api/ZarnConstants.h"
 #include "processor/ZarnCore.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 #include "engine/SynthVoice.h"
 #include "engine/Vco.h"
 #include "engine/VcoPitchInstability.h"
-#include "processor/MidiOutputProcessor.h"
+#include "processor/api/MidiOutputProcessor.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,17 +1,10 @@
 #include "editor/ZarnComponent.h"
 
-#include "processor/ZarnConstants.h"
+#include "processor/api/ZarnConstants.h"
 #include "processor/ZarnCore.h"
 #include "processor/ZarnProperties.h"
 
 #include <cmath>
-
-// The processor's editor factory lives with the editor, so the processor's own code needs no
-// editor header.
-juce::AudioProcessorEditor* ZarnCore::createEditor()
-{
-    return new ZarnComponent(*this);
-}
 
 namespace
 {

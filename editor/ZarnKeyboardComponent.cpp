@@ -1,7 +1,7 @@
 #include "editor/ZarnKeyboardComponent.h"
 
 #include "editor/ZarnSliderAttachment.h"
-#include "processor/ZarnConstants.h"
+#include "processor/api/ZarnConstants.h"
 #include "processor/ZarnMpeProcessor.h"
 
 #include <cmath>

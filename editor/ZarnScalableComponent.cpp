@@ -4,7 +4,7 @@
 #include "editor/ZarnSliderAttachment.h"
 #include "look/ZarnLookAndFeel.h"
 #include "processor/Params.h"
-#include "processor/ZarnConstants.h"
+#include "processor/api/ZarnConstants.h"
 #include "processor/ZarnCore.h"
 #include "processor/ZarnProperties.h"
 

@@ -2,7 +2,7 @@
 
 #include "engine/SequencerStep.h"
 #include "engine/SequencerStepController.h"
-#include "processor/ZarnConstants.h"
+#include "processor/api/ZarnConstants.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "engine/ArpSeqClock.h"
 
-#include "processor/RateText.h"
+#include "processor/api/RateText.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "engine/LfoHandler.h"
 
 #include "engine/ParamHelper.h"
-#include "processor/RateText.h"
+#include "processor/api/RateText.h"
 
 #include <cmath>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/LfoOscillator.h"
+#include "processor/api/LfoReadout.h"
 
 #include <juce_core/juce_core.h>
 
@@ -17,7 +18,7 @@ class RateText;
 // inversion setters may run on any thread and write atomics only. The rate text is formatted
 // by the reader from the published numbers (getRateText(), not on the audio thread); the tempo
 // LED reads getRateHz() and getTriangleValue().
-class LfoHandler
+class LfoHandler : public LfoReadout
 {
 public:
     static constexpr int numSyncedRates = 32;
@@ -34,8 +35,8 @@ public:
     void setWaveform(int newWaveform) noexcept { waveform = newWaveform; }
     void setInverted(bool inverted) noexcept { invertSign = inverted ? -1.0f : 1.0f; }
 
-    double getRateHz() const noexcept { return rateHz.load(); }
-    float getTriangleValue() const noexcept { return publishedTriangle.load(); }
+    double getRateHz() const noexcept final { return rateHz.load(); }
+    float getTriangleValue() const noexcept final { return publishedTriangle.load(); }
     // "-" before the first rate computation, the note value while synced, else the rate in Hz
     // with two decimals.
     juce::String getRateText() const;

@@ -9,7 +9,7 @@
 #include <memory>
 
 class VcoPitchInstability;
-class ZarnMpeProcessor;
+class MpeExpressionSource;
 class MtsClient;
 
 // The engine's parameter block: every parameter value converted into the form the voices and DSP
@@ -132,7 +132,7 @@ public:
     // Registered at construction, deregistered when the block is deleted.
     MtsClient* mtsClient = nullptr;
     // Set by the processor once the MPE input exists; null before.
-    ZarnMpeProcessor* mpeProcessor = nullptr;
+    MpeExpressionSource* mpeProcessor = nullptr;
 
 private:
     mutable juce::CriticalSection tuningNameLock;

@@ -10,9 +10,8 @@
 #include "engine/SequencerStepController.h"
 #include "engine/VcoPitchInstability.h"
 #include "engine/VoiceController.h"
-#include "processor/Params.h"
-#include "processor/PresetSelector.h"
-#include "processor/ZarnConstants.h"
+#include "processor/api/IEngineParameters.h"
+#include "processor/api/ZarnConstants.h"
 
 #include <cmath>
 
@@ -22,16 +21,11 @@ float validRate(float sampleRate)
 {
     return sampleRate > 0.0f ? sampleRate : 44100.0f;
 }
-
-bool isNoHostParameter(const juce::String& id)
-{
-    return id == paramPitchWheel || id == paramModulationWheel;
-}
 } // namespace
 
-SynthEngine::SynthEngine(float sampleRate, Params& parameters, PresetSelectorInterface& selector,
-                         MidiOutputProcessor& midiOut)
-    : params(&parameters), presetSelector(&selector)
+SynthEngine::SynthEngine(float sampleRate, IEngineParameters& parameters, PresetSelectorInterface& selector,
+                         PresetStepFunction stepPreset, MidiOutputProcessor& midiOut)
+    : params(&parameters), presetSelector(&selector), presetStep(stepPreset)
 {
     const float rate = validRate(sampleRate);
     paramHelper = std::make_unique<ParamHelper>(rate);
@@ -49,12 +43,8 @@ SynthEngine::~SynthEngine()
     stopTimer();
     if (attached)
     {
-        for (juce::HashMap<juce::String, juce::RangedAudioParameter*>::Iterator it(params->parameterMap);
-             it.next();)
-        {
-            auto& tree = isNoHostParameter(it.getKey()) ? *params->noHostTree : *params->hostTree;
-            tree.removeParameterListener(it.getKey(), this);
-        }
+        params->forEachParameter([this](const juce::String& id, juce::AudioProcessorValueTreeState& tree)
+                                 { tree.removeParameterListener(id, this); });
     }
     lfoHandler.reset();
     voiceController.reset();
@@ -63,14 +53,12 @@ SynthEngine::~SynthEngine()
 
 void SynthEngine::attachToParameters()
 {
-    for (juce::HashMap<juce::String, juce::RangedAudioParameter*>::Iterator it(params->parameterMap);
-         it.next();)
-    {
-        const auto id = it.getKey();
-        auto& tree = isNoHostParameter(id) ? *params->noHostTree : *params->hostTree;
-        tree.addParameterListener(id, this);
-        parameterChanged(id, params->getValue(id));
-    }
+    params->forEachParameter(
+        [this](const juce::String& id, juce::AudioProcessorValueTreeState& tree)
+        {
+            tree.addParameterListener(id, this);
+            parameterChanged(id, params->getValue(id));
+        });
     attached = true;
 }
 
@@ -104,9 +92,9 @@ void SynthEngine::updateLfoRate()
     lfoHandler->setRate();
     const int index = lfoHandler->rateIndex.load();
     if (index >= 0)
-        params->lfoRateText.setDivision(LfoHandler::syncedRateText(index));
+        params->getLfoRateText().setDivision(LfoHandler::syncedRateText(index));
     else
-        params->lfoRateText.setNumber(lfoHandler->getRateHz());
+        params->getLfoRateText().setNumber(lfoHandler->getRateHz());
 }
 
 void SynthEngine::setArpRate(float value)
@@ -116,9 +104,9 @@ void SynthEngine::setArpRate(float value)
     const auto& clock = autoController.getClock();
     const int division = clock.rateDivision.load();
     if (division >= 0)
-        params->arpSeqRateText.setDivision(ArpSeqClock::divisionText(division));
+        params->getArpSeqRateText().setDivision(ArpSeqClock::divisionText(division));
     else
-        params->arpSeqRateText.setNumber(clock.freeRate.load());
+        params->getArpSeqRateText().setNumber(clock.freeRate.load());
 }
 
 void SynthEngine::requestResets()
@@ -326,7 +314,7 @@ void SynthEngine::parameterChanged(const juce::String& id, float v)
         }
     }
     else if (id == paramMidiLearnDelete)
-        params->midiLearnMap.clear();
+        params->clearMidiLearn();
     else if (id == paramMidiLearn)
         p.midiLearn = v > 0.5f;
     else if (id == paramMidiLock)
@@ -377,7 +365,7 @@ void SynthEngine::timerCallback()
         return;
     presetStepRequested.store(false, std::memory_order_relaxed);
     presetStepBusy = true;
-    PresetSelector::nextPreset(presetStepDirection.load(), *presetSelector);
+    presetStep(presetStepDirection.load(), *presetSelector);
     presetStepBusy = false;
 }
 

@@ -3,17 +3,17 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/ZarnDistortion.h"
+#include "processor/api/PresetStepping.h"
 
 #include <atomic>
 #include <memory>
 
-class Params;
+class IEngineParameters;
 class ParamHelper;
 class VoiceController;
 class LfoHandler;
 class ManualVoiceController;
 class VcoPitchInstability;
-class PresetSelectorInterface;
 struct MidiOutputProcessor;
 
 // The synthesizer. It listens to every parameter and converts each change into its parameter
@@ -30,8 +30,8 @@ class SynthEngine : public juce::AudioProcessorValueTreeState::Listener, public 
 public:
     // Builds the whole engine graph at the given rate (<= 0 counts as 44100). The voices report
     // their notes into midiOut. Listener registration is separate (attachToParameters).
-    SynthEngine(float sampleRate, Params& params, PresetSelectorInterface& presetSelector,
-                MidiOutputProcessor& midiOut);
+    SynthEngine(float sampleRate, IEngineParameters& params, PresetSelectorInterface& presetSelector,
+                PresetStepFunction stepPreset, MidiOutputProcessor& midiOut);
     ~SynthEngine() override;
 
     void parameterChanged(const juce::String& id, float value) override;
@@ -79,8 +79,9 @@ public:
     std::atomic<bool> presetStepRequested{false};
     bool pauseRecordLatch = false;
     std::atomic<int> presetStepDirection{-1};
-    Params* params = nullptr;
+    IEngineParameters* params = nullptr;
     PresetSelectorInterface* presetSelector = nullptr;
+    PresetStepFunction presetStep = nullptr;
 
 private:
     void updateFilterEnvelopeValue(float envelopeValue, bool fullRange);

@@ -3,8 +3,8 @@
 #include "engine/MtsClient.h"
 #include "engine/ParamHelper.h"
 #include "engine/VoiceFilter.h"
-#include "processor/MidiOutputProcessor.h"
-#include "processor/ZarnMpeProcessor.h"
+#include "processor/api/MidiOutputProcessor.h"
+#include "processor/api/MpeExpressionSource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,13 +113,13 @@ SynthVoice::Expression SynthVoice::readExpression() const noexcept
 float SynthVoice::crossfade1() const noexcept
 {
     const auto* mpe = params.mpeProcessor;
-    return mpe != nullptr ? mpe->mpeSettings.getCrossfade1() : 1.0f;
+    return mpe != nullptr ? mpe->getMpeSettings().getCrossfade1() : 1.0f;
 }
 
 float SynthVoice::crossfade2() const noexcept
 {
     const auto* mpe = params.mpeProcessor;
-    return mpe != nullptr ? mpe->mpeSettings.getCrossfade2() : 0.0f;
+    return mpe != nullptr ? mpe->getMpeSettings().getCrossfade2() : 0.0f;
 }
 
 float SynthVoice::retuningFor(int noteNumber) const noexcept

@@ -6,7 +6,7 @@
 #include "engine/PortamentoState.h"
 #include "engine/Vco.h"
 #include "engine/VoiceFilter.h"
-#include "processor/MpeNoteState.h"
+#include "processor/api/MpeNoteState.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/LfoHandler.h"
+#include "processor/api/LfoReadout.h"
 #include "look/ZarnTempoLedSource.h"
 
 // The tempo LED's view of the engine's LFO: the triangle and rate the LFO publishes atomically
@@ -8,11 +8,11 @@
 class LfoTempoLedSource : public ZarnTempoLedSource
 {
 public:
-    explicit LfoTempoLedSource(const LfoHandler& lfoToRead) : lfo(lfoToRead) {}
+    explicit LfoTempoLedSource(const LfoReadout& lfoToRead) : lfo(lfoToRead) {}
 
     double getTriangleValue() const noexcept override { return (double)lfo.getTriangleValue(); }
     double getRateHz() const noexcept override { return lfo.getRateHz(); }
 
 private:
-    const LfoHandler& lfo;
+    const LfoReadout& lfo;
 };

@@ -18,7 +18,7 @@ void ZarnTempoLed::setSource(std::unique_ptr<ZarnTempoLedSource> newSource)
     source = std::move(newSource);
 }
 
-void ZarnTempoLed::setLfo(const LfoHandler& lfo)
+void ZarnTempoLed::setLfo(const LfoReadout& lfo)
 {
     setSource(std::make_unique<LfoTempoLedSource>(lfo));
 }

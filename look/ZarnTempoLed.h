@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class LfoHandler;
+class LfoReadout;
 
 // A lamp that blinks with the LFO: every 50 ms it reads the LFO and lights while the triangle is
 // in its upper half, or steadily while the LFO runs faster than 8 Hz (blinking that fast would only
@@ -27,7 +27,7 @@ public:
     // What the lamp reads; without a source it keeps its state.
     void setSource(std::unique_ptr<ZarnTempoLedSource> newSource);
     // Reads the engine's LFO, which must outlive the LED (the processor outlives every editor).
-    void setLfo(const LfoHandler& lfo);
+    void setLfo(const LfoReadout& lfo);
 
     // The lamp's state for a reading: on while the triangle is above 0, or above 8 Hz.
     static bool wantsLight(double triangle, double rateHz) noexcept

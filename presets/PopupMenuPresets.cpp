@@ -1,6 +1,6 @@
 #include "presets/PopupMenuPresets.h"
 
-#include "processor/PresetFolderLister.h"
+#include "presets/PresetFolderLister.h"
 
 namespace
 {

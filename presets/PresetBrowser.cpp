@@ -4,7 +4,7 @@
 #include "engine/SynthEngine.h"
 #include "presets/PresetFileText.h"
 #include "presets/TuningFileReader.h"
-#include "processor/ZarnConstants.h"
+#include "processor/api/ZarnConstants.h"
 #include "processor/ZarnCore.h"
 #include "processor/ZarnProperties.h"
 

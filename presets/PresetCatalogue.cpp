@@ -1,7 +1,7 @@
 #include "presets/PresetCatalogue.h"
 
 #include "presets/PresetMetadata.h"
-#include "processor/SafeXml.h"
+#include "processor/api/SafeXml.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include "presets/PresetFavourites.h"
-#include "processor/PresetData.h"
+#include "processor/api/PresetData.h"
 
 #include <atomic>
 #include <functional>

@@ -6,7 +6,7 @@
 #include "presets/PopupMenuPresets.h"
 #include "presets/PresetFileText.h"
 #include "processor/Params.h"
-#include "processor/ZarnConstants.h"
+#include "processor/api/ZarnConstants.h"
 #include "processor/ZarnCore.h"
 #include "processor/ZarnProperties.h"
 

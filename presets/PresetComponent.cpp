@@ -1,7 +1,7 @@
 #include "presets/PresetComponent.h"
 
 #include "processor/Params.h"
-#include "processor/ZarnConstants.h"
+#include "processor/api/ZarnConstants.h"
 #include "processor/ZarnCore.h"
 
 PresetComponent::PresetComponent() = default;

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "processor/PresetData.h"
+#include "processor/api/PresetData.h"
 
 #include <set>
 

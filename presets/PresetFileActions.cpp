@@ -1,7 +1,7 @@
 #include "presets/PresetFileActions.h"
 
-#include "processor/SafeXml.h"
-#include "processor/ZarnConstants.h"
+#include "processor/api/SafeXml.h"
+#include "processor/api/ZarnConstants.h"
 
 #include <cerrno>
 #include <cstdio>

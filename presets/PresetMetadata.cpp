@@ -1,6 +1,6 @@
 #include "presets/PresetMetadata.h"
 
-#include "processor/ZarnConstants.h"
+#include "processor/api/ZarnConstants.h"
 
 namespace PresetMetadata
 {

@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include "processor/PresetData.h"
+#include "processor/api/PresetData.h"
 
 // The metadata a preset document carries on its root element, as the state reader and the preset
 // browser's catalogue both read it.

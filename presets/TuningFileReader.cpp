@@ -1,9 +1,5 @@
 #include "presets/TuningFileReader.h"
 
-#include "engine/ParamHelper.h"
-#include "processor/ZarnConstants.h"
-#include "processor/ZarnPropertiesBase.h"
-
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -122,18 +118,5 @@ juce::String readText(const juce::File& file)
     if (!file.existsAsFile() || file.getSize() > maxFileBytes)
         return {};
     return file.loadFileAsString();
-}
-
-void load(const juce::File& file, ParamHelper& paramHelper, ZarnPropertiesBase& properties)
-{
-    const auto table = parse(readText(file));
-
-    paramHelper.tuningLocked = false;
-    for (int n = 0; n < numNotes; ++n)
-        paramHelper.noteToPitch[n] = table[(size_t)n];
-    paramHelper.setTuningName(file.getFileName());
-
-    properties.setProperty(tuningDirectoryProperty,
-                           file.getFullPathName() + juce::File::getSeparatorString());
 }
 } // namespace TuningFileReader

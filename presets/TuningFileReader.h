@@ -34,6 +34,6 @@ juce::String readText(const juce::File& file);
 
 // Loads `file` into the engine's tuning: clears the tuning lock, replaces the whole table, names
 // the tuning after the file (also when it could not be read) and remembers the file's place for the
-// next tuning dialog in the "tuningDirectory" setting.
+// next tuning dialog in the "tuningDirectory" setting. Defined with the browser (TuningFileLoad.cpp).
 void load(const juce::File& file, ParamHelper& paramHelper, ZarnPropertiesBase& properties);
 } // namespace TuningFileReader

@@ -2,7 +2,7 @@
 
 #include "presets/PresetFileActions.h"
 #include "presets/ZarnDialogComponent.h"
-#include "processor/IZarnLoadPresetBrowser.h"
+#include "processor/api/IZarnLoadPresetBrowser.h"
 #include "processor/ZarnPropertiesBase.h"
 
 namespace

@@ -1,9 +1,9 @@
 #include "presets/ZarnPresetBrowserComponent.h"
 
 #include "presets/PresetFileActions.h"
-#include "processor/IZarnLoadPresetBrowser.h"
-#include "processor/PresetFolderLister.h"
-#include "processor/ZarnConstants.h"
+#include "processor/api/IZarnLoadPresetBrowser.h"
+#include "presets/PresetFolderLister.h"
+#include "processor/api/ZarnConstants.h"
 #include "processor/ZarnPropertiesBase.h"
 
 #include "BinaryData.h"

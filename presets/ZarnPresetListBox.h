@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "presets/PresetCatalogue.h"
-#include "processor/PresetData.h"
+#include "processor/api/PresetData.h"
 
 #include <memory>
 

@@ -232,6 +232,16 @@ int Params::getParameterIndex(const juce::String& id) const
     return indexById.contains(id) ? indexById[id] : -1;
 }
 
+void Params::forEachParameter(const ParameterVisitor& visit)
+{
+    for (juce::HashMap<juce::String, juce::RangedAudioParameter*>::Iterator it(parameterMap); it.next();)
+    {
+        const auto id = it.getKey();
+        const bool onNoHostTree = id == paramPitchWheel || id == paramModulationWheel;
+        visit(id, onNoHostTree ? *noHostTree : *hostTree);
+    }
+}
+
 float Params::getValue(const juce::String& id) const
 {
     if (auto* parameter = parameterMap[id])

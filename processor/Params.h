@@ -4,10 +4,11 @@
 
 #include "processor/AudioProcessorDummy.h"
 #include "processor/ITreeStateWrapper.h"
-#include "processor/MidiLearnMap.h"
-#include "processor/PresetData.h"
-#include "processor/RateText.h"
-#include "processor/ZarnConstants.h"
+#include "processor/api/IEngineParameters.h"
+#include "processor/api/MidiLearnMap.h"
+#include "processor/api/PresetData.h"
+#include "processor/api/RateText.h"
+#include "processor/api/ZarnConstants.h"
 
 #include <functional>
 #include <memory>
@@ -32,7 +33,7 @@
 // - midiLearnMap: atomic entries (see MidiLearnMap).
 // - lfoRateText, arpSeqRateText: published lock-free by the engine on any thread, formatted by the
 //   reader (see RateText).
-class Params : public ITreeStateWrapper
+class Params : public ITreeStateWrapper, public IEngineParameters
 {
 public:
     static constexpr int numHostParameters = 75;
@@ -50,14 +51,21 @@ public:
     juce::RangedAudioParameter* getParameter(const juce::String& id) override;
 
     // The parameter with this creation index (0..76), or nullptr.
-    juce::RangedAudioParameter* getParameterByIndex(int index) const;
+    juce::RangedAudioParameter* getParameterByIndex(int index) const override;
 
     // The creation index of the parameter with this id, or -1.
-    int getParameterIndex(const juce::String& id) const;
+    int getParameterIndex(const juce::String& id) const override;
 
     // The current normalised value 0..1 (the plain value divided by the maximum); 0 for an id that is
     // not registered.
-    float getValue(const juce::String& id) const;
+    float getValue(const juce::String& id) const override;
+
+    //==============================================================================
+    // What the engine uses besides the lookups (see IEngineParameters).
+    void forEachParameter(const ParameterVisitor& visit) override;
+    RateText& getLfoRateText() override { return lfoRateText; }
+    RateText& getArpSeqRateText() override { return arpSeqRateText; }
+    void clearMidiLearn() override { midiLearnMap.clear(); }
 
     //==============================================================================
     // The current program (any thread but the audio thread).

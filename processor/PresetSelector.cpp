@@ -1,6 +1,6 @@
 #include "processor/PresetSelector.h"
 
-#include "processor/PresetFolderLister.h"
+#include "presets/PresetFolderLister.h"
 
 juce::Array<juce::File> PresetSelector::getAllPresets(PresetSelectorInterface& loader)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/PresetSelectorInterface.h"
+#include "processor/api/PresetSelectorInterface.h"
 
 // Next, previous and program-change preset selection over one flat list: every preset file under
 // the preset folder, in natural order of the full paths. The list is built anew on every call, so

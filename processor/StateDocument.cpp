@@ -1,7 +1,7 @@
 #include "processor/StateDocument.h"
 
 #include "presets/PresetMetadata.h"
-#include "processor/ZarnConstants.h"
+#include "processor/api/ZarnConstants.h"
 
 #include <cerrno>
 #include <climits>

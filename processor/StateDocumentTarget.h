@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "processor/PresetData.h"
+#include "processor/api/PresetData.h"
 
 // Everything the preset document reads and writes, as the state reader and writer see it. The
 // processor binds it to its parameter registry, step store, tuning table and MPE settings; tests

@@ -8,11 +8,11 @@
 #include "engine/SynthEngine.h"
 #include "engine/VoiceController.h"
 #include "processor/KeyboardBridge.h"
-#include "processor/MidiOutputProcessor.h"
+#include "processor/api/MidiOutputProcessor.h"
 #include "processor/Params.h"
 #include "processor/PresetSelector.h"
 #include "processor/ZarnAAXClientExtensions.h"
-#include "processor/ZarnConstants.h"
+#include "processor/api/ZarnConstants.h"
 #include "processor/ZarnMidiProcessorBase.h"
 #include "processor/ZarnMpeProcessor.h"
 #include "processor/ZarnProperties.h"
@@ -35,7 +35,8 @@ ZarnCore::ZarnCore()
 
     midiOutput = std::make_unique<MidiOutputProcessor>();
 
-    synthEngine = std::make_unique<SynthEngine>(sampleRate, *params, *this, *midiOutput);
+    synthEngine =
+        std::make_unique<SynthEngine>(sampleRate, *params, *this, &PresetSelector::nextPreset, *midiOutput);
     synthEngine->attachToParameters();
 
     mpeProcessor = std::make_unique<ZarnMpeProcessor>();

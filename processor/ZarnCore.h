@@ -3,7 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "processor/ClapCapabilities.h"
-#include "processor/PresetSelectorInterface.h"
+#include "processor/api/PresetSelectorInterface.h"
 
 #include <atomic>
 #include <memory>

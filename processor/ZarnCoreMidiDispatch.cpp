@@ -8,7 +8,7 @@
 #include "engine/SynthEngine.h"
 #include "engine/VoiceController.h"
 #include "processor/Params.h"
-#include "processor/ZarnConstants.h"
+#include "processor/api/ZarnConstants.h"
 #include "processor/ZarnMidiProcessorBase.h"
 #include "processor/ZarnMpeProcessor.h"
 #include "processor/ZarnProperties.h"

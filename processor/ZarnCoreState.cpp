@@ -1,5 +1,5 @@
 #include "processor/ZarnCore.h"
-#include "processor/SafeXml.h"
+#include "processor/api/SafeXml.h"
 
 #include "processor/StateDocument.h"
 #include "processor/StateDocumentCore.h"

@@ -4,9 +4,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
-#include "processor/MpeNoteState.h"
+#include "processor/api/MpeExpressionSource.h"
+#include "processor/api/MpeNoteState.h"
 #include "processor/MpeNoteTracker.h"
-#include "processor/MpeSettings.h"
+#include "processor/api/MpeSettings.h"
 
 #include <atomic>
 #include <functional>
@@ -30,7 +31,8 @@ class ZarnMpeInterface;
 // request at once, on any thread.
 class ZarnMpeProcessor : public MpeNoteTracker::Listener,
                          public juce::AudioProcessorValueTreeState::Listener,
-                         public juce::ActionBroadcaster
+                         public juce::ActionBroadcaster,
+                         public MpeExpressionSource
 {
 public:
     static constexpr int numNoteStates = 128;
@@ -101,13 +103,15 @@ public:
     void setSampleRate(float rate) noexcept;
 
     // The record of a MIDI note; a note outside 0..127 gets a neutral record that nobody writes.
-    MpeNoteState& getNoteState(int note) noexcept
+    MpeNoteState& getNoteState(int note) noexcept final
     {
         return (note >= 0 && note < numNoteStates) ? noteStates[(size_t)note] : neutralState;
     }
 
     // The zone's master pitch bend, 0..1 with 0.5 = centre (audio thread).
     float getMasterBend() const noexcept { return masterBend; }
+
+    const MpeSettings& getMpeSettings() const noexcept final { return mpeSettings; }
 
     // Tells the MPE settings panel to re-read the settings block (after a preset load).
     void sendStateChanged() { sendActionMessage(stateChangedMessage); }

@@ -1,6 +1,6 @@
 #include "processor/ZarnPropertiesBase.h"
 
-#include "processor/PresetFolderLister.h"
+#include "presets/PresetFolderLister.h"
 
 #include "BinaryData.h"
 

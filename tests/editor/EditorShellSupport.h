@@ -2,7 +2,7 @@
 
 #include "editor/ZarnComponent.h"
 #include "editor/ZarnScalableComponent.h"
-#include "processor/ZarnConstants.h"
+#include "processor/api/ZarnConstants.h"
 #include "processor/ZarnCore.h"
 #include "processor/ZarnProperties.h"
 

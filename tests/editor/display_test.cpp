@@ -1,6 +1,6 @@
 #include "editor/ZarnDisplay.h"
 #include "processor/Params.h"
-#include "processor/ZarnConstants.h"
+#include "processor/api/ZarnConstants.h"
 #include "processor/ZarnCore.h"
 #include "support/ImageHarness.h"
 

@@ -6,7 +6,7 @@
 #include "editor/ZarnMpeSliderComponent.h"
 #include "editor/ZarnSkewKnobComponent.h"
 #include "processor/Params.h"
-#include "processor/ZarnConstants.h"
+#include "processor/api/ZarnConstants.h"
 #include "processor/ZarnMpeProcessor.h"
 #include "processor/ZarnProperties.h"
 #include "support/ImageHarness.h"

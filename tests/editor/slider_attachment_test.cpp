@@ -5,7 +5,7 @@
 #include "look/FilmStripKnobHorizontal.h"
 #include "look/ImageSlider.h"
 #include "processor/Params.h"
-#include "processor/ZarnConstants.h"
+#include "processor/api/ZarnConstants.h"
 #include "processor/ZarnCore.h"
 
 #include "controls/ControlsTestSupport.h"

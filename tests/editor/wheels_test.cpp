@@ -3,7 +3,7 @@
 #include "editor/ZarnDisplayParemterChangedCallback.h"
 #include "editor/ZarnModulationSlider.h"
 #include "look/ZarnShowOnDisplayCallback.h"
-#include "processor/ZarnConstants.h"
+#include "processor/api/ZarnConstants.h"
 #include "support/ImageHarness.h"
 
 using KeyboardTest::describe;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "processor/AudioProcessorDummy.h"
 #include <gtest/gtest.h>
 
 #include "engine/ManualVoiceController.h"
@@ -8,42 +7,16 @@
 #include "engine/SynthEngine.h"
 #include "engine/SynthVoice.h"
 #include "engine/VoiceController.h"
-#include "processor/MidiOutputProcessor.h"
-#include "processor/Params.h"
-#include "processor/PresetSelectorInterface.h"
-#include "processor/ZarnConstants.h"
+#include "EngineParametersDouble.h"
+#include "processor/api/MidiOutputProcessor.h"
+#include "processor/api/ZarnConstants.h"
 
 #include <vector>
 
 namespace enginetest
 {
-// The smallest processor that can carry the host parameters.
-using HostProcessor = AudioProcessorDummy;
-
-// Records preset loads; the preset folder is whatever the test points it at.
-class RecordingPresetSelector : public PresetSelectorInterface
-{
-public:
-    void loadPreset(juce::String) override {}
-    void savePreset(juce::String) override {}
-    juce::String getProgramFullPath() override { return programPath; }
-    juce::String getProgramNameInternal() override { return {}; }
-    void setProgramFullPath(juce::String path) override { programPath = path; }
-    void setProgramNameInternal(juce::String) override {}
-    juce::String getDefaultPresetDirectory() override { return presetDirectory; }
-    void loadPresetByFile(juce::File file, bool, bool) override
-    {
-        loaded.push_back(file);
-        programPath = file.getFullPathName();
-    }
-    juce::String getCurrentProgramStateInformationAsXml(juce::String) override { return {}; }
-
-    juce::String presetDirectory;
-    juce::String programPath;
-    std::vector<juce::File> loaded;
-};
-
-// One engine on a parameter registry, with every parameter at its default as after start-up.
+// One engine on a stand-in for the parameter registry, with every parameter at its default as after
+// start-up.
 class EngineTest : public ::testing::Test
 {
 protected:
@@ -99,11 +72,10 @@ protected:
         return events;
     }
 
-    HostProcessor processor;
-    Params params{processor};
+    EngineParametersDouble params;
     RecordingPresetSelector selector;
     MidiOutputProcessor midiOut;
-    SynthEngine engine{44100.0f, params, selector, midiOut};
+    SynthEngine engine{44100.0f, params, selector, &RecordingPresetSelector::step, midiOut};
 };
 
 inline std::ostream& operator<<(std::ostream& os, const std::vector<int>& v)

@@ -8,7 +8,7 @@
 #include "engine/Sequencer.h"
 #include "engine/SequencerStepController.h"
 #include "engine/SynthVoice.h"
-#include "processor/MidiOutputProcessor.h"
+#include "processor/api/MidiOutputProcessor.h"
 
 #include <vector>
 

@@ -256,25 +256,15 @@ TEST_F(EngineTest, ActionParametersActOnEveryChange)
 
 TEST_F(EngineTest, PresetStepWaitsWhileMidiLearnIsOn)
 {
-    juce::TemporaryFile folderName;
-    const auto folder = folderName.getFile();
-    ASSERT_TRUE(folder.createDirectory());
-    for (auto name : {"a.quendel", "b.quendel", "c.quendel"})
-        folder.getChildFile(name).replaceWithText("<zarn/>");
-    selector.presetDirectory = folder.getFullPathName();
-    selector.programPath = folder.getChildFile("a.quendel").getFullPathName();
-
     set(paramMidiLearn, 1.0f);
     engine.parameterChanged(paramPresetUp, 1.0f);
     engine.timerCallback();
-    EXPECT_TRUE(selector.loaded.empty());
+    EXPECT_TRUE(selector.steps.empty());
     EXPECT_TRUE(engine.presetStepRequested.load()) << "it retries every 20 ms";
 
     set(paramMidiLearn, 0.0f);
     engine.timerCallback();
-    ASSERT_EQ(selector.loaded.size(), 1u);
-    EXPECT_EQ(selector.loaded[0].getFileName(), "b.quendel");
+    EXPECT_EQ(selector.steps, std::vector<int>{1});
     engine.timerCallback();
-    EXPECT_EQ(selector.loaded.size(), 1u) << "one request, one step";
-    folder.deleteRecursively();
+    EXPECT_EQ(selector.steps.size(), 1u) << "one request, one step";
 }

@@ -1,6 +1,6 @@
 #include "engine/LfoHandler.h"
 #include "engine/ParamHelper.h"
-#include "processor/RateText.h"
+#include "processor/api/RateText.h"
 
 #include <gtest/gtest.h>
 

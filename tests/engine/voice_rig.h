@@ -6,7 +6,7 @@
 #include "engine/ParamHelper.h"
 #include "engine/SynthVoice.h"
 #include "engine/VcoPitchInstability.h"
-#include "processor/MidiOutputProcessor.h"
+#include "processor/api/MidiOutputProcessor.h"
 
 #include <cmath>
 #include <complex>

@@ -1,7 +1,7 @@
 #include "voice_rig.h"
 
 #include "engine/MtsClient.h"
-#include "processor/ZarnMpeProcessor.h"
+#include "processor/api/MpeExpressionSource.h"
 
 #include <gtest/gtest.h>
 
@@ -491,10 +491,30 @@ TEST(VoicePool, RenderingVoicesSideBySideMatchesOneAfterAnother)
     }
 }
 
+// The MPE processor's per-note records and settings block, as the voices read them.
+class ExpressionRecords : public MpeExpressionSource
+{
+public:
+    explicit ExpressionRecords(float sampleRate)
+    {
+        for (auto& record : records)
+        {
+            record = MpeNoteState(&settings);
+            record.setSampleRate(sampleRate);
+        }
+    }
+
+    MpeNoteState& getNoteState(int note) noexcept override { return records[(size_t)note]; }
+    const MpeSettings& getMpeSettings() const noexcept override { return settings; }
+
+private:
+    MpeSettings settings;
+    std::array<MpeNoteState, 128> records;
+};
+
 TEST(VoiceExpression, PressureDrivesTheGainAndPerNoteBendThePitchWhileMpeIsOn)
 {
-    ZarnMpeProcessor mpe;
-    mpe.setSampleRate(44100.0f);
+    ExpressionRecords mpe(44100.0f);
     VoiceRig rig;
     rig.params.mpeProcessor = &mpe;
     rig.params.mpeEnabled = true;

@@ -1,13 +1,18 @@
 // Feeds arbitrary bytes to the plug-in's state reader the two ways they arrive: as the host's
 // binary state blob (setStateInformation) and as the text of a preset file (XML parsed, then
 // applied), then renders a block, so that whatever a document does to the state is exercised.
-#include "processor/SafeXml.h"
+#include "processor/api/SafeXml.h"
 #include "processor/ZarnCore.h"
 
 #include <cstdint>
 #include <memory>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+// The fuzzer builds the processor layer without the editor above it and never opens an editor, so
+// it supplies the processor's editor factory itself.
+juce::AudioProcessorEditor* ZarnCore::createEditor()
+{
+    return nullptr;
+}
 
 namespace
 {
@@ -15,7 +20,7 @@ struct Instance
 {
     Instance()
     {
-        core.reset(dynamic_cast<ZarnCore*>(createPluginFilter()));
+        core = std::make_unique<ZarnCore>();
         core->setRateAndBufferSizeDetails(48000.0, 64);
         core->prepareToPlay(48000.0, 64);
     }

@@ -3,8 +3,8 @@
 #include "catalogue_fixture.h"
 
 #include "presets/ZarnPresetBrowserComponent.h"
-#include "processor/IZarnLoadPresetBrowser.h"
-#include "processor/ZarnConstants.h"
+#include "processor/api/IZarnLoadPresetBrowser.h"
+#include "processor/api/ZarnConstants.h"
 #include "processor/ZarnPropertiesBase.h"
 
 #include <map>

@@ -4,7 +4,7 @@
 
 #include "editor/EditorShellSupport.h"
 #include "presets/ZarnPresetBrowserComponent.h"
-#include "processor/PresetFolderLister.h"
+#include "presets/PresetFolderLister.h"
 
 namespace
 {

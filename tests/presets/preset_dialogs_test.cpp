@@ -6,7 +6,7 @@
 #include "support/ImageHarness.h"
 #include "editor/ZarnComponent.h"
 #include "presets/PresetBrowser.h"
-#include "processor/ZarnConstants.h"
+#include "processor/api/ZarnConstants.h"
 
 #include <cstdlib>
 

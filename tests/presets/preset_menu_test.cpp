@@ -5,7 +5,7 @@
 
 #include "presets/DesktopLauncher.h"
 #include "presets/PresetComponent.h"
-#include "processor/ZarnConstants.h"
+#include "processor/api/ZarnConstants.h"
 
 using presettest::describe;
 using presettest::describeFrom;

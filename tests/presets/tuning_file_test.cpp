@@ -4,7 +4,7 @@
 #include "preset_menu_support.h"
 
 #include "presets/TuningFileReader.h"
-#include "processor/ZarnConstants.h"
+#include "processor/api/ZarnConstants.h"
 
 #include <filesystem>
 #include <map>

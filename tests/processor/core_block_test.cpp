@@ -4,7 +4,7 @@
 #include "engine/SequencerStepController.h"
 #include "engine/SynthEngine.h"
 #include "engine/VoiceController.h"
-#include "processor/ZarnConstants.h"
+#include "processor/api/ZarnConstants.h"
 #include "processor/ZarnCore.h"
 #include "processor/ZarnProperties.h"
 

@@ -9,7 +9,7 @@
 #include "engine/SynthVoice.h"
 #include "engine/VoiceController.h"
 #include "processor/Params.h"
-#include "processor/ZarnConstants.h"
+#include "processor/api/ZarnConstants.h"
 #include "processor/ZarnCore.h"
 #include "processor/ZarnMidiProcessorBase.h"
 #include "processor/ZarnMpeProcessor.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/Params.h"
-#include "processor/ZarnConstants.h"
+#include "processor/api/ZarnConstants.h"
 #include "processor/ZarnCore.h"
 #include "processor/ZarnMpeProcessor.h"
 

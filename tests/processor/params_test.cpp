@@ -2,7 +2,7 @@
 
 #include "processor/AudioProcessorDummy.h"
 #include "processor/Params.h"
-#include "processor/ZarnConstants.h"
+#include "processor/api/ZarnConstants.h"
 
 #include <atomic>
 #include <memory>

@@ -3,7 +3,7 @@
 
 #include "state_support.h"
 
-#include "processor/ZarnConstants.h"
+#include "processor/api/ZarnConstants.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "processor/Params.h"
-#include "processor/SafeXml.h"
+#include "processor/api/SafeXml.h"
 #include "processor/ZarnCore.h"
 
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "processor/Params.h"
-#include "processor/PresetSelectorInterface.h"
+#include "processor/api/PresetSelectorInterface.h"
 #include "processor/StateDocument.h"
 #include "processor/StateDocumentTarget.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "processor/ZarnConstants.h"
+#include "processor/api/ZarnConstants.h"
 #include "processor/ZarnCore.h"
 #include "processor/Params.h"
 

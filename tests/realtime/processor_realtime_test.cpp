@@ -2,7 +2,7 @@
 
 #include "RealtimeGuard.h"
 #include "processor/Params.h"
-#include "processor/ZarnConstants.h"
+#include "processor/api/ZarnConstants.h"
 #include "processor/ZarnCore.h"
 #include "processor/ZarnMpeProcessor.h"
 #include "engine/SynthEngine.h"

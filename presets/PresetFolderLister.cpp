@@ -1,4 +1,4 @@
-#include "processor/PresetFolderLister.h"
+#include "presets/PresetFolderLister.h"
 
 #include <algorithm>
 #include <set>

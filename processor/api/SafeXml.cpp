@@ -1,4 +1,4 @@
-#include "processor/SafeXml.h"
+#include "processor/api/SafeXml.h"
 
 #include <cstring>
 #include <limits>

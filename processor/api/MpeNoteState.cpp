@@ -1,4 +1,4 @@
-#include "processor/MpeNoteState.h"
+#include "processor/api/MpeNoteState.h"
 
 #include <algorithm>
 #include <cmath>

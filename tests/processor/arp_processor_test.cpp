@@ -4,7 +4,7 @@
 #include "engine/SynthEngine.h"
 #include "engine/VoiceController.h"
 #include "processor/Params.h"
-#include "processor/ZarnConstants.h"
+#include "processor/api/ZarnConstants.h"
 #include "processor/ZarnCore.h"
 
 #include <gtest/gtest.h>

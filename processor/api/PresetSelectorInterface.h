@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/IZarnLoadPresetBrowser.h"
+#include "processor/api/IZarnLoadPresetBrowser.h"
 
 // What preset stepping, program change and the preset menu need of the processor.
 class PresetSelectorInterface : public IZarnLoadPresetBrowser

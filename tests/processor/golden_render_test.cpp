@@ -13,14 +13,14 @@
 #include <gtest/gtest.h>
 
 #include "BinaryData.h"
-#include "EngineFixture.h"
+#include "engine/EngineParametersDouble.h"
 #include "engine/SynthEngine.h"
 #include "engine/VoiceController.h"
 #include "processor/AudioProcessorDummy.h"
-#include "processor/MidiOutputProcessor.h"
+#include "processor/api/MidiOutputProcessor.h"
 #include "processor/Params.h"
-#include "processor/PresetSelectorInterface.h"
-#include "processor/ZarnConstants.h"
+#include "processor/api/PresetSelectorInterface.h"
+#include "processor/api/ZarnConstants.h"
 #include "tools/factory-bank/BankAudition.h"
 
 #include <cmath>
@@ -269,7 +269,9 @@ GoldenSet factoryBank()
 class EnginePhrase
 {
 public:
-    EnginePhrase() : params(processor), engine(48000.0f, params, presets, midiOut)
+    EnginePhrase()
+        : params(processor),
+          engine(48000.0f, params, presets, &enginetest::RecordingPresetSelector::step, midiOut)
     {
         engine.attachToParameters();
     }

@@ -1,4 +1,4 @@
-#include "processor/ZarnConstants.h"
+#include "processor/api/ZarnConstants.h"
 
 const juce::String& getNoteNameForOffset(int noteOffset) noexcept
 {

@@ -1,7 +1,7 @@
 // The voice as the plug-in plays it: parameters set through the host tree, notes as MIDI, audio
 // rendered block by block by the processor.
 
-#include "voice_rig.h"
+#include "engine/voice_rig.h"
 
 #include "processor/Params.h"
 #include "processor/ZarnCore.h"

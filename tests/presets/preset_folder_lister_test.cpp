@@ -3,7 +3,7 @@
 
 #include "state_support.h"
 
-#include "processor/PresetFolderLister.h"
+#include "presets/PresetFolderLister.h"
 #include "processor/PresetSelector.h"
 #include "processor/ZarnProperties.h"
 

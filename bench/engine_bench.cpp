@@ -113,3 +113,21 @@ static void BM_DistortionStage(benchmark::State& state)
     reportPerSample(state, blockSize);
 }
 BENCHMARK(BM_DistortionStage)->Unit(benchmark::kMicrosecond);
+
+// Cost of one parameter change as automation delivers it (a listener call with the id), for ids
+// early and late in the parameter table and one without an engine effect.
+static void BM_EngineParameterChange(benchmark::State& state)
+{
+    static const juce::String* const ids[] = {&paramVolume, &paramFmIntensity, &paramFmNoise,
+                                              &paramModulation};
+    const auto& id = *ids[state.range(0)];
+    EngineRig rig;
+    float value = 0.25f;
+    for (auto _ : state)
+    {
+        rig.engine.parameterChanged(id, value);
+        value = 0.75f - value;
+    }
+    state.SetLabel(id.toStdString());
+}
+BENCHMARK(BM_EngineParameterChange)->DenseRange(0, 3);

@@ -33,6 +33,16 @@ SynthEngine::SynthEngine(float sampleRate, IEngineParameters& parameters, Preset
     voiceController = std::make_unique<VoiceController>(rate, *paramHelper, *lfoHandler, midiOut);
     drift = paramHelper->pitchInstability.get();
     manualSide = voiceController->manualController.get();
+    for (int row = 0; row < EngineParameterTable::numRows; ++row)
+    {
+        const auto& entry = EngineParameterTable::rows[row];
+        const int index = params->getParameterIndex(entry.id);
+        // Every row names a registered parameter, and no parameter has two rows.
+        jassert(index >= 0 && index < (int)parameterActions.size() &&
+                parameterActions[(size_t)index] == nullptr);
+        if (index >= 0 && index < (int)parameterActions.size())
+            parameterActions[(size_t)index] = entry.apply;
+    }
     setSampleRate(rate);
     // Runs for the engine's life and does nothing until a preset step is requested.
     startTimer(20);
@@ -117,244 +127,13 @@ void SynthEngine::requestResets()
 //==============================================================================
 void SynthEngine::parameterChanged(const juce::String& id, float v)
 {
-    auto& p = *paramHelper;
-    auto& manual = *voiceController->manualController;
-    auto& autoController = *voiceController->autoController;
-    auto& steps = autoController.getStepController();
+    const int index = params->getParameterIndex(id);
+    if (index >= 0 && index < (int)parameterActions.size())
+        if (const auto apply = parameterActions[(size_t)index])
+            apply(*this, v);
 
-    if (id == paramVolume)
-        p.volume = (float)(7.2 * std::exp2((double)v * 4.321928094887363) - 7.2);
-    else if (id == paramMtsEnabled)
-        p.mtsActive = v >= 0.5f;
-    else if (id == paramFilterCutoff)
-        p.filterCutoff = v;
-    else if (id == paramFilterResonance)
-        p.filterResonance = exp2f(v) - 1.0f;
-    else if (id == paramFilterModulationValue)
-        p.filterModulation =
-            (float)(0.5 * (exp2f(4.321928f * v) * 0.05263157894736842 - 0.05263157894736842));
-    else if (id == paramFilterEnvelopeValue)
-        updateFilterEnvelopeValue(v, params->getValue(paramFilterEnvelopeValueFullRange) >= 0.5f);
-    else if (id == paramFilterEnvelopeValueFullRange)
-        updateFilterEnvelopeValue(params->getValue(paramFilterEnvelopeValue), v >= 0.5f);
-    else if (id == paramAdsrAttack)
-        p.adsrAttack = 0.9f * v * v * v + 0.1f * v;
-    else if (id == paramAdsrDecay)
-        p.adsrDecay = 0.9f * v * v * v + 0.1f * v;
-    else if (id == paramAdsrSustain)
-        p.adsrSustain = v;
-    else if (id == paramAdsrRelease)
-        p.adsrRelease = 0.9f * v * v + 0.1f * v * v * v;
-    else if (id == paramArpMode)
-        autoController.requestArpMode((int)std::floor(0.5f + v));
-    else if (id == paramArpSeqTempo)
-        setArpRate(v);
-    else if (id == paramArpSeqSyncEnabled)
-    {
-        p.arpSeqSyncEnabled = v > 0.5f;
-        setArpRate(params->getValue(paramArpSeqTempo));
-    }
-    else if (id == paramArpEnabled)
-        p.arpEnabled = v > 0.5f;
-    else if (id == paramSeqEnabled)
-        p.seqEnabled = v > 0.5f;
-    else if (id == paramArpSeqLength)
-        steps.setNumberOfSteps(juce::jmax(1, (int)std::floor(96.0f * v)));
-    else if (id == paramResetSeq)
-        steps.resetSteps();
-    else if (id == paramLfoRate)
-    {
-        p.lfoRate = v;
-        updateLfoRate();
-    }
-    else if (id == paramLfoTrigger)
-    {
-        p.lfoTrigger = v > 0.5f;
-        updateLfoRate();
-    }
-    else if (id == paramLfoSync)
-    {
-        p.lfoSync = v > 0.5f;
-        updateLfoRate();
-    }
-    else if (id == paramLfoInverted)
-        lfoHandler->setInverted(v > 0.5f);
-    else if (id == paramPortamentoMode)
-        p.portamentoMode = (int)std::floor(2.0f * v + 0.5f);
-    else if (id == paramArpSeqShuffle)
-        p.arpSeqShuffle = v;
-    else if (id == paramPanic)
-    {
-        manual.requestReset();
-        requestResets();
-        steps.changed = true;
-    }
-    else if (id == paramOctaveTranspose)
-    {
-        const auto i = (int)(2.0 * (double)v + 0.5);
-        if (i == 2)
-            p.octaveTranspose = 12.0f;
-        else if (i == 1)
-            p.octaveTranspose = 0.0f;
-        else if (i == 0)
-            p.octaveTranspose = -12.0f;
-    }
-    else if (id == paramArpSeqHold)
-    {
-        const bool hold = v > 0.5f;
-        p.arpSeqHold = hold;
-        autoController.requestHold(hold);
-    }
-    else if (id == paramMainSyncMode)
-    {
-        const int mode = (int)std::floor(0.5f + v);
-        p.mainSyncMode = mode;
-        autoController.getClock().externalStepMode = mode == 2 || mode == 3;
-    }
-    else if (id == paramArpSeqLock)
-        p.arpSeqLock = v > 0.5f;
-    else if (id == paramFilterKeyboardValue)
-        p.filterKeyboard = v;
-    else if (id == paramFilterVolumeCorrection)
-        p.filterVolumeCorrection = v > 0.5f;
-    else if (id == paramLfoWaveform)
-        lfoHandler->setWaveform((int)std::floor(3.0f * v + 0.5f));
-    else if (id == paramPolymode)
-    {
-        manual.setActiveVoiceCount(v > 0.0f ? ManualVoiceController::polyVoiceCount
-                                            : ManualVoiceController::monoVoiceCount);
-        p.polyMode = v > 0.5f;
-    }
-    else if (id == paramDcoPwmValue)
-        p.dcoPwmValue = v < 0.25f ? 4.0f * v * v : v;
-    else if (id == paramSubOscMode)
-        p.subOscMode = (int)std::floor(2.0f * v + 0.5f);
-    else if (id == paramDcoRange)
-    {
-        switch ((int)std::floor(3.0f * v + 0.5f))
-        {
-        case 0:
-            p.dcoRange = -24.0f;
-            break;
-        case 1:
-            p.dcoRange = -12.0f;
-            break;
-        case 2:
-            p.dcoRange = 0.0f;
-            break;
-        case 3:
-            p.dcoRange = 12.0f;
-            break;
-        default:
-            break;
-        }
-    }
-    else if (id == paramSeqRecord)
-    {
-        p.seqRecord = v > 0.5f;
-        if (v > 0.5f)
-        {
-            autoController.requestRecordStart();
-            steps.changed = true;
-        }
-    }
-    else if (id == paramFmIntensity)
-        p.fmIntensity = v;
-    else if (id == paramControlBenderFilter)
-        p.benderFilter = v;
-    else if (id == paramControlBenderDco)
-        p.benderDco = v;
-    else if (id == paramControlBenderModulation)
-        p.benderModulation = v;
-    else if (id == paramMasterFineTune)
-        p.masterFineTune = v;
-    else if (id == paramDcoPwmMode)
-        p.dcoPwmMode = (int)std::floor(2.0f * v + 0.5f);
-    else if (id == paramWhiteNoiseEnabled)
-        p.whiteNoiseEnabled = v > 0.5f;
-    else if (id == paramVcaMode)
-        p.vcaMode = v > 0.5f;
-    else if (id == paramAdsrMode)
-        p.adsrMode = (int)std::floor(2.0f * v + 0.5f);
-    else if (id == paramControlVelocityVolume)
-        p.velocityVolume = v;
-    else if (id == paramPortamentoIntensity)
-        p.portamentoIntensity = v;
-    else if (id == paramPortamentoLinear)
-        p.portamentoLinear = v > 0.5f;
-    else if (id == paramControlVelocityEnvelope)
-        p.velocityEnvelope = v;
-    else if (id == paramAdsrDeclick)
-        p.adsrDeclick = v > 0.5f;
-    else if (id == paramPulseVolume)
-        p.pulseVolume = v;
-    else if (id == paramSawVolume)
-        p.sawVolume = v;
-    else if (id == paramSubOscVolume)
-        p.subOscVolume = v;
-    else if (id == paramNoiseVolume)
-        p.noiseVolume = v;
-    else if (id == paramNoiseFloor)
-        p.noiseFloor = v > 0.5f;
-    else if (id == paramDistortionAmount)
-        p.distortionAmount = v;
-    else if (id == paramSeqPauseRecord)
-    {
-        p.seqPauseRecord = v > 0.5f;
-        if (v <= 0.5f)
-            pauseRecordLatch = false;
-        else if (!pauseRecordLatch)
-        {
-            pauseRecordLatch = true;
-            if (p.seqRecord)
-            {
-                autoController.requestRecordRest();
-                steps.changed = true;
-            }
-        }
-    }
-    else if (id == paramMidiLearnDelete)
-        params->clearMidiLearn();
-    else if (id == paramMidiLearn)
-        p.midiLearn = v > 0.5f;
-    else if (id == paramMidiLock)
-        p.midiLock = v > 0.5f;
-    else if (id == paramEngineOff)
-        p.engineOff = v >= 0.5f;
-    else if (id == paramDcoLfoValue)
-        updateDcoLfoValue(v);
-    else if (id == paramDcoLfoValueSnap)
-    {
-        p.dcoLfoValueSnap = v > 0.5f;
-        updateDcoLfoValue(params->getValue(paramDcoLfoValue));
-    }
-    else if (id == paramPitchWheel)
-        p.pitchWheel = 2.0f * v - 1.0f;
-    else if (id == paramModulationWheel)
-        p.modulationWheel = v;
-    else if (id == paramMpeEnabled)
-        p.mpeEnabled = v >= 0.5f;
-    else if (id == paramFilter12dB)
-        p.filter12dB = v >= 0.5f;
-    else if (id == paramFmPulse)
-        p.fmPulse = v > 0.5f;
-    else if (id == paramFmSaw)
-        p.fmSaw = v > 0.5f;
-    else if (id == paramFmSubOsc)
-        p.fmSubOsc = v > 0.5f;
-    else if (id == paramFmNoise)
-        p.fmNoise = v > 0.5f;
-    else if (id == paramPresetUp || id == paramPresetDown)
-    {
-        if (v == 1.0f)
-        {
-            presetStepDirection = id == paramPresetUp ? 1 : -1;
-            presetStepRequested.store(true, std::memory_order_release);
-        }
-    }
-
-    lastChangedParameterIndex.store(params->getParameterIndex(id), std::memory_order_release);
-    p.wakeEngine();
+    lastChangedParameterIndex.store(index, std::memory_order_release);
+    paramHelper->wakeEngine();
 }
 
 //==============================================================================

@@ -2,9 +2,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/EngineParameterTable.h"
 #include "engine/ZarnDistortion.h"
 #include "processor/api/PresetStepping.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 
@@ -94,6 +96,9 @@ private:
     bool restSample(float* left, float* right) noexcept;
     void renderSample(float* left, float* right);
 
+    // What a change of each parameter does, by the parameter's creation index (null: nothing),
+    // resolved from the table once at construction.
+    std::array<EngineParameterTable::Action, 128> parameterActions{};
     std::atomic<int> lastChangedParameterIndex{-1};
     bool attached = false;
     // Nothing sounds and nothing moves but the LFO, the pitch drift and, while the arpeggiator
@@ -103,6 +108,9 @@ private:
     // Reached every sample of a rest: held here rather than through two owners each.
     VcoPitchInstability* drift = nullptr;
     ManualVoiceController* manualSide = nullptr;
+
+    // Its rows carry out a change of each parameter.
+    friend class EngineParameterTable;
 
     JUCE_DECLARE_NON_COPYABLE(SynthEngine)
 };

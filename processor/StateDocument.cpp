@@ -278,86 +278,38 @@ namespace StateDocument
 {
 std::unique_ptr<juce::XmlElement> write(StateDocumentTarget& target, const juce::String& programName)
 {
-    auto root = std::make_unique<juce::XmlElement>("zarn");
-    root->setAttribute("curprogram", "0");
-    root->setAttribute("version", currentVersion);
-
-    const auto data = target.getPresetData();
-    if (data.author.isNotEmpty())
-        root->setAttribute(AuthorXmlName, data.author);
-    if (data.description.isNotEmpty())
-        root->setAttribute(DescriptionXmlName, data.description);
-    if (data.bankKey.isNotEmpty())
-        root->setAttribute(SoundbankXmlName, data.bankKey);
-
-    if (!data.tags.isEmpty())
-    {
-        // Cleaned on a copy: writing a document must not change the current program.
-        auto tags = data.tags;
-        tags.removeDuplicates(true);
-        tags.removeEmptyStrings(true);
-        root->setAttribute(TagsXmlName, tags.joinIntoString(" "));
-    }
+    StateDocumentWriter::Contents contents;
+    // A copy: writing a document must not change the current program.
+    contents.metadata = target.getPresetData();
 
     if (programName.isNotEmpty())
         target.setProgramName(programName);
-
-    auto* programs = new juce::XmlElement("programs");
-    auto* program = programs->createNewChildElement("program");
-    program->setAttribute("path", target.getProgramPath());
-    program->setAttribute("programname", target.getProgramName());
-    program->setAttribute("category", target.getProgramCategory());
+    contents.programPath = target.getProgramPath();
+    contents.programName = target.getProgramName();
+    contents.programCategory = target.getProgramCategory();
 
     for (auto* parameter : target.getHostParameters())
     {
         const auto id = idOf(parameter);
         if (id.isEmpty() || id == "arpseqlock")
             continue;
-        program->setAttribute(id, static_cast<double>(parameter->getValue()));
+        contents.parameters.emplace_back(id, parameter->getValue());
     }
 
-    auto* sequencer = program->createNewChildElement("sequencer");
-    sequencer->setAttribute("numberofsteps", target.getNumberOfSteps());
+    contents.numberOfSteps = target.getNumberOfSteps();
     for (int i = 0; i < StateDocumentTarget::numSteps; ++i)
-    {
-        const auto step = target.getStep(i);
-        auto* e = sequencer->createNewChildElement("step");
-        e->setAttribute("noteoffset", step.noteOffset);
-        e->setAttribute("pause", step.pause ? "1" : "0");
-        e->setAttribute("slide", step.slide ? "1" : "0");
-        e->setAttribute("slideadsr", step.slideAdsr ? "1" : "0");
-        e->setAttribute("velocity", static_cast<double>(step.velocity));
-        e->setAttribute("length", static_cast<double>(step.length));
-    }
+        contents.steps[(size_t)i] = target.getStep(i);
 
-    auto* tuning = program->createNewChildElement("tuningtable");
-    tuning->setAttribute("name", target.getTuningName());
+    contents.tuningName = target.getTuningName();
     for (int n = 0; n < StateDocumentTarget::numTuningEntries; ++n)
-        tuning->createNewChildElement("entry")->setAttribute("tuning",
-                                                             static_cast<double>(target.getTuning(n)));
+        contents.tuning[(size_t)n] = target.getTuning(n);
 
-    const auto mpe = target.getMpeSettings();
-    auto* mpeElement = program->createNewChildElement("MpeSettings");
-    mpeElement->setAttribute("crossfade1", static_cast<double>(mpe.crossfade1));
-    mpeElement->setAttribute("crossfade2", static_cast<double>(mpe.crossfade2));
-    mpeElement->setAttribute("rise", static_cast<double>(mpe.rise));
-    mpeElement->setAttribute("fall", static_cast<double>(mpe.fall));
-    mpeElement->setAttribute("bipolarTimbre", mpe.bipolarTimbre ? "1" : "0");
-    mpeElement->setAttribute("pressureScale", static_cast<double>(mpe.pressureScale));
+    contents.mpe = target.getMpeSettings();
 
-    root->addChildElement(programs);
-
-    auto* midimap = root->createNewChildElement("midimap");
     for (int controller = 0; controller < StateDocumentTarget::numMidiMapSlots; ++controller)
-    {
-        if (const auto index = target.getMidiMapEntry(controller); index != 0)
-        {
-            auto* map = midimap->createNewChildElement("map");
-            map->setAttribute("param", index);
-            map->setAttribute("controllernumber", controller);
-        }
-    }
-    return root;
+        contents.midiMap[(size_t)controller] = target.getMidiMapEntry(controller);
+
+    return StateDocumentWriter::write(contents);
 }
 
 void read(StateDocumentTarget& target, const juce::XmlElement* document, const juce::String& programName,

@@ -9,7 +9,7 @@
 // the factory bank. Documents of older versions are converted while they are read.
 namespace StateDocument
 {
-inline constexpr double currentVersion = 3.0;
+inline constexpr double currentVersion = StateDocumentWriter::currentVersion;
 
 // The document of the current state. A non-empty programName first renames the current program.
 std::unique_ptr<juce::XmlElement> write(StateDocumentTarget& target, const juce::String& programName);

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "processor/api/PresetData.h"
+#include "processor/StateDocumentWriter.h"
 
 // Everything the preset document reads and writes, as the state reader and writer see it. The
 // processor binds it to its parameter registry, step store, tuning table and MPE settings; tests
@@ -10,30 +11,12 @@
 class StateDocumentTarget
 {
 public:
-    struct Step
-    {
-        int noteOffset = 0;
-        bool pause = false;
-        bool slide = false;
-        bool slideAdsr = false;
-        float velocity = 0.5f;
-        float length = 1.0f;
-    };
+    using Step = StateDocumentWriter::Step;
+    using MpeSettings = StateDocumentWriter::MpeSettings;
 
-    struct MpeSettings
-    {
-        int masterPitchbendRange = 1;
-        float crossfade1 = 1.0f;
-        float crossfade2 = 0.0f;
-        float rise = 0.1f;
-        float fall = 0.1f;
-        bool bipolarTimbre = true;
-        float pressureScale = 1.0f;
-    };
-
-    static constexpr int numSteps = 96;
-    static constexpr int numTuningEntries = 128;
-    static constexpr int numMidiMapSlots = 256;
+    static constexpr int numSteps = StateDocumentWriter::numSteps;
+    static constexpr int numTuningEntries = StateDocumentWriter::numTuningEntries;
+    static constexpr int numMidiMapSlots = StateDocumentWriter::numMidiMapSlots;
     // Creation indices of learnable parameters: 1..76 (0 means "not mapped").
     static constexpr int maxParameterIndex = 76;
 

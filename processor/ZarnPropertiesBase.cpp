@@ -120,11 +120,15 @@ ZarnPropertiesBase::ZarnPropertiesBase(const Setup& setup)
         const juce::ScopedLock sl(settings->getLock());
         syncedSettings = settings->getAllProperties();
     }
-    // Change messages arrive on the message thread; an instance created elsewhere (some hosts build
-    // plug-ins on a worker thread) refreshes its mirror on its own saves only.
-    listeningForChanges = juce::MessageManager::existsAndIsCurrentThread();
-    if (listeningForChanges)
-        settings->addChangeListener(this);
+    // Change messages arrive on the message thread, and the listener is registered there. An
+    // instance built on another thread (the Linux VST3 wrapper builds the processor on the host's
+    // thread while its own message thread runs; some hosts use a worker) registers from its first
+    // timer callback instead: without the listener, a change that nobody saves explicitly would
+    // wait for the next explicit save.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        startListening();
+    else if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        startTimer(1);
 
     const auto special = getProperty(specialPresetsDirectoryKey, specialPresetsDirectoryDefault);
     if (!special.startsWith("/") && !special.startsWith("~"))
@@ -147,7 +151,7 @@ ZarnPropertiesBase::~ZarnPropertiesBase()
     stopTimer();
     if (auto* settings = appProperties.getUserSettings())
     {
-        if (listeningForChanges)
+        if (listeningForChanges.load())
             settings->removeChangeListener(this);
         saveSettings();
         // Whatever could not be written is given up here: the framework's own save on closing
@@ -364,15 +368,41 @@ void ZarnPropertiesBase::refreshMidiSwitches()
                                     std::memory_order_relaxed);
 }
 
+void ZarnPropertiesBase::startListening()
+{
+    if (auto* settings = appProperties.getUserSettings())
+    {
+        settings->addChangeListener(this);
+        listeningForChanges = true;
+    }
+}
+
+void ZarnPropertiesBase::scheduleSave()
+{
+    // A running countdown is left alone: a stream of changes must not keep postponing the save of
+    // the first one.
+    if (auto* settings = appProperties.getUserSettings();
+        settings != nullptr && settings->needsToBeSaved() && !isTimerRunning())
+        startTimer(saveDelayMilliseconds);
+}
+
 void ZarnPropertiesBase::changeListenerCallback(juce::ChangeBroadcaster*)
 {
     refreshMidiSwitches();
-    if (auto* settings = appProperties.getUserSettings(); settings != nullptr && settings->needsToBeSaved())
-        startTimer(3000);
+    scheduleSave();
 }
 
 void ZarnPropertiesBase::timerCallback()
 {
     stopTimer();
+    if (!listeningForChanges.load())
+    {
+        // Built on another thread: from here on change messages arrive; what changed meanwhile
+        // is caught up with now.
+        startListening();
+        refreshMidiSwitches();
+        scheduleSave();
+        return;
+    }
     saveSettings();
 }

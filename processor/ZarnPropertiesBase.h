@@ -85,15 +85,23 @@ public:
 
 private:
     void refreshMidiSwitches();
+    void startListening();
+    // Starts the save delay for unsaved changes (message thread).
+    void scheduleSave();
     void changeListenerCallback(juce::ChangeBroadcaster*) override;
     void timerCallback() override;
+
+    // A change that no explicit save writes (the editor and the preset menu store some settings
+    // directly) reaches the file this long after it, through saveSettings.
+    static constexpr int saveDelayMilliseconds = 3000;
 
     juce::File pluginFolder;
     // The settings as this instance last read or wrote them; a save merges only what changed since.
     juce::StringPairArray syncedSettings{true};
     std::atomic<bool> midiOutputDisabled{false};
     std::atomic<bool> midiProgramChangeDisabled{false};
-    bool listeningForChanges = false;
+    // Set on the message thread; read by the destructor, which may run elsewhere.
+    std::atomic<bool> listeningForChanges{false};
 
     JUCE_DECLARE_NON_COPYABLE(ZarnPropertiesBase)
 };

@@ -2,11 +2,14 @@
 
 #include "state_support.h"
 
+#include "processor/api/ZarnConstants.h"
 #include "processor/ZarnProperties.h"
 
 #include "BinaryData.h"
 
 #include <csignal>
+#include <memory>
+#include <thread>
 #include <sys/resource.h>
 
 using statetest::ScopedTemporaryHome;
@@ -395,6 +398,60 @@ TEST(SettingsFile, TwoInstancesKeepEachOthersKeys)
     EXPECT_TRUE(reread.getUserSettings()->getBoolValue("keyboardvisible"));
     EXPECT_EQ(reread.getUserSettings()->getDoubleValue("scale"), 2.0);
     EXPECT_EQ(reread.getProperty("absent", "fallback"), "fallback");
+}
+
+// A setting that the editor stores directly and nobody saves explicitly (the COLOR button's theme)
+// reaches the file by itself after the save delay, while the instance lives on: a host that
+// crashes later keeps it. It is merged with what another instance saved meanwhile, so it went
+// through the instance's own merging, verified save and not the framework's. The instance may
+// have been built on the message thread or, as the Linux VST3 wrapper builds it, on another; and
+// further changes arriving every half second must not keep putting the save off.
+TEST(SettingsFile, DirectChangesReachTheFileAfterTheSaveDelay)
+{
+    struct Case
+    {
+        bool builtElsewhere;
+        bool keepChanging;
+        const char* name;
+    };
+    const Case cases[] = {{false, false, "built on the message thread"},
+                          {true, false, "built on another thread"},
+                          {false, true, "more changes keep coming"}};
+    for (const auto& c : cases)
+    {
+        ScopedTemporaryHome home;
+        std::unique_ptr<ZarnProperties> properties;
+        if (c.builtElsewhere)
+            std::thread([&properties] { properties = std::make_unique<ZarnProperties>(smallBank.setup({})); })
+                .join();
+        else
+            properties = std::make_unique<ZarnProperties>(smallBank.setup({}));
+        {
+            ZarnProperties other(smallBank.setup({}));
+            other.setProperty("tuningDirectory", "/t/");
+        }
+
+        properties->getUserSettings()->setValue(backgroundColourTypeProperty, 2);
+        const auto onDisk = [&home]
+        {
+            juce::PropertiesFile::Options options;
+            options.storageFormat = juce::PropertiesFile::storeAsXML;
+            options.ignoreCaseOfKeyNames = true;
+            return std::make_unique<juce::PropertiesFile>(home.settingsFile(), options);
+        };
+        // Messages and timers run until the change is on disk, within a bound far beyond the delay.
+        for (int i = 0; i < 300 && !onDisk()->containsKey(backgroundColourTypeProperty); ++i)
+        {
+            if (c.keepChanging && i % 5 == 0)
+                properties->getUserSettings()->setValue("BrowserScale", 1.0 + i / 100.0);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+        }
+
+        const auto file = onDisk();
+        EXPECT_EQ(file->getValue(backgroundColourTypeProperty), "2") << c.name;
+        EXPECT_EQ(file->getValue("tuningDirectory"), "/t/") << c.name;
+        EXPECT_FALSE(properties->getUserSettings()->needsToBeSaved()) << c.name;
+    }
 }
 
 TEST(SettingsFile, AddPresetSubFolderIgnoresTheName)

@@ -17,6 +17,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include "processor/StateDocumentWriter.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -24,12 +27,7 @@
 
 namespace
 {
-struct Step
-{
-    int noteOffset = 0;
-    bool pause = false, slide = false, slideAdsr = false;
-    float velocity = 0.5f, length = 1.0f;
-};
+using Step = StateDocumentWriter::Step;
 
 struct Preset
 {
@@ -118,61 +116,36 @@ std::vector<Step> parseSteps(const juce::String& text, const juce::String& where
     return steps;
 }
 
+// The preset's document, written by the processor's own document writer; the bank entry adds where
+// the preset is installed.
 juce::XmlElement* makeDocument(const Preset& p, const juce::StringArray& ids)
 {
-    auto* root = new juce::XmlElement("zarn");
-    root->setAttribute("curprogram", "0");
-    root->setAttribute("version", 3.0);
-    root->setAttribute("author", p.author);
-    if (p.description.isNotEmpty())
-        root->setAttribute("description", p.description);
-    root->setAttribute("soundbank", "Factory");
-    if (p.tags.isNotEmpty())
-        root->setAttribute("tags", p.tags);
+    StateDocumentWriter::Contents contents;
+    contents.metadata.author = p.author;
+    contents.metadata.description = p.description;
+    contents.metadata.bankKey = "Factory";
+    contents.metadata.tags = juce::StringArray::fromTokens(p.tags, " ", "");
 
-    auto name = p.path.fromLastOccurrenceOf("/", false, false);
+    const auto name = p.path.fromLastOccurrenceOf("/", false, false);
+    contents.programName = name;
+    contents.programCategory = p.category;
+    for (int i = 0; i < ids.size(); ++i)
+        contents.parameters.emplace_back(ids[i], p.values[(size_t)i]);
+
+    contents.numberOfSteps = p.numberOfSteps;
+    std::copy(p.steps.begin(), p.steps.end(), contents.steps.begin());
+
+    contents.mpe.crossfade1 = p.crossfade1;
+    contents.mpe.crossfade2 = p.crossfade2;
+    contents.mpe.rise = p.rise;
+    contents.mpe.fall = p.fall;
+    contents.mpe.bipolarTimbre = p.bipolarTimbre;
+    contents.mpe.pressureScale = p.pressureScale;
+
+    auto root = StateDocumentWriter::write(contents);
     root->setAttribute("presetName", name);
     root->setAttribute("path", p.path + ".quendel");
-
-    auto* programs = new juce::XmlElement("programs");
-    auto* program = programs->createNewChildElement("program");
-    program->setAttribute("path", "");
-    program->setAttribute("programname", name);
-    program->setAttribute("category", p.category);
-    for (int i = 0; i < ids.size(); ++i)
-        program->setAttribute(ids[i], static_cast<double>(p.values[(size_t)i]));
-
-    auto* sequencer = program->createNewChildElement("sequencer");
-    sequencer->setAttribute("numberofsteps", p.numberOfSteps);
-    for (size_t i = 0; i < 96; ++i)
-    {
-        const auto step = i < p.steps.size() ? p.steps[i] : Step{};
-        auto* e = sequencer->createNewChildElement("step");
-        e->setAttribute("noteoffset", step.noteOffset);
-        e->setAttribute("pause", step.pause ? "1" : "0");
-        e->setAttribute("slide", step.slide ? "1" : "0");
-        e->setAttribute("slideadsr", step.slideAdsr ? "1" : "0");
-        e->setAttribute("velocity", static_cast<double>(step.velocity));
-        e->setAttribute("length", static_cast<double>(step.length));
-    }
-
-    auto* tuning = program->createNewChildElement("tuningtable");
-    tuning->setAttribute("name", "");
-    for (int n = 0; n < 128; ++n)
-        tuning->createNewChildElement("entry")->setAttribute("tuning",
-                                                             static_cast<double>(static_cast<float>(n)));
-
-    auto* mpe = program->createNewChildElement("MpeSettings");
-    mpe->setAttribute("crossfade1", static_cast<double>(p.crossfade1));
-    mpe->setAttribute("crossfade2", static_cast<double>(p.crossfade2));
-    mpe->setAttribute("rise", static_cast<double>(p.rise));
-    mpe->setAttribute("fall", static_cast<double>(p.fall));
-    mpe->setAttribute("bipolarTimbre", p.bipolarTimbre ? "1" : "0");
-    mpe->setAttribute("pressureScale", static_cast<double>(p.pressureScale));
-
-    root->addChildElement(programs);
-    root->createNewChildElement("midimap");
-    return root;
+    return root.release();
 }
 } // namespace
 

@@ -228,7 +228,7 @@ juce::StringArray everyId()
 {
     Rig rig;
     juce::StringArray ids;
-    for (int index = 0; index < Params::numParameters; ++index)
+    for (int index = 0; index < (int)parameterRows().size(); ++index)
         ids.add(rig.params.getParameterByIndex(index)->paramID);
     // Ids are matched by their exact text: neither of these names a parameter.
     ids.add("nosuchparameter");

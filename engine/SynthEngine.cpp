@@ -33,7 +33,7 @@ SynthEngine::SynthEngine(float sampleRate, IEngineParameters& parameters, Preset
     voiceController = std::make_unique<VoiceController>(rate, *paramHelper, *lfoHandler, midiOut);
     drift = paramHelper->pitchInstability.get();
     manualSide = voiceController->manualController.get();
-    static_assert(Params::numParameters <= std::tuple_size_v<decltype(parameterActions)>);
+    static_assert(numParameterIds <= std::tuple_size_v<decltype(parameterActions)>);
     for (int row = 0; row < EngineParameterTable::numRows; ++row)
     {
         const auto& entry = EngineParameterTable::rows[row];

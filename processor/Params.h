@@ -37,7 +37,7 @@ class Params : public ITreeStateWrapper, public IEngineParameters
 {
 public:
     static constexpr int numHostParameters = 75;
-    static constexpr int numParameters = 77;
+    static constexpr int numParameters = numParameterIds;
 
     // Builds both trees; the host parameters are added to `processor`, which must have no other
     // parameters. Call it from the processor's constructor, before anything that needs parameters.

@@ -20,6 +20,9 @@ inline const juce::String TagsXmlName{"tags"};
 inline const juce::String DescriptionXmlName{"description"};
 
 //==============================================================================
+// How many parameters the registry holds (host and no-host together).
+inline constexpr int numParameterIds = 77;
+
 // Parameter ids, compared with exact case. Note the stored spelling "adsrdecklick".
 inline const juce::String paramModulation{"modulation"};
 inline const juce::String paramVolume{"volume"};

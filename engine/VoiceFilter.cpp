@@ -377,6 +377,19 @@ void VoiceFilter::filterEightLanesAvx(VoiceFilter* const* laneFilters, const flo
 #endif
 
 #if defined(__SSE2__)
+namespace
+{
+// Kept out of the caller, whose every sample it would otherwise burden with its registers.
+__attribute__((noinline)) void
+runResidentFilterBaseline(FilterLanes::Block& block, FilterLanes::Residence& residence, int width) noexcept
+{
+    if (width == 4)
+        lanekernels::runResidentFilter<4>(block, residence);
+    else
+        lanekernels::runResidentFilter<8>(block, residence);
+}
+} // namespace
+
 void VoiceFilter::takeLanes(VoiceFilter* const* filters, int lanes,
                             FilterLanes::Residence& residence) noexcept
 {
@@ -390,10 +403,11 @@ void VoiceFilter::takeLanes(VoiceFilter* const* filters, int lanes,
             residence.resident[lane]->moveOutOfLanes();
 }
 
-void VoiceFilter::filterResidentLanes(VoiceFilter* const* filters, const float* inputs,
-                                      const Controls* controls, const float* resonance, int lanes,
-                                      FilterLanes::Residence& residence, FilterLanes::Block& block,
-                                      float* outputs) noexcept
+__attribute__((always_inline)) inline void
+VoiceFilter::filterResidentLanes(VoiceFilter* const* filters, const float* inputs, const Controls* controls,
+                                 const float* resonance, int lanes, int width, bool avx,
+                                 FilterLanes::Residence& residence, FilterLanes::Block& block,
+                                 float* outputs) noexcept
 {
     setHalfbandLanes(*filters[0], block);
     for (int lane = 0; lane < lanes; ++lane)
@@ -408,7 +422,7 @@ void VoiceFilter::filterResidentLanes(VoiceFilter* const* filters, const float* 
         block.twelveDb[lane] = controls[lane].twelveDb ? -1 : 0;
     }
     // Empty lanes compute the first voice's values on whatever state they hold; nobody reads them.
-    for (int lane = lanes; lane < FilterLanes::maxLanes; ++lane)
+    for (int lane = lanes; lane < width; ++lane)
     {
         block.rawInput[lane] = block.rawInput[0];
         block.resonance[lane] = block.resonance[0];
@@ -419,7 +433,10 @@ void VoiceFilter::filterResidentLanes(VoiceFilter* const* filters, const float* 
         block.twelveDb[lane] = block.twelveDb[0];
     }
 
-    FilterLanes::runResidentFilterAvx(block, residence);
+    if (avx)
+        FilterLanes::runResidentFilterAvx(block, residence);
+    else
+        runResidentFilterBaseline(block, residence, width);
 
     if ((block.faults & ((1 << lanes) - 1)) == 0)
         std::memcpy(outputs, block.output, sizeof(float) * (size_t)lanes);
@@ -439,14 +456,22 @@ void VoiceFilter::processVoices(VoiceFilter* const* filters, const float* inputs
                                 FilterLanes::Residence* residence) noexcept
 {
 #if defined(__SSE2__)
+    // A voice on its own gains nothing from lanes and would pay for gathering into them.
+    if (count == 1)
+    {
+        outputs[0] = filters[0]->process(inputs[0], controls[0]);
+        return;
+    }
     const bool avx = code == LaneCode::avx && FilterLanes::avxKernelsUsable();
     for (bool firstGroup = true; count > 0; firstGroup = false)
     {
         const int lanes = std::min(count, FilterLanes::maxLanes);
+        const bool resident = residence != nullptr && firstGroup;
         // Up to four voices take four lanes; more take eight: one AVX register, or two SSE2 halves
-        // stepped in one loop so that their chains of dependent divisions overlap.
-        const int width = lanes <= 4 ? 4 : FilterLanes::maxLanes;
-        const bool resident = residence != nullptr && firstGroup && avx && width == FilterLanes::maxLanes;
+        // stepped in one loop so that their chains of dependent divisions overlap. Filters kept
+        // in lanes take one AVX register whatever their number: it costs no more than four SSE2
+        // lanes, and its three-operand instructions fewer.
+        const int width = lanes <= 4 && !(resident && avx) ? 4 : FilterLanes::maxLanes;
         if (resident)
             takeLanes(filters, lanes, *residence);
         else
@@ -480,7 +505,8 @@ void VoiceFilter::processVoices(VoiceFilter* const* filters, const float* inputs
 
         if (resident)
         {
-            filterResidentLanes(filters, inputs, controls, resonance, lanes, *residence, block, outputs);
+            filterResidentLanes(filters, inputs, controls, resonance, lanes, width, avx, *residence, block,
+                                outputs);
         }
         else if (width == FilterLanes::maxLanes && avx)
         {

@@ -128,9 +128,10 @@ private:
     void moveOutOfLanes() noexcept;
     void exchangeWithLane(bool intoLane) noexcept;
     static void takeLanes(VoiceFilter* const* filters, int lanes, FilterLanes::Residence& residence) noexcept;
+    // The first `lanes` of `width` (4 or 8) lanes, the state kept in `residence`.
     static void filterResidentLanes(VoiceFilter* const* filters, const float* inputs,
-                                    const Controls* controls, const float* resonance, int lanes,
-                                    FilterLanes::Residence& residence, FilterLanes::Block& block,
+                                    const Controls* controls, const float* resonance, int lanes, int width,
+                                    bool avx, FilterLanes::Residence& residence, FilterLanes::Block& block,
                                     float* outputs) noexcept;
     static void setHalfbandLanes(const VoiceFilter& filter, FilterLanes::Block& block) noexcept;
 

@@ -104,7 +104,14 @@ void VoiceFilter::exchangeWithLane(bool intoLane) noexcept
         move(wide.y, lanes.wideY, 4);
     };
     if (intoLane)
+    {
         ladder.rateConstantsInto(r.rate, lane);
+        // Every voice filter's half-band stages have the same design.
+        std::memcpy(r.block.sharpCoefficients, upsampler.coefficients(sharpStage),
+                    sizeof r.block.sharpCoefficients);
+        std::memcpy(r.block.wideCoefficients, upsampler.coefficients(wideStage),
+                    sizeof r.block.wideCoefficients);
+    }
     moveHalfband(upsampler, false, r.up);
     moveHalfband(downsampler, true, r.down);
     move(ladder.stage, r.ladder.stage, 4);
@@ -409,7 +416,6 @@ VoiceFilter::filterResidentLanes(VoiceFilter* const* filters, const float* input
                                  FilterLanes::Residence& residence, FilterLanes::Block& block,
                                  float* outputs) noexcept
 {
-    setHalfbandLanes(*filters[0], block);
     for (int lane = 0; lane < lanes; ++lane)
     {
         const auto& f = *filters[lane];
@@ -420,17 +426,6 @@ VoiceFilter::filterResidentLanes(VoiceFilter* const* filters, const float* input
         block.g[lane] = f.ladder.g;
         block.k[lane] = f.ladder.k;
         block.twelveDb[lane] = controls[lane].twelveDb ? -1 : 0;
-    }
-    // Empty lanes compute the first voice's values on whatever state they hold; nobody reads them.
-    for (int lane = lanes; lane < width; ++lane)
-    {
-        block.rawInput[lane] = block.rawInput[0];
-        block.resonance[lane] = block.resonance[0];
-        block.shaping[lane] = block.shaping[0];
-        block.volumeCorrection[lane] = block.volumeCorrection[0];
-        block.g[lane] = block.g[0];
-        block.k[lane] = block.k[0];
-        block.twelveDb[lane] = block.twelveDb[0];
     }
 
     if (avx)
@@ -499,7 +494,10 @@ void VoiceFilter::processVoices(VoiceFilter* const* filters, const float* inputs
             resonance[lane] = resonance[0];
         }
 
-        FilterLanes::Block block;
+        // Filters kept in lanes use the residence's block, where the lanes without a voice keep
+        // earlier values.
+        FilterLanes::Block localBlock;
+        FilterLanes::Block& block = resident ? residence->block : localBlock;
         if (!cutoffsKnown)
             updateCutoffs(laneFilters, resonance, lanes, width, avx, resident ? residence : nullptr, block);
 

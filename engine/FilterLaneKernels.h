@@ -176,7 +176,10 @@ template <int N> inline __attribute__((always_inline)) void inputGains(FilterLan
     using F = typename Vectors<N>::F;
     using I = typename Vectors<N>::I;
     const F raw = load<F>(b.rawInput);
-    const F finite = select<F>((bits<I>(raw) & 0x7f800000) != 0x7f800000, raw, splat<F>(0.0f));
+    // Finite exactly when the magnitude is below infinity (not a number compares false); a
+    // comparison of floats, which AVX without AVX2 has for eight lanes, unlike one of integers.
+    const F magnitude = bits<F>(bits<I>(raw) & 0x7fffffff);
+    const F finite = select<F>(magnitude < splat<F>(__builtin_inff()), raw, splat<F>(0.0f));
     const F low = splat<F>(-1.0e6f), high = splat<F>(1.0e6f);
     store(b.input, select<F>(finite < low, low, select<F>(high < finite, high, finite)));
 

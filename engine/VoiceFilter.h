@@ -81,8 +81,9 @@ public:
         avx,
     };
     static LaneCode fastestLaneCode() noexcept;
-    // With a residence (AVX only), the first eight voices keep their state in it in lane order
-    // between samples: pass the same one for the same voices sample after sample.
+    // With a residence, the first eight voices keep their state in it in lane order between
+    // samples (a single voice is filtered on its own and keeps it itself): pass the same one for
+    // the same voices sample after sample.
     static void processVoices(VoiceFilter* const* filters, const float* inputs, const Controls* controls,
                               float* outputs, int count, LaneCode code = fastestLaneCode(),
                               FilterLanes::Residence* residence = nullptr) noexcept;

@@ -175,14 +175,19 @@ struct EngineRig
     }
 
     // Six poly voices holding a chord at full sustain, settled for 0.1 s.
-    void holdSixVoices(float distortion)
+    void holdSixVoices(float distortion) { holdVoices(6, distortion); }
+
+    // The first `count` notes of that chord held by poly voices (count 1 to 6), or, with count 0,
+    // its lowest note held in mono mode; full sustain, settled for 0.1 s.
+    void holdVoices(int count, float distortion = 0.0f)
     {
-        set(paramPolymode, 1.0f);
+        set(paramPolymode, count > 0 ? 1.0f : 0.0f);
         set(paramAdsrSustain, 1.0f);
         set(paramDistortionAmount, distortion);
         render(16);
-        for (int note : {48, 52, 55, 59, 62, 66})
-            press(note);
+        const int chord[] = {48, 52, 55, 59, 62, 66};
+        for (int i = 0; i < (count > 0 ? count : 1); ++i)
+            press(chord[i]);
         render(4800);
     }
 

@@ -25,23 +25,32 @@ int run(const char* name, int samples)
     benchrig::flushDenormals();
     float result = 0.0f;
     int voices = 0;
-    if (std::strcmp(name, "voices6") == 0)
+    int count = 0;
+    char unit = 0;
+    if (std::sscanf(name, "voices%d%c", &count, &unit) == 1 && count >= 1 && count <= 12)
     {
-        // Six held voices at 48 kHz rendered side by side, as the engine renders them.
-        benchrig::HeldVoices held(48000.0f, 6);
+        // Held voices at 48 kHz rendered side by side, as the engine renders them.
+        benchrig::HeldVoices held(48000.0f, count);
         held.render(4800, true);
         result = callgrindMeasuredRegion([](void* r, int n)
                                          { return static_cast<benchrig::HeldVoices*>(r)->render(n, true); },
                                          &held, samples);
-        voices = 6;
+        voices = count;
     }
-    else if (std::strcmp(name, "engine6") == 0 || std::strcmp(name, "engine6-distortion") == 0)
+    else if (std::strcmp(name, "engine6-distortion") == 0 || std::strcmp(name, "engine-mono") == 0 ||
+             (std::sscanf(name, "engine%d%c", &count, &unit) == 1 && count >= 1 && count <= 6))
     {
+        // Poly voices holding the first notes of a chord, or one note in mono mode.
+        const bool distorted = std::strcmp(name, "engine6-distortion") == 0;
+        if (distorted)
+            count = 6;
+        else if (std::strcmp(name, "engine-mono") == 0)
+            count = 0;
         benchrig::EngineRig rig;
-        rig.holdSixVoices(std::strcmp(name, "engine6") == 0 ? 0.0f : 0.6f);
+        rig.holdVoices(count, distorted ? 0.6f : 0.0f);
         result = callgrindMeasuredRegion(
             [](void* r, int n) { return static_cast<benchrig::EngineRig*>(r)->render(n); }, &rig, samples);
-        voices = 6;
+        voices = count > 0 ? count : 1;
     }
     else if (std::strcmp(name, "engine-idle") == 0)
     {
@@ -67,8 +76,9 @@ int run(const char* name, int samples)
     else
     {
         std::fprintf(stderr,
-                     "unknown case %s (voices6, engine6, engine6-distortion, engine-idle, "
-                     "engine-silence-after-notes, engine-silence-after-arpeggio)\n",
+                     "unknown case %s (voices1 .. voices12, engine1 .. engine6, engine-mono, "
+                     "engine6-distortion, engine-idle, engine-silence-after-notes, "
+                     "engine-silence-after-arpeggio)\n",
                      name);
         return 2;
     }

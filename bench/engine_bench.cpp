@@ -36,6 +36,28 @@ static void BM_EngineSixPolyVoices(benchmark::State& state)
 }
 BENCHMARK(BM_EngineSixPolyVoices)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// Fewer held notes at the default sound with full sustain: one in mono mode (voices 0), or the
+// first 1 to 6 notes of the six-voice chord in poly mode. What a bass or lead patch costs, and how
+// the cost grows with the voices.
+static void BM_EngineHeldVoices(benchmark::State& state)
+{
+    benchrig::flushDenormals();
+    EngineRig rig;
+    rig.holdVoices((int)state.range(0));
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rig.render(blockSize));
+    reportPerSample(state, blockSize);
+}
+BENCHMARK(BM_EngineHeldVoices)
+    ->ArgName("voices")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(6)
+    ->Unit(benchmark::kMicrosecond);
+
 // The engine at rest: default sound, no note ever played. What every silent instance in a
 // project costs.
 static void BM_EngineNoNotes(benchmark::State& state)

@@ -176,7 +176,10 @@ template <int N> inline __attribute__((always_inline)) void inputGains(FilterLan
     using F = typename Vectors<N>::F;
     using I = typename Vectors<N>::I;
     const F raw = load<F>(b.rawInput);
-    const F finite = select<F>((bits<I>(raw) & 0x7f800000) != 0x7f800000, raw, splat<F>(0.0f));
+    // Finite exactly when the magnitude is below infinity (not a number compares false); a
+    // comparison of floats, which AVX without AVX2 has for eight lanes, unlike one of integers.
+    const F magnitude = bits<F>(bits<I>(raw) & 0x7fffffff);
+    const F finite = select<F>(magnitude < splat<F>(__builtin_inff()), raw, splat<F>(0.0f));
     const F low = splat<F>(-1.0e6f), high = splat<F>(1.0e6f);
     store(b.input, select<F>(finite < low, low, select<F>(high < finite, high, finite)));
 
@@ -263,6 +266,81 @@ inline __attribute__((always_inline)) void runLadders(FilterLanes::Block& b,
     store(state.stage[2], s2);
     store(state.stage[3], s3);
     store(state.lastInput, lastInput);
+}
+// PolyphaseOversampler's allpass section on the first N lanes: (v - y) a + x, remembering v and
+// the result.
+template <int N>
+inline __attribute__((always_inline)) typename Vectors<N>::F section(const typename Vectors<N>::F& v,
+                                                                     float* x, float* y, float a) noexcept
+{
+    using F = typename Vectors<N>::F;
+    const F out = (v - load<F>(y)) * a + load<F>(x);
+    store(x, v);
+    store(y, out);
+    return out;
+}
+
+// One stage's two allpass chains side by side, sections alternating between them (the order-8
+// stage is the sharp one, the order-4 stage the wide one), as PolyphaseOversampler steps them.
+template <int N, int order>
+inline __attribute__((always_inline)) void
+chains(typename Vectors<N>::F v0, typename Vectors<N>::F v1, typename Vectors<N>::F& out0,
+       typename Vectors<N>::F& out1, float (&x)[order][FilterLanes::maxLanes],
+       float (&y)[order][FilterLanes::maxLanes], const float* a) noexcept
+{
+    for (int i = 0; i < order; i += 2)
+    {
+        v0 = section<N>(v0, x[i], y[i], a[i]);
+        v1 = section<N>(v1, x[i + 1], y[i + 1], a[i + 1]);
+    }
+    out0 = v0;
+    out1 = v1;
+}
+
+// A whole filter sample on the first N lanes of filters kept in lane order: input gains,
+// upsampling (the wide stage to twice the rate, then the sharp stage for each half), the ladder,
+// downsampling (each pair through the sharp stage, the two results through the wide one), as
+// VoiceFilter::process does for one voice. Fills output, and faults with one bit per lane whose
+// output or fourth pole is not finite.
+template <int N>
+inline __attribute__((always_inline)) void runResidentFilter(FilterLanes::Block& b,
+                                                             FilterLanes::Residence& r) noexcept
+{
+    using F = typename Vectors<N>::F;
+    using I = typename Vectors<N>::I;
+    inputGains<N>(b);
+
+    const F in = load<F>(b.input);
+    F half0, half1, x0, x1, x2, x3;
+    chains<N, 4>(in, in, half0, half1, r.up.wideX, r.up.wideY, b.wideCoefficients);
+    chains<N, 8>(half0, half0, x0, x1, r.up.sharpX, r.up.sharpY, b.sharpCoefficients);
+    chains<N, 8>(half1, half1, x2, x3, r.up.sharpX, r.up.sharpY, b.sharpCoefficients);
+
+    const F gain = load<F>(b.gain);
+    store(b.x[0], 0.25f * x0 * gain * load<F>(b.firstFactor));
+    store(b.x[1], 0.25f * x1 * gain);
+    store(b.x[2], 0.25f * x2 * gain);
+    store(b.x[3], 0.25f * x3 * gain);
+
+    runLadders<N>(b, r.ladder);
+
+    F c0, c1;
+    chains<N, 8>(load<F>(b.y[1]), load<F>(b.y[0]), c0, c1, r.down.sharpX, r.down.sharpY, b.sharpCoefficients);
+    const F first = 0.5f * (c0 + c1);
+    chains<N, 8>(load<F>(b.y[3]), load<F>(b.y[2]), c0, c1, r.down.sharpX, r.down.sharpY, b.sharpCoefficients);
+    const F second = 0.5f * (c0 + c1);
+    chains<N, 4>(second, first, c0, c1, r.down.wideX, r.down.wideY, b.wideCoefficients);
+    const F out = 0.5f * (c0 + c1);
+    store(b.output, out);
+
+    // The fault guard's test: exponent bits all set means infinite or not a number.
+    const I exponent = splat<I>(std::int32_t(0x7f800000));
+    const I notFinite =
+        ((bits<I>(out) & exponent) == exponent) | ((load<I>(r.ladder.stage[3]) & exponent) == exponent);
+    int faults = 0;
+    for (int lane = 0; lane < N; ++lane)
+        faults |= (notFinite[lane] != 0 ? 1 : 0) << lane;
+    b.faults = faults;
 }
 } // namespace lanekernels
 } // namespace

@@ -38,27 +38,6 @@ struct HalfbandState
     alignas(32) float wideY[4][maxLanes];
 };
 
-// Where voice filters that are stepped side by side sample after sample keep their state in lane
-// order between samples, so that no sample gathers and scatters it: the oversampler memories and
-// the ladder state of the filter resident in each lane. Whoever renders the same voices again
-// and again owns one. VoiceFilter moves its state in and out; a filter leaving or being destroyed
-// takes its state back, and a residence being destroyed hands every resident's state back.
-// Audio thread only, like the filters.
-class Residence
-{
-public:
-    Residence() = default;
-    ~Residence();
-    Residence(const Residence&) = delete;
-    Residence& operator=(const Residence&) = delete;
-
-    HalfbandState up{};
-    HalfbandState down{};
-    LadderState ladder{};
-    RateConstants rate{}; // the residents' (a rate change moves a filter out first)
-    VoiceFilter* resident[maxLanes] = {};
-};
-
 struct Block
 {
     // The cutoff path's inputs.
@@ -104,6 +83,30 @@ struct Block
     alignas(32) float shaping[maxLanes];
     alignas(32) std::int32_t volumeCorrection[maxLanes];
     int faults;
+};
+
+// Where voice filters that are stepped side by side sample after sample keep their state in lane
+// order between samples, so that no sample gathers and scatters it: the oversampler memories and
+// the ladder state of the filter resident in each lane. Whoever renders the same voices again
+// and again owns one. VoiceFilter moves its state in and out; a filter leaving or being destroyed
+// takes its state back, and a residence being destroyed hands every resident's state back.
+// Audio thread only, like the filters.
+class Residence
+{
+public:
+    Residence() = default;
+    ~Residence();
+    Residence(const Residence&) = delete;
+    Residence& operator=(const Residence&) = delete;
+
+    HalfbandState up{};
+    HalfbandState down{};
+    LadderState ladder{};
+    RateConstants rate{}; // the residents' (a rate change moves a filter out first)
+    VoiceFilter* resident[maxLanes] = {};
+    // The lanes' inputs and the half-band coefficients, kept between samples: lanes without a
+    // voice keep the values they last held and are computed on them, their results dropped.
+    Block block{};
 };
 
 // The eight-lane kernels built for AVX (FilterLanesAvx.cpp). Call them only when

@@ -31,6 +31,7 @@ ManualVoiceController::~ManualVoiceController()
 
 void ManualVoiceController::setSampleRate(float sampleRate)
 {
+    wakeVoices();
     for (auto& voice : voices)
         voice->setSampleRate(sampleRate);
 }
@@ -52,6 +53,7 @@ void ManualVoiceController::setSustain(bool pressed)
     if (sustainHeld == pressed)
         return;
     paramHelper->wakeEngine();
+    wakeVoices();
     sustainHeld = pressed;
     for (auto& voice : voices)
         voice->sustainHeld = pressed;
@@ -64,6 +66,7 @@ int ManualVoiceController::getRecordingCount() const
 
 void ManualVoiceController::setNoteOn(int note, float velocity)
 {
+    wakeVoices();
     if (activeVoiceCount.load(std::memory_order_relaxed) < 2)
         monoNoteOn(note, velocity);
     else
@@ -72,6 +75,7 @@ void ManualVoiceController::setNoteOn(int note, float velocity)
 
 void ManualVoiceController::setNoteOff(int note)
 {
+    wakeVoices();
     if (activeVoiceCount.load(std::memory_order_relaxed) < 2)
         monoNoteOff(note);
     else
@@ -80,6 +84,7 @@ void ManualVoiceController::setNoteOff(int note)
 
 void ManualVoiceController::releaseAllKeys()
 {
+    wakeVoices();
     heldNotes.clear();
     for (auto& voice : voices)
         voice->releaseNote();
@@ -167,6 +172,7 @@ void ManualVoiceController::polyNoteOff(int note)
 
 void ManualVoiceController::performReset()
 {
+    wakeVoices();
     const int first = isMono() ? 1 : 0;
     for (int i = first; i < numVoices; ++i)
         voices[(size_t)i]->releaseNote();
@@ -207,12 +213,14 @@ void ManualVoiceController::process(float* left, float* right)
     // The LFO gating touches only each voice's own state, so it can run for all voices first; the
     // voices then render together with their filters side by side (the same samples as one
     // voice after another). Voices that have fallen silent are left out: most of the twelve are,
-    // most of the time.
+    // most of the time. A silent voice that nothing holds stays so until a note, the pedal or a
+    // reset reaches this pool, so it is not even looked at until then.
     SynthVoice* rendered[numVoices];
     int count = 0;
     bool held = false;
-    for (int i = 0; i < numVoices; ++i)
+    for (std::uint32_t awake = ~asleep & allVoices; awake != 0; awake &= awake - 1)
     {
+        const int i = __builtin_ctz(awake);
         auto& voice = *voices[(size_t)i];
         if (lfoMode && (voice.gateOn || voice.sustainHeld))
         {
@@ -221,9 +229,12 @@ void ManualVoiceController::process(float* left, float* right)
             else if (sine <= 0.0f)
                 voice.lfoGateClosed = true;
         }
+        const bool voiceHeld = voice.gateOn || voice.sustainHeld;
         if (!voice.isSilent())
             rendered[count++] = &voice;
-        held = held || voice.gateOn || voice.sustainHeld;
+        else if (!voiceHeld)
+            asleep |= 1u << i;
+        held = held || voiceHeld;
     }
     atRest = count == 0 && !held;
     SynthVoice::processVoices(rendered, count, left, right, nullptr, &filterLanes);

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 
 class ParamHelper;
@@ -83,8 +84,15 @@ public:
     bool atRest = false;
     // The rendered voices' filter state in lane order between samples.
     FilterLanes::Residence filterLanes;
+    // Has process() look at every voice again, as every entry point here that could make a voice
+    // sound or be held does (audio thread).
+    void wakeVoices() noexcept { asleep = 0; }
 
 private:
+    // One bit per voice that process() found silent and not held: left out until wakeVoices().
+    std::uint32_t asleep = 0;
+    static constexpr std::uint32_t allVoices = (1u << numVoices) - 1;
+
     void monoNoteOn(int note, float velocity);
     void monoNoteOff(int note);
     void polyNoteOn(int note, float velocity);

@@ -358,6 +358,14 @@ bool SynthVoice::process(float* left, float* right)
 void SynthVoice::processVoices(SynthVoice* const* voices, int count, float* left, float* right, bool* held,
                                FilterLanes::Residence* filterLanes)
 {
+    // A voice on its own has nothing to be gathered with.
+    if (count == 1)
+    {
+        const bool voiceHeld = voices[0]->process(left, right);
+        if (held != nullptr)
+            held[0] = voiceHeld;
+        return;
+    }
     // Gathered in voice order and finished in voice order, so shared records are stepped and the
     // outputs summed exactly as one voice after another would.
     constexpr int chunk = 16;

@@ -104,7 +104,14 @@ void VoiceFilter::exchangeWithLane(bool intoLane) noexcept
         move(wide.y, lanes.wideY, 4);
     };
     if (intoLane)
+    {
         ladder.rateConstantsInto(r.rate, lane);
+        // Every voice filter's half-band stages have the same design.
+        std::memcpy(r.block.sharpCoefficients, upsampler.coefficients(sharpStage),
+                    sizeof r.block.sharpCoefficients);
+        std::memcpy(r.block.wideCoefficients, upsampler.coefficients(wideStage),
+                    sizeof r.block.wideCoefficients);
+    }
     moveHalfband(upsampler, false, r.up);
     moveHalfband(downsampler, true, r.down);
     move(ladder.stage, r.ladder.stage, 4);
@@ -377,6 +384,19 @@ void VoiceFilter::filterEightLanesAvx(VoiceFilter* const* laneFilters, const flo
 #endif
 
 #if defined(__SSE2__)
+namespace
+{
+// Kept out of the caller, whose every sample it would otherwise burden with its registers.
+__attribute__((noinline)) void
+runResidentFilterBaseline(FilterLanes::Block& block, FilterLanes::Residence& residence, int width) noexcept
+{
+    if (width == 4)
+        lanekernels::runResidentFilter<4>(block, residence);
+    else
+        lanekernels::runResidentFilter<8>(block, residence);
+}
+} // namespace
+
 void VoiceFilter::takeLanes(VoiceFilter* const* filters, int lanes,
                             FilterLanes::Residence& residence) noexcept
 {
@@ -390,12 +410,12 @@ void VoiceFilter::takeLanes(VoiceFilter* const* filters, int lanes,
             residence.resident[lane]->moveOutOfLanes();
 }
 
-void VoiceFilter::filterResidentLanes(VoiceFilter* const* filters, const float* inputs,
-                                      const Controls* controls, const float* resonance, int lanes,
-                                      FilterLanes::Residence& residence, FilterLanes::Block& block,
-                                      float* outputs) noexcept
+__attribute__((always_inline)) inline void
+VoiceFilter::filterResidentLanes(VoiceFilter* const* filters, const float* inputs, const Controls* controls,
+                                 const float* resonance, int lanes, int width, bool avx,
+                                 FilterLanes::Residence& residence, FilterLanes::Block& block,
+                                 float* outputs) noexcept
 {
-    setHalfbandLanes(*filters[0], block);
     for (int lane = 0; lane < lanes; ++lane)
     {
         const auto& f = *filters[lane];
@@ -407,19 +427,11 @@ void VoiceFilter::filterResidentLanes(VoiceFilter* const* filters, const float* 
         block.k[lane] = f.ladder.k;
         block.twelveDb[lane] = controls[lane].twelveDb ? -1 : 0;
     }
-    // Empty lanes compute the first voice's values on whatever state they hold; nobody reads them.
-    for (int lane = lanes; lane < FilterLanes::maxLanes; ++lane)
-    {
-        block.rawInput[lane] = block.rawInput[0];
-        block.resonance[lane] = block.resonance[0];
-        block.shaping[lane] = block.shaping[0];
-        block.volumeCorrection[lane] = block.volumeCorrection[0];
-        block.g[lane] = block.g[0];
-        block.k[lane] = block.k[0];
-        block.twelveDb[lane] = block.twelveDb[0];
-    }
 
-    FilterLanes::runResidentFilterAvx(block, residence);
+    if (avx)
+        FilterLanes::runResidentFilterAvx(block, residence);
+    else
+        runResidentFilterBaseline(block, residence, width);
 
     if ((block.faults & ((1 << lanes) - 1)) == 0)
         std::memcpy(outputs, block.output, sizeof(float) * (size_t)lanes);
@@ -439,14 +451,22 @@ void VoiceFilter::processVoices(VoiceFilter* const* filters, const float* inputs
                                 FilterLanes::Residence* residence) noexcept
 {
 #if defined(__SSE2__)
+    // A voice on its own gains nothing from lanes and would pay for gathering into them.
+    if (count == 1)
+    {
+        outputs[0] = filters[0]->process(inputs[0], controls[0]);
+        return;
+    }
     const bool avx = code == LaneCode::avx && FilterLanes::avxKernelsUsable();
     for (bool firstGroup = true; count > 0; firstGroup = false)
     {
         const int lanes = std::min(count, FilterLanes::maxLanes);
+        const bool resident = residence != nullptr && firstGroup;
         // Up to four voices take four lanes; more take eight: one AVX register, or two SSE2 halves
-        // stepped in one loop so that their chains of dependent divisions overlap.
-        const int width = lanes <= 4 ? 4 : FilterLanes::maxLanes;
-        const bool resident = residence != nullptr && firstGroup && avx && width == FilterLanes::maxLanes;
+        // stepped in one loop so that their chains of dependent divisions overlap. Filters kept
+        // in lanes take one AVX register whatever their number: it costs no more than four SSE2
+        // lanes, and its three-operand instructions fewer.
+        const int width = lanes <= 4 && !(resident && avx) ? 4 : FilterLanes::maxLanes;
         if (resident)
             takeLanes(filters, lanes, *residence);
         else
@@ -474,13 +494,17 @@ void VoiceFilter::processVoices(VoiceFilter* const* filters, const float* inputs
             resonance[lane] = resonance[0];
         }
 
-        FilterLanes::Block block;
+        // Filters kept in lanes use the residence's block, where the lanes without a voice keep
+        // earlier values.
+        FilterLanes::Block localBlock;
+        FilterLanes::Block& block = resident ? residence->block : localBlock;
         if (!cutoffsKnown)
             updateCutoffs(laneFilters, resonance, lanes, width, avx, resident ? residence : nullptr, block);
 
         if (resident)
         {
-            filterResidentLanes(filters, inputs, controls, resonance, lanes, *residence, block, outputs);
+            filterResidentLanes(filters, inputs, controls, resonance, lanes, width, avx, *residence, block,
+                                outputs);
         }
         else if (width == FilterLanes::maxLanes && avx)
         {

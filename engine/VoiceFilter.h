@@ -81,8 +81,9 @@ public:
         avx,
     };
     static LaneCode fastestLaneCode() noexcept;
-    // With a residence (AVX only), the first eight voices keep their state in it in lane order
-    // between samples: pass the same one for the same voices sample after sample.
+    // With a residence, the first eight voices keep their state in it in lane order between
+    // samples (a single voice is filtered on its own and keeps it itself): pass the same one for
+    // the same voices sample after sample.
     static void processVoices(VoiceFilter* const* filters, const float* inputs, const Controls* controls,
                               float* outputs, int count, LaneCode code = fastestLaneCode(),
                               FilterLanes::Residence* residence = nullptr) noexcept;
@@ -128,9 +129,10 @@ private:
     void moveOutOfLanes() noexcept;
     void exchangeWithLane(bool intoLane) noexcept;
     static void takeLanes(VoiceFilter* const* filters, int lanes, FilterLanes::Residence& residence) noexcept;
+    // The first `lanes` of `width` (4 or 8) lanes, the state kept in `residence`.
     static void filterResidentLanes(VoiceFilter* const* filters, const float* inputs,
-                                    const Controls* controls, const float* resonance, int lanes,
-                                    FilterLanes::Residence& residence, FilterLanes::Block& block,
+                                    const Controls* controls, const float* resonance, int lanes, int width,
+                                    bool avx, FilterLanes::Residence& residence, FilterLanes::Block& block,
                                     float* outputs) noexcept;
     static void setHalfbandLanes(const VoiceFilter& filter, FilterLanes::Block& block) noexcept;
 

@@ -4,8 +4,10 @@
 #
 #   tools/callgrind-costs.sh [build-dir] [samples]      (defaults: build, 9600 samples = 0.2 s)
 #
-#   voices6              six held voices at 48 kHz, filters in vector lanes as the engine renders them
-#   engine6              the engine at 48 kHz, six poly voices held, distortion off
+#   voices1 .. voices6   one, two, four and six held voices at 48 kHz, filters in vector lanes as
+#                        the engine renders them
+#   engine-mono          the engine at 48 kHz, one note held in mono mode, distortion off
+#   engine1 .. engine6   the engine at 48 kHz, one, two, four and six poly voices held, distortion off
 #   engine6-distortion   the same with distortion 0.6
 #   engine-idle          the engine with no note played (after 0.5 s, the settings' glide from
 #                        start-up over)
@@ -23,7 +25,7 @@ source "$(dirname "$0")/build-env.sh"
 cd "$QUENDEL_ROOT"
 build="${1:-build}"
 samples="${2:-9600}"
-cases=(voices6 engine6 engine6-distortion engine-idle engine-silence-after-notes engine-silence-after-arpeggio)
+cases=(voices1 voices2 voices4 voices6 engine-mono engine1 engine2 engine4 engine6 engine6-distortion engine-idle engine-silence-after-notes engine-silence-after-arpeggio)
 
 cmake --build "$build" -j "$QUENDEL_JOBS" --target quendel_callgrind_cases voice_bench engine_bench >/dev/null
 command -v valgrind >/dev/null || { echo "valgrind is missing: bash tools/install-deps.sh" >&2; exit 1; }
@@ -37,9 +39,9 @@ for name in "${cases[@]}"; do
         || { cat "$work/$name.log" >&2; exit 1; }
 done
 
-"$build/bench/voice_bench" --benchmark_filter='wholeVoices/rate:48000/voices:6/sideBySide:1$' \
+"$build/bench/voice_bench" --benchmark_filter='wholeVoices/rate:48000/voices:[1246]/sideBySide:1$' \
     --benchmark_format=json --benchmark_min_time=0.5 >"$work/voice.json" 2>/dev/null
-"$build/bench/engine_bench" --benchmark_filter='BM_EngineSixPolyVoices|BM_EngineNoNotes|BM_EngineSilenceAfterNotes|BM_EngineSilenceAfterArpeggio' \
+"$build/bench/engine_bench" --benchmark_filter='BM_EngineHeldVoices|BM_EngineSixPolyVoices|BM_EngineNoNotes|BM_EngineSilenceAfterNotes|BM_EngineSilenceAfterArpeggio' \
     --benchmark_format=json --benchmark_min_time=0.5 >"$work/engine.json" 2>/dev/null
 
 python3 - "$work" "${cases[@]}" <<'PY'
@@ -70,7 +72,14 @@ def ns(benchmark, counter):
 
 # ns per voice-sample, ns per output sample
 bench_of = {
+    "voices1": (ns("wholeVoices/rate:48000/voices:1/sideBySide:1", "per_voice_sample"), None),
+    "voices2": (ns("wholeVoices/rate:48000/voices:2/sideBySide:1", "per_voice_sample"), None),
+    "voices4": (ns("wholeVoices/rate:48000/voices:4/sideBySide:1", "per_voice_sample"), None),
     "voices6": (ns("wholeVoices/rate:48000/voices:6/sideBySide:1", "per_voice_sample"), None),
+    "engine-mono": (None, ns("BM_EngineHeldVoices/voices:0", "time_per_sample")),
+    "engine1": (None, ns("BM_EngineHeldVoices/voices:1", "time_per_sample")),
+    "engine2": (None, ns("BM_EngineHeldVoices/voices:2", "time_per_sample")),
+    "engine4": (None, ns("BM_EngineHeldVoices/voices:4", "time_per_sample")),
     "engine6": (None, ns("BM_EngineSixPolyVoices/0", "time_per_sample")),
     "engine6-distortion": (None, ns("BM_EngineSixPolyVoices/1", "time_per_sample")),
     "engine-idle": (None, ns("BM_EngineNoNotes", "time_per_sample")),

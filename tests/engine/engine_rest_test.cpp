@@ -1,7 +1,9 @@
 // While nothing sounds the engine rests: it keeps only the LFO and the pitch drift moving and
 // renders silence without touching the voices, smoothers or distortion. Whatever happens during
 // the silence, what follows must be exactly what an engine that never rested renders. The other
-// engine here is kept from resting by waking it before every sample.
+// engine here is kept from resting by waking it before every sample. Likewise the manual voice
+// pool leaves voices that fell silent out until something could make them sound; the other
+// engine's pool looks at every voice every sample.
 
 #include "EngineFixture.h"
 
@@ -27,7 +29,8 @@ struct Rig : EngineTest
     using EngineTest::notes;
     using EngineTest::set;
 
-    // The engine of this run is woken before every sample (the reference that never rests).
+    // The engine of this run is woken before every sample, and its voice pool looks at every
+    // voice (the reference that never rests and never leaves a silent voice out).
     bool keptAwake = false;
 
     std::vector<float> renderAll(int samples)
@@ -37,7 +40,10 @@ struct Rig : EngineTest
         for (int i = 0; i < samples; ++i)
         {
             if (keptAwake)
+            {
                 engine.paramHelper->wakeEngine();
+                manual().wakeVoices();
+            }
             float left = 0.0f, right = 0.0f;
             engine.process(&left, &right);
             out.push_back(left);

@@ -208,16 +208,17 @@ TEST(VoiceFilterRobustness, VoicesFilteredSideBySideMatchSingleVoicesExactly)
     std::mt19937 random(11);
     auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(random); };
 
-    // Every vector code this processor runs, and counts that fill four lanes, eight lanes, part of
-    // either, and more than one group.
-    // With AVX also with the state kept in lane order between samples.
+    // Every vector code this processor runs, with and without the state kept in lane order
+    // between samples, and counts that fill four lanes, eight lanes, part of either, and more
+    // than one group.
     struct Code
     {
         VoiceFilter::LaneCode code;
         bool resident;
         const char* name;
     };
-    std::vector<Code> codes{{VoiceFilter::LaneCode::baseline, false, "baseline"}};
+    std::vector<Code> codes{{VoiceFilter::LaneCode::baseline, false, "baseline"},
+                            {VoiceFilter::LaneCode::baseline, true, "baseline resident"}};
     if (VoiceFilter::fastestLaneCode() == VoiceFilter::LaneCode::avx)
     {
         codes.push_back({VoiceFilter::LaneCode::avx, false, "AVX"});
@@ -229,7 +230,7 @@ TEST(VoiceFilterRobustness, VoicesFilteredSideBySideMatchSingleVoicesExactly)
     }
 
     for (const auto& [code, resident, codeName] : codes)
-        for (int count : {1, 3, 4, 5, 6, 8, 9, 12})
+        for (int count : {1, 2, 3, 4, 5, 6, 8, 9, 12})
         {
             FilterLanes::Residence residence;
             std::vector<std::unique_ptr<VoiceFilter>> single, batched;
@@ -280,67 +281,86 @@ TEST(VoiceFilterRobustness, VoicesFilteredSideBySideMatchSingleVoicesExactly)
 }
 
 // Filters whose state lives in lane order between samples get it back when the residence goes,
-// when one of them goes, and when the voices change places.
+// when one of them goes, when the voices change places, and when their number crosses from eight
+// lanes to four (the baseline code's widths) or down to one voice, which is filtered on its own.
 TEST(VoiceFilterRobustness, StateKeptInLanesComesBackWhenTheResidenceOrAVoiceGoes)
 {
-    if (VoiceFilter::fastestLaneCode() != VoiceFilter::LaneCode::avx)
-        GTEST_SKIP() << "the state is kept in lanes only with AVX";
+    std::vector<VoiceFilter::LaneCode> codes{VoiceFilter::LaneCode::baseline};
+    if (VoiceFilter::fastestLaneCode() == VoiceFilter::LaneCode::avx)
+        codes.push_back(VoiceFilter::LaneCode::avx);
 
-    // Two sample rates side by side: each lane keeps its own voice's rate constants.
-    std::vector<std::unique_ptr<VoiceFilter>> single, batched;
-    for (int v = 0; v < 7; ++v)
+    for (const auto code : codes)
     {
-        const float rate = v % 2 ? 44100.0f : 48000.0f;
-        single.push_back(std::make_unique<VoiceFilter>(rate));
-        batched.push_back(std::make_unique<VoiceFilter>(rate));
-    }
-    auto residence = std::make_unique<FilterLanes::Residence>();
+        const char* codeName = code == VoiceFilter::LaneCode::avx ? "AVX" : "baseline";
+        // Two sample rates side by side: each lane keeps its own voice's rate constants.
+        std::vector<std::unique_ptr<VoiceFilter>> single, batched;
+        auto add = [&](int v)
+        {
+            const float rate = v % 2 ? 44100.0f : 48000.0f;
+            single.push_back(std::make_unique<VoiceFilter>(rate));
+            batched.push_back(std::make_unique<VoiceFilter>(rate));
+        };
+        for (int v = 0; v < 7; ++v)
+            add(v);
+        auto residence = std::make_unique<FilterLanes::Residence>();
 
-    int n = 0;
-    auto run = [&](int samples, bool sideBySide, const char* phase)
-    {
-        const int count = (int)batched.size();
-        std::vector<VoiceFilter*> pointers;
-        std::vector<VoiceFilter::Controls> controls((size_t)count);
-        std::vector<float> inputs((size_t)count), outputs((size_t)count);
-        for (int v = 0; v < count; ++v)
+        int n = 0;
+        auto run = [&](int samples, bool sideBySide, const char* phase)
         {
-            pointers.push_back(batched[(size_t)v].get());
-            controls[(size_t)v].cutoff = 0.3f + 0.1f * (float)v;
-            controls[(size_t)v].resonance = 0.9f;
-        }
-        for (int i = 0; i < samples; ++i, ++n)
-        {
+            const int count = (int)batched.size();
+            std::vector<VoiceFilter*> pointers;
+            std::vector<VoiceFilter::Controls> controls((size_t)count);
+            std::vector<float> inputs((size_t)count), outputs((size_t)count);
             for (int v = 0; v < count; ++v)
-                inputs[(size_t)v] = saw(n, 90.0 + 40.0 * v, 48000.0f);
-            if (sideBySide)
-                VoiceFilter::processVoices(pointers.data(), inputs.data(), controls.data(), outputs.data(),
-                                           count, VoiceFilter::LaneCode::avx, residence.get());
-            else
+            {
+                pointers.push_back(batched[(size_t)v].get());
+                controls[(size_t)v].cutoff = 0.3f + 0.1f * (float)v;
+                controls[(size_t)v].resonance = 0.9f;
+            }
+            for (int i = 0; i < samples; ++i, ++n)
+            {
                 for (int v = 0; v < count; ++v)
-                    outputs[(size_t)v] = batched[(size_t)v]->process(inputs[(size_t)v], controls[(size_t)v]);
-            for (int v = 0; v < count; ++v)
-                ASSERT_EQ(outputs[(size_t)v],
-                          single[(size_t)v]->process(inputs[(size_t)v], controls[(size_t)v]))
-                    << phase << ", voice " << v << ", sample " << n;
-        }
-    };
+                    inputs[(size_t)v] = saw(n, 90.0 + 40.0 * v, 48000.0f);
+                if (sideBySide)
+                    VoiceFilter::processVoices(pointers.data(), inputs.data(), controls.data(),
+                                               outputs.data(), count, code, residence.get());
+                else
+                    for (int v = 0; v < count; ++v)
+                        outputs[(size_t)v] =
+                            batched[(size_t)v]->process(inputs[(size_t)v], controls[(size_t)v]);
+                for (int v = 0; v < count; ++v)
+                    ASSERT_EQ(outputs[(size_t)v],
+                              single[(size_t)v]->process(inputs[(size_t)v], controls[(size_t)v]))
+                        << codeName << ", " << phase << ", voice " << v << ", sample " << n;
+            }
+        };
 
-    run(300, true, "seven voices");
-    // The third voice ends while its state is in lane 2; the ones after it move down a lane.
-    batched.erase(batched.begin() + 2);
-    single.erase(single.begin() + 2);
-    run(300, true, "a voice gone");
-    // A rate change while the state is in lanes clears it and brings new rate constants along.
-    batched[1]->setSampleRate(96000.0f);
-    single[1]->setSampleRate(96000.0f);
-    run(300, true, "a rate changed");
-    // The first voice moves to the end: every voice changes lanes.
-    std::rotate(batched.begin(), batched.begin() + 1, batched.end());
-    std::rotate(single.begin(), single.begin() + 1, single.end());
-    run(300, true, "voices reordered");
-    residence.reset();
-    run(300, false, "residence gone, one voice at a time");
+        run(300, true, "seven voices");
+        // The third voice ends while its state is in lane 2; the ones after it move down a lane.
+        batched.erase(batched.begin() + 2);
+        single.erase(single.begin() + 2);
+        run(300, true, "a voice gone");
+        // A rate change while the state is in lanes clears it and brings new rate constants along.
+        batched[1]->setSampleRate(96000.0f);
+        single[1]->setSampleRate(96000.0f);
+        run(300, true, "a rate changed");
+        // The first voice moves to the end: every voice changes lanes.
+        std::rotate(batched.begin(), batched.begin() + 1, batched.end());
+        std::rotate(single.begin(), single.begin() + 1, single.end());
+        run(300, true, "voices reordered");
+        // Three voices end: the rest fit four lanes; then one is left, then five again.
+        batched.erase(batched.begin(), batched.begin() + 3);
+        single.erase(single.begin(), single.begin() + 3);
+        run(300, true, "three voices");
+        batched.erase(batched.begin() + 1, batched.end());
+        single.erase(single.begin() + 1, single.end());
+        run(300, true, "one voice");
+        for (int v = 0; v < 4; ++v)
+            add(v);
+        run(300, true, "five voices");
+        residence.reset();
+        run(300, false, "residence gone, one voice at a time");
+    }
 }
 
 TEST(VoiceFilterRobustness, CutoffReturningToAnEarlierValueAfterSideBySideFilteringIsRecomputed)

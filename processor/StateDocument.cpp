@@ -1,6 +1,7 @@
 #include "processor/StateDocument.h"
 
 #include "presets/PresetMetadata.h"
+#include "processor/SafeXml.h"
 #include "processor/ZarnConstants.h"
 
 #include <cerrno>
@@ -240,7 +241,7 @@ void readTuning(StateDocumentTarget& target, const juce::XmlElement& program)
     if (table == nullptr)
         return;
 
-    target.setTuningName(table->getStringAttribute("name"));
+    target.setTuningName(SafeXml::limitText(table->getStringAttribute("name")));
     int k = 0;
     for (auto* entry : table->getChildIterator())
     {
@@ -282,13 +283,17 @@ std::unique_ptr<juce::XmlElement> write(StateDocumentTarget& target, const juce:
     root->setAttribute("curprogram", "0");
     root->setAttribute("version", currentVersion);
 
+    // Every text is cut to the length a reader keeps, so that no name, however it was set, makes a
+    // document the reader refuses (see SafeXml).
+    using SafeXml::limitText;
+
     const auto data = target.getPresetData();
     if (data.author.isNotEmpty())
-        root->setAttribute(AuthorXmlName, data.author);
+        root->setAttribute(AuthorXmlName, limitText(data.author));
     if (data.description.isNotEmpty())
-        root->setAttribute(DescriptionXmlName, data.description);
+        root->setAttribute(DescriptionXmlName, limitText(data.description));
     if (data.bankKey.isNotEmpty())
-        root->setAttribute(SoundbankXmlName, data.bankKey);
+        root->setAttribute(SoundbankXmlName, limitText(data.bankKey));
 
     if (!data.tags.isEmpty())
     {
@@ -296,7 +301,7 @@ std::unique_ptr<juce::XmlElement> write(StateDocumentTarget& target, const juce:
         auto tags = data.tags;
         tags.removeDuplicates(true);
         tags.removeEmptyStrings(true);
-        root->setAttribute(TagsXmlName, tags.joinIntoString(" "));
+        root->setAttribute(TagsXmlName, limitText(tags.joinIntoString(" ")));
     }
 
     if (programName.isNotEmpty())
@@ -304,9 +309,9 @@ std::unique_ptr<juce::XmlElement> write(StateDocumentTarget& target, const juce:
 
     auto* programs = new juce::XmlElement("programs");
     auto* program = programs->createNewChildElement("program");
-    program->setAttribute("path", target.getProgramPath());
-    program->setAttribute("programname", target.getProgramName());
-    program->setAttribute("category", target.getProgramCategory());
+    program->setAttribute("path", limitText(target.getProgramPath()));
+    program->setAttribute("programname", limitText(target.getProgramName()));
+    program->setAttribute("category", limitText(target.getProgramCategory()));
 
     for (auto* parameter : target.getHostParameters())
     {
@@ -331,7 +336,7 @@ std::unique_ptr<juce::XmlElement> write(StateDocumentTarget& target, const juce:
     }
 
     auto* tuning = program->createNewChildElement("tuningtable");
-    tuning->setAttribute("name", target.getTuningName());
+    tuning->setAttribute("name", limitText(target.getTuningName()));
     for (int n = 0; n < StateDocumentTarget::numTuningEntries; ++n)
         tuning->createNewChildElement("entry")->setAttribute("tuning",
                                                              static_cast<double>(target.getTuning(n)));
@@ -408,10 +413,12 @@ void read(StateDocumentTarget& target, const juce::XmlElement* document, const j
 
         if (isProgram)
         {
-            target.setProgramName(program->getStringAttribute("programname", "Not Saved"));
-            target.setProgramCategory(program->getStringAttribute("category", "No category"));
+            target.setProgramName(
+                SafeXml::limitText(program->getStringAttribute("programname", "Not Saved")));
+            target.setProgramCategory(
+                SafeXml::limitText(program->getStringAttribute("category", "No category")));
             if (target.getProgramPath().isEmpty() && program->hasAttribute("path"))
-                target.setProgramPath(program->getStringAttribute("path"));
+                target.setProgramPath(SafeXml::limitText(program->getStringAttribute("path")));
 
             readParameters(target, *program);
             convertOlderVersions(target, *program, version);

@@ -129,6 +129,10 @@ void SynthEngine::requestResets()
 //==============================================================================
 void SynthEngine::parameterChanged(const juce::String& id, float v)
 {
+    // A value that is not a number changes nothing (the parameters already keep such values out).
+    if (!std::isfinite(v))
+        return;
+
     auto& p = *paramHelper;
     auto& manual = *voiceController->manualController;
     auto& autoController = *voiceController->autoController;

@@ -128,6 +128,10 @@ void SynthEngine::requestResets()
 //==============================================================================
 void SynthEngine::parameterChanged(const juce::String& id, float v)
 {
+    // A value that is not a number changes nothing (the parameters already keep such values out).
+    if (!std::isfinite(v))
+        return;
+
     const int index = params->getParameterIndex(id);
     if (index >= 0 && index < (int)parameterActions.size())
         if (const auto apply = parameterActions[(size_t)index])

@@ -155,8 +155,68 @@ float SynthVoice::cutoffTarget(const Expression& e) const noexcept
 
 // --- note on / off -----------------------------------------------------------------------------
 
+namespace
+{
+template <typename Value> bool isNonFinite(Value v) noexcept
+{
+    return !std::isfinite(v);
+}
+
+template <typename Value, size_t N> bool anyNonFinite(const Value (&values)[N]) noexcept
+{
+    for (const auto v : values)
+        if (!std::isfinite(v))
+            return true;
+    return false;
+}
+} // namespace
+
+void SynthVoice::recoverFromFault() noexcept
+{
+    const bool faulty =
+        isNonFinite(cutoffSmoother.current) || isNonFinite(gainSmoother.current) ||
+        isNonFinite(bendSmoother.current) || isNonFinite(retuneSmoother.current) ||
+        isNonFinite(dcBlocker.state) || isNonFinite(ampEnvelope.value) || isNonFinite(filterEnvelope.value) ||
+        isNonFinite(portamento.current) || isNonFinite(velocity) || isNonFinite(currentPitch) ||
+        isNonFinite(filterEnvelopeValue) || isNonFinite(filterEnvelopeAmount) || isNonFinite(vco.phaseMain) ||
+        isNonFinite(vco.phaseMinus1) || isNonFinite(vco.phaseMinus2) || isNonFinite(vco.frequency) ||
+        isNonFinite(vco.pulseOut) || isNonFinite(vco.sawOut) || isNonFinite(vco.subOut) ||
+        isNonFinite(vco.noiseOut) || isNonFinite(vco.jitterSmoother.current) || isNonFinite(vco.saw.phase) ||
+        anyNonFinite(vco.saw.residuals) || anyNonFinite(vco.pulse.residuals) ||
+        anyNonFinite(vco.subA.residuals) || anyNonFinite(vco.subB.residuals) ||
+        isNonFinite(vco.noise.state1) || isNonFinite(vco.noise.state2);
+    if (!faulty)
+        return;
+
+    // Back to rest, as after construction; the filter guards its own state.
+    for (auto* smoother :
+         {&cutoffSmoother, &gainSmoother, &bendSmoother, &retuneSmoother, &vco.jitterSmoother})
+        smoother->current = 0.0f;
+    dcBlocker.state = 0.0f;
+    for (auto* envelope : {&ampEnvelope, &filterEnvelope})
+    {
+        envelope->state = Adsr::idle;
+        envelope->value = 0.0;
+        // Coefficients made from a broken time are made again at the next tick.
+        envelope->lastAttack = envelope->lastDecay = envelope->lastRelease = -1.0;
+    }
+    portamento.current = 42.0;
+    portamento.lastIntensity = -1.0;
+    velocity = 0.0f;
+    currentPitch = 60.0f;
+    filterEnvelopeValue = 0.0f;
+    filterEnvelopeAmount = 0.0f;
+    vco.phaseMain = vco.phaseMinus1 = vco.phaseMinus2 = 0.0f;
+    vco.frequency = vco.pulseOut = vco.sawOut = vco.subOut = vco.noiseOut = 0.0f;
+    vco.saw.phase = 0.0f;
+    for (auto* residuals : {vco.saw.residuals, vco.pulse.residuals, vco.subA.residuals, vco.subB.residuals})
+        std::fill(residuals, residuals + OscPulse::blepLength, 0.0f);
+    vco.noise.state1 = vco.noise.state2 = 0.0f;
+}
+
 void SynthVoice::setNoteOn(int newNote, int baseNote, bool newSlide, float newVelocity, bool newSlideAdsr)
 {
+    recoverFromFault();
     samplesSinceEnd = 0;
     // Keys outside 0..127 (a sequencer offset past the keyboard) get the processor's neutral record.
     mpeState =

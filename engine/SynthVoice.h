@@ -28,6 +28,9 @@ public:
     // record the voice follows; velocity 0..1, or keepVelocity to continue with the voice's own;
     // slide and slideAdsr govern the NEXT note-on: glide into it, and do not retrigger the
     // envelopes for it.
+    // Starts a note. A voice whose state holds a value that is not finite (from an input that
+    // slipped past every guard) first goes back to rest, so a fault lasts until the next note at
+    // the latest.
     void setNoteOn(int note, int baseNote, bool slide, float velocity, bool slideAdsr);
     static constexpr float keepVelocity = -1.0f;
 
@@ -99,6 +102,7 @@ private:
         float masterBend = 0.0f;
     };
     Expression readExpression() const noexcept;
+    void recoverFromFault() noexcept;
     float retuningFor(int noteNumber) const noexcept;
     float pitchForNote(int noteNumber) const noexcept;
 

@@ -1,5 +1,6 @@
 #include "presets/PresetMetadata.h"
 
+#include "processor/api/SafeXml.h"
 #include "processor/api/ZarnConstants.h"
 
 namespace PresetMetadata
@@ -9,9 +10,13 @@ void loadXmlData(const juce::XmlElement* root, PresetData& data)
     if (root == nullptr)
         return;
 
-    data.author = root->getStringAttribute(AuthorXmlName);
+    // Every text is cut to the length a document keeps (see SafeXml::limitText).
+    const auto text = [root](const juce::String& name)
+    { return SafeXml::limitText(root->getStringAttribute(name)); };
 
-    const auto bank = root->getStringAttribute(SoundbankXmlName);
+    data.author = text(AuthorXmlName);
+
+    const auto bank = text(SoundbankXmlName);
     if (bank.isNotEmpty())
     {
         data.bankKey = bank;
@@ -21,11 +26,11 @@ void loadXmlData(const juce::XmlElement* root, PresetData& data)
     if (root->hasAttribute(TagsXmlName))
     {
         data.tags.clear();
-        const auto tags = root->getStringAttribute(TagsXmlName);
+        const auto tags = text(TagsXmlName);
         if (tags.isNotEmpty())
             data.tags.addTokens(tags, " ", "");
     }
 
-    data.description = root->getStringAttribute(DescriptionXmlName);
+    data.description = text(DescriptionXmlName);
 }
 } // namespace PresetMetadata

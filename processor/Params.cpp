@@ -1,5 +1,7 @@
 #include "processor/Params.h"
 
+#include "processor/FiniteParameter.h"
+
 #include <cmath>
 #include <initializer_list>
 
@@ -199,7 +201,7 @@ void Params::setupParamOv(Layout& layout, const juce::String& id, const juce::St
                                 .withMeta(meta)
                                 .withAutomatable(automatable);
 
-    auto parameter = std::make_unique<juce::AudioParameterFloat>(
+    auto parameter = std::make_unique<FiniteParameter>(
         juce::ParameterID{id, 1}, name, juce::NormalisableRange<float>(min, max, 0.0f, 1.0f, false),
         defaultValue, attributes);
 

@@ -1,6 +1,7 @@
 #include "processor/StateDocument.h"
 
 #include "presets/PresetMetadata.h"
+#include "processor/api/SafeXml.h"
 #include "processor/api/ZarnConstants.h"
 
 #include <cerrno>
@@ -240,7 +241,7 @@ void readTuning(StateDocumentTarget& target, const juce::XmlElement& program)
     if (table == nullptr)
         return;
 
-    target.setTuningName(table->getStringAttribute("name"));
+    target.setTuningName(SafeXml::limitText(table->getStringAttribute("name")));
     int k = 0;
     for (auto* entry : table->getChildIterator())
     {
@@ -360,10 +361,12 @@ void read(StateDocumentTarget& target, const juce::XmlElement* document, const j
 
         if (isProgram)
         {
-            target.setProgramName(program->getStringAttribute("programname", "Not Saved"));
-            target.setProgramCategory(program->getStringAttribute("category", "No category"));
+            target.setProgramName(
+                SafeXml::limitText(program->getStringAttribute("programname", "Not Saved")));
+            target.setProgramCategory(
+                SafeXml::limitText(program->getStringAttribute("category", "No category")));
             if (target.getProgramPath().isEmpty() && program->hasAttribute("path"))
-                target.setProgramPath(program->getStringAttribute("path"));
+                target.setProgramPath(SafeXml::limitText(program->getStringAttribute("path")));
 
             readParameters(target, *program);
             convertOlderVersions(target, *program, version);

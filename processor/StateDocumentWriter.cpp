@@ -1,5 +1,6 @@
 #include "processor/StateDocumentWriter.h"
 
+#include "processor/api/SafeXml.h"
 #include "processor/api/ZarnConstants.h"
 
 namespace StateDocumentWriter
@@ -16,27 +17,32 @@ std::unique_ptr<juce::XmlElement> write(const Contents& contents)
     root->setAttribute("curprogram", "0");
     root->setAttribute("version", currentVersion);
 
+    // Every text is cut to the length a reader keeps, so that no name, however it was set, makes a
+    // document the reader refuses (see SafeXml).
+    using SafeXml::limitText;
+
     const auto& data = contents.metadata;
     if (data.author.isNotEmpty())
-        root->setAttribute(AuthorXmlName, data.author);
+        root->setAttribute(AuthorXmlName, limitText(data.author));
     if (data.description.isNotEmpty())
-        root->setAttribute(DescriptionXmlName, data.description);
+        root->setAttribute(DescriptionXmlName, limitText(data.description));
     if (data.bankKey.isNotEmpty())
-        root->setAttribute(SoundbankXmlName, data.bankKey);
+        root->setAttribute(SoundbankXmlName, limitText(data.bankKey));
 
     if (!data.tags.isEmpty())
     {
+        // Cleaned on a copy: writing a document must not change the current program.
         auto tags = data.tags;
         tags.removeDuplicates(true);
         tags.removeEmptyStrings(true);
-        root->setAttribute(TagsXmlName, tags.joinIntoString(" "));
+        root->setAttribute(TagsXmlName, limitText(tags.joinIntoString(" ")));
     }
 
     auto* programs = new juce::XmlElement("programs");
     auto* program = programs->createNewChildElement("program");
-    program->setAttribute("path", contents.programPath);
-    program->setAttribute("programname", contents.programName);
-    program->setAttribute("category", contents.programCategory);
+    program->setAttribute("path", limitText(contents.programPath));
+    program->setAttribute("programname", limitText(contents.programName));
+    program->setAttribute("category", limitText(contents.programCategory));
 
     for (const auto& [id, value] : contents.parameters)
         program->setAttribute(id, static_cast<double>(value));
@@ -55,7 +61,7 @@ std::unique_ptr<juce::XmlElement> write(const Contents& contents)
     }
 
     auto* tuning = program->createNewChildElement("tuningtable");
-    tuning->setAttribute("name", contents.tuningName);
+    tuning->setAttribute("name", limitText(contents.tuningName));
     for (auto semitones : contents.tuning)
         tuning->createNewChildElement("entry")->setAttribute("tuning", static_cast<double>(semitones));
 

@@ -1,6 +1,7 @@
 #include "processor/ZarnPropertiesBase.h"
 
 #include "presets/PresetFolderLister.h"
+#include "processor/api/SafeXml.h"
 
 #include "BinaryData.h"
 
@@ -15,6 +16,13 @@ juce::CriticalSection& settingsSaveLock()
 {
     static juce::CriticalSection lock;
     return lock;
+}
+
+// JUCE reads the settings file with its own parser, which a damaged or hostile file can crash or
+// hang (see SafeXml). False for such a file; a missing or empty file is read safely.
+bool settingsFileIsSafe(const juce::File& file)
+{
+    return !file.exists() || file.getSize() == 0 || SafeXml::isReadableFile(file);
 }
 
 bool isInside(const juce::File& file, const juce::File& folder)
@@ -33,7 +41,7 @@ bool writeSettingsVerified(const juce::File& target, const juce::StringPairArray
         auto* e = doc.createNewChildElement("VALUE");
         e->setAttribute("name", values.getAllKeys()[i]);
         // Values that are XML themselves are stored as elements, as the framework reads them back.
-        if (auto child = juce::parseXML(values.getAllValues()[i]))
+        if (auto child = SafeXml::parse(values.getAllValues()[i]))
             e->addChildElement(child.release());
         else
             e->setAttribute("val", values.getAllValues()[i]);
@@ -115,6 +123,11 @@ ZarnPropertiesBase::ZarnPropertiesBase(const Setup& setup)
     settingsOptions.processLock = &interProcessLock;
 
     appProperties.setStorageParameters(settingsOptions);
+    // A settings file that is not safe to read is moved aside (kept for a look), and the settings
+    // start afresh.
+    if (const auto file = settingsOptions.getDefaultFile(); !settingsFileIsSafe(file))
+        if (!file.moveFileTo(file.getSiblingFile(file.getFileName() + ".unreadable")))
+            file.deleteFile();
     auto* settings = appProperties.getUserSettings();
     {
         const juce::ScopedLock sl(settings->getLock());
@@ -321,7 +334,7 @@ bool ZarnPropertiesBase::saveSettings()
     // Take up what other instances saved, then put this instance's changes on top.
     settings->getAllProperties().clear();
     std::optional<juce::StringPairArray> onDisk;
-    if (settings->reload())
+    if (settingsFileIsSafe(settings->getFile()) && settings->reload())
     {
         onDisk = settings->getAllProperties();
         for (auto& key : changed.getAllKeys())

@@ -4,27 +4,59 @@
 
 #include <memory>
 
-// Parsing of XML documents that come from outside (preset files, host state). JUCE 7's parser
-// never returns when a processing instruction inside element content is followed by text
-// ("<n><?x?>s</n>"), which would hang the host on a damaged preset or state. Such a document is
-// treated as unreadable, and so is text that is not valid UTF-8: the program's own documents are
-// valid UTF-8 and carry a processing instruction only in their XML declaration.
+// Parsing of XML documents that come from outside (preset files, host state, the settings file).
+// JUCE 7's parser is written for trusted text, and a hostile document can make it fail in ways
+// that take the host down with it:
+// - it never returns when a processing instruction inside element content is followed by text
+//   ("<n><?x?>s</n>"), and it steps through broken UTF-8 unpredictably;
+// - it descends one call per nesting level, so a document nested some ten thousand levels deep
+//   overflows the stack (the element tree's destructor would do the same);
+// - a document type declaration lets entities expand into markup that is then parsed again;
+// - it appends an entity's character to its text one at a time, so millions of entities take
+//   minutes.
+// A document is therefore read only when it is well-formed in the plain subset of XML that the
+// program writes (JUCE's writer produces nothing else): elements with quoted attributes, text,
+// comments, CDATA sections, the five named entities and character references, one XML declaration
+// and no document type declaration; every such document JUCE reads exactly as it is meant. It must
+// also stay within the bounds below, which the program's own documents never come near (their
+// texts are cut to maxTextLength when written).
 namespace SafeXml
 {
+// Far deeper nesting than any document of the program has (a state is four levels deep), and
+// shallow enough for the small stacks some hosts give their threads.
+constexpr int maxDepth = 64;
+
+// More entity references ("&...;") than the program's documents can hold with every text at
+// maxTextLength and made of characters that need one.
+constexpr int maxEntities = 65536;
+
+// Longest text (a name, a category, a path, a description) a document keeps; longer texts are cut
+// when written and when read.
+constexpr int maxTextLength = 4096;
+
+// A document larger than this is no preset, state or settings file.
+constexpr juce::int64 maxDocumentSize = 1024 * 1024;
+
+// The text cut to maxTextLength characters.
+inline juce::String limitText(const juce::String& text)
+{
+    return text.length() > maxTextLength ? text.substring(0, maxTextLength) : text;
+}
+
 // True when "<?" appears anywhere but in one XML declaration at the start.
 bool hasProcessingInstructionInContent(const juce::String& text);
 
-// Valid UTF-8 (the parser steps through broken sequences unpredictably) without such a "<?".
+// Valid UTF-8, well-formed in that subset, within maxDocumentSize, maxDepth and maxEntities.
 bool isReadable(const juce::String& text);
 
 // juce::parseXML, or nullptr for an unreadable document.
 std::unique_ptr<juce::XmlElement> parse(const juce::String& text);
 
-// A document file larger than this is no preset or state; reading it whole would only exhaust memory.
-constexpr juce::int64 maxFileSize = 64 * 1024 * 1024;
+// True when the file is a regular file (not a folder, a pipe or a device, whose reading could
+// block) of at most maxDocumentSize bytes whose text is readable.
+bool isReadableFile(const juce::File& file);
 
-// The file's document, or nullptr when it is missing, not a regular file (a folder, a pipe or a
-// device, whose reading could block), larger than maxFileSize or unreadable.
+// The file's document, or nullptr when it is missing, not a regular file, too large or unreadable.
 std::unique_ptr<juce::XmlElement> parseFile(const juce::File& file);
 
 // juce::AudioProcessor::getXmlFromBinary with the same check.

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -432,6 +433,55 @@ TEST(VoiceFaults, NonFiniteModulationNeverPoisonsTheVoice)
     const auto x = rig.render(44100);
     ASSERT_TRUE(allFinite(x));
     EXPECT_NEAR(cents(zeroCrossingFrequency(x, 44100.0, 4410), 440.0), 0.0, 2.0);
+}
+
+// Whatever put it there, a value that is not finite in a voice's state would stay in its
+// smoothers and filters for good; the voice is back to normal by its next note.
+TEST(VoiceFaults, AVoiceHoldingANonFiniteValueRecoversByTheNextNote)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* label;
+        std::function<void(SynthVoice&)> poison;
+    };
+    const Case cases[] = {
+        {"gain smoother", [&](SynthVoice& v) { v.gainSmoother.current = nan; }},
+        {"cutoff smoother", [&](SynthVoice& v) { v.cutoffSmoother.current = nan; }},
+        {"bend smoother", [&](SynthVoice& v) { v.bendSmoother.current = inf; }},
+        {"retune smoother", [&](SynthVoice& v) { v.retuneSmoother.current = nan; }},
+        {"DC blocker", [&](SynthVoice& v) { v.dcBlocker.state = inf; }},
+        {"amp envelope", [&](SynthVoice& v) { v.ampEnvelope.value = (double)nan; }},
+        {"filter envelope", [&](SynthVoice& v) { v.filterEnvelope.value = (double)nan; }},
+        {"glide", [&](SynthVoice& v) { v.portamento.current = (double)nan; }},
+        {"oscillator phase", [&](SynthVoice& v) { v.vco.phaseMain = nan; }},
+        {"saw correction", [&](SynthVoice& v) { v.vco.saw.residuals[3] = nan; }},
+        {"pulse correction", [&](SynthVoice& v) { v.vco.pulse.residuals[5] = inf; }},
+        {"noise filter", [&](SynthVoice& v) { v.vco.noise.state1 = nan; }},
+        {"velocity", [&](SynthVoice& v) { v.velocity = nan; }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        VoiceRig rig;
+        rig.params.noiseVolume = 0.5f;
+        rig.params.pulseVolume = 0.5f;
+        rig.params.velocityVolume = 1.0f;
+        rig.voice.setNoteOn(60, 60, false, 1.0f, false);
+        rig.render(2000);
+        c.poison(rig.voice);
+        rig.render(2000);
+
+        // The next key, while the voice still sounds.
+        rig.voice.setNoteOn(64, 64, false, 1.0f, false);
+        const auto x = rig.render(4410);
+        EXPECT_TRUE(allFinite(x));
+        float peak = 0.0f;
+        for (const auto s : x)
+            peak = std::max(peak, std::isfinite(s) ? std::fabs(s) : 0.0f);
+        EXPECT_GT(peak, 0.01f) << "the voice sounds again";
+    }
 }
 
 TEST(VoicePool, RenderingVoicesSideBySideMatchesOneAfterAnother)

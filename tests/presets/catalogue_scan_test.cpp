@@ -111,6 +111,9 @@ TEST_F(CatalogueScanFixture, DamagedFilesAmongGoodOnes)
     files.add(writeText("Bank/hang.quendel", "<zarn author=\"H\"><?pi?>text</zarn>"));
     files.add(writeText("Bank/truncated.quendel", "<?xml version=\"1.0\"?>"));
     files.add(writeText("Bank/empty.quendel", ""));
+    // Nested deeper than the XML parser's recursion survives on the worker's stack.
+    files.add(writeText("Bank/nested.quendel",
+                        "<zarn author=\"N\">" + juce::String::repeatedString("<a>", 30000) + "</zarn>"));
     files.add(root.getChildFile("Bank/vanished.quendel"));
     // Reading a pipe would wait for a writer for ever.
     files.add(root.getChildFile("Bank/pipe.quendel"));
@@ -121,7 +124,7 @@ TEST_F(CatalogueScanFixture, DamagedFilesAmongGoodOnes)
     PresetCatalogueScanner scanner(published.callback());
     scanner.start(root, files, {});
     ASSERT_TRUE(published.event.wait(hangGuardMs))
-        << "a file that hangs the XML parser must not hang the scan";
+        << "a file that hangs or crashes the XML parser must not stop the scan";
     juce::Array<PresetData> rows;
     ASSERT_TRUE(scanner.takeFinished(rows));
     ASSERT_EQ(rows.size(), files.size());

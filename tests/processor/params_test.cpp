@@ -5,6 +5,7 @@
 #include "processor/api/ZarnConstants.h"
 
 #include <atomic>
+#include <limits>
 #include <memory>
 #include <set>
 #include <thread>
@@ -312,6 +313,34 @@ TEST_F(ParamsFixture, ValuesAreNormalisedByTheMaximum)
     arpMode->setValueNotifyingHost(arpMode->convertTo0to1(6.0f));
     EXPECT_FLOAT_EQ(params->getValue(paramArpMode), 1.0f);
     EXPECT_EQ(arpMode->getText(1.0f, 1024), "6.00");
+}
+
+// Hosts hand automation values straight to the parameter; one that is not a number must not
+// become the parameter's value, which the engine, the host and the saved state all read.
+TEST_F(ParamsFixture, ValuesThatAreNotNumbersAreIgnored)
+{
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
+    for (const auto& row : parameterRows)
+    {
+        SCOPED_TRACE(row.id);
+        auto* raw = params->hostTree->getRawParameterValue(row.id);
+        if (raw == nullptr)
+            raw = params->noHostTree->getRawParameterValue(row.id);
+        ASSERT_NE(raw, nullptr);
+        auto* parameter = params->getParameter(row.id);
+        ASSERT_NE(parameter, nullptr);
+        parameter->setValueNotifyingHost(0.25f);
+        for (const auto value : bad)
+        {
+            parameter->setValueNotifyingHost(value);
+            EXPECT_EQ(parameter->getValue(), 0.25f);
+            EXPECT_EQ(raw->load(), parameter->convertFrom0to1(0.25f));
+        }
+        // An ordinary value is taken again.
+        parameter->setValueNotifyingHost(0.5f);
+        EXPECT_EQ(parameter->getValue(), 0.5f);
+    }
 }
 
 TEST_F(ParamsFixture, ValueTextsAtTheirEdges)

@@ -460,3 +460,32 @@ TEST(SettingsFile, AddPresetSubFolderIgnoresTheName)
     ZarnProperties properties(smallBank.setup({}));
     EXPECT_EQ(properties.addPresetSubFolder("/a/", "whatever"), "/a/presets/");
 }
+
+// JUCE reads the settings file with its own parser, which a file nested some ten thousand levels
+// deep crashes: such a file is set aside before the framework reads it, at the start and when a
+// save merges what other instances wrote in the meantime.
+TEST(SettingsFile, FileTheParserCannotSurviveIsSetAside)
+{
+    juce::String deep;
+    for (int i = 0; i < 30000; ++i)
+        deep << "<a>";
+    const auto hostile = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>" + deep + "</PROPERTIES>";
+
+    ScopedTemporaryHome home;
+    home.settingsFile().create();
+    ASSERT_TRUE(home.settingsFile().replaceWithText(hostile));
+    {
+        ZarnProperties properties(smallBank.setup({}));
+        EXPECT_TRUE(home.settingsFile().getSiblingFile("ZARN-Quendel-7.xml.unreadable").existsAsFile());
+
+        // Written while the instance runs, as another process could.
+        ASSERT_TRUE(home.settingsFile().replaceWithText(hostile));
+        properties.getUserSettings()->setValue("key", "value");
+        EXPECT_TRUE(properties.saveSettings());
+    }
+    const auto written = juce::parseXML(home.settingsFile());
+    ASSERT_NE(written, nullptr);
+    EXPECT_EQ(written->getTagName(), "PROPERTIES");
+    ZarnProperties again(smallBank.setup({}));
+    EXPECT_EQ(again.getUserSettings()->getValue("key"), "value");
+}

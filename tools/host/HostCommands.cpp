@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <limits>
 #include <iostream>
 
 namespace
@@ -96,7 +97,19 @@ std::unique_ptr<HostedPlugin> load(const juce::StringArray& args, double rate, i
                             error);
 }
 
-// Applies "--set name=value" options (normalised values).
+// A normalised value; "nan", "inf" and "-inf" give the values a misbehaving host may send.
+float parseValue(const juce::String& text)
+{
+    const auto t = text.trim().toLowerCase();
+    if (t == "nan")
+        return std::numeric_limits<float>::quiet_NaN();
+    if (t == "inf" || t == "-inf")
+        return t.startsWithChar('-') ? -std::numeric_limits<float>::infinity()
+                                     : std::numeric_limits<float>::infinity();
+    return t.getFloatValue();
+}
+
+// Applies "--set name=value" options (normalised values), in the order given.
 bool applyParameterSettings(HostedPlugin& plugin, const juce::StringArray& args, juce::String& error)
 {
     for (const auto& setting : optionValues(args, "--set"))
@@ -108,9 +121,14 @@ bool applyParameterSettings(HostedPlugin& plugin, const juce::StringArray& args,
             error = "no parameter named " + name;
             return false;
         }
-        plugin.setParameter(index, setting.fromFirstOccurrenceOf("=", false, false).getFloatValue());
+        plugin.setParameter(index, parseValue(setting.fromFirstOccurrenceOf("=", false, false)));
     }
     return true;
+}
+
+juce::File fileArgument(const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile(path);
 }
 
 juce::String describeMessage(const juce::MidiMessage& m)
@@ -126,7 +144,10 @@ int printUsage()
            "  quendel-host info <plugin.vst3|plugin.so>\n"
            "  quendel-host render <plugin> --out <file.wav> [--rate 48000] [--block 512] [--varying-blocks]\n"
            "               [--midi <file.mid>] [--seconds <s>] [--set <name>=<0..1>]... [--state-in <file>]\n"
-           "               [--state-out <file>] [--transport] [--bpm <bpm>] [--offline] [--print-midi]\n"
+           "               [--state-out <file>] [--plugin-state-in <file>] [--plugin-state-out <file>]\n"
+           "               [--transport] [--bpm <bpm>] [--offline] [--print-midi]\n"
+           "               (--set takes nan, inf and -inf too; --plugin-state-* are the plug-in's own\n"
+           "               state bytes: the VST2 chunk or the VST3 component state)\n"
            "  quendel-host roundtrip <plugin> [--set <name>=<0..1>]... [--state-out <file>]\n"
            "  quendel-host conformance <plugin> [--only "
            "rates|parameters|state|threads|lifecycle|broken-states|editor]\n"
@@ -197,6 +218,14 @@ int runRenderCommand(const juce::StringArray& args)
         if (!juce::File::getCurrentWorkingDirectory().getChildFile(stateIn).loadFileAsData(state))
             return fail("cannot read state file " + stateIn);
         plugin->setState(state);
+    }
+    const auto pluginStateIn = optionValue(args, "--plugin-state-in");
+    if (pluginStateIn.isNotEmpty())
+    {
+        juce::MemoryBlock bytes;
+        if (!fileArgument(pluginStateIn).loadFileAsData(bytes))
+            return fail("cannot read state file " + pluginStateIn);
+        plugin->setPluginState(bytes);
     }
     if (!applyParameterSettings(*plugin, args, error))
         return fail(error);
@@ -291,6 +320,19 @@ int runRenderCommand(const juce::StringArray& args)
                                                                                          state.getSize()))
         return fail("cannot write state file " + stateOut);
 
+    const auto pluginStateOut = optionValue(args, "--plugin-state-out");
+    if (pluginStateOut.isNotEmpty())
+    {
+        const auto bytes = plugin->getPluginState();
+        if (!fileArgument(pluginStateOut).replaceWithData(bytes.getData(), bytes.getSize()))
+            return fail("cannot write state file " + pluginStateOut);
+    }
+
+    int nonFiniteParameters = 0;
+    for (int i = 0; i < plugin->getNumParameters(); ++i)
+        if (!std::isfinite(plugin->getParameter(i).value))
+            ++nonFiniteParameters;
+
     const auto rms =
         output.getNumSamples() > 0 ? std::sqrt(sumSquares / (output.getNumSamples() * outputChannels)) : 0.0;
     print("wav: " + outFile.getFullPathName());
@@ -300,6 +342,7 @@ int runRenderCommand(const juce::StringArray& args)
     print("nonfinite: " + juce::String(nonFinite));
     print("midi-out-events: " + juce::String(midiOutEvents));
     print("state-size: " + juce::String((int)state.getSize()));
+    print("nonfinite-parameters: " + juce::String(nonFiniteParameters));
     return nonFinite == 0 ? 0 : 3;
 }
 

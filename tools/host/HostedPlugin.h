@@ -48,6 +48,11 @@ public:
     virtual juce::MemoryBlock getState() = 0;
     virtual void setState(const juce::MemoryBlock& state) = 0;
 
+    // The plug-in's own state bytes exactly as a host hands them over: the VST2 chunk, or the VST3
+    // component state (which getState/setState wrap in JUCE's hosting document).
+    virtual juce::MemoryBlock getPluginState() = 0;
+    virtual void setPluginState(const juce::MemoryBlock& bytes) = 0;
+
     // Transport the plug-in sees while processing (VST3 play head / VST2 time info).
     struct Transport
     {

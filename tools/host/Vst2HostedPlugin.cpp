@@ -277,6 +277,9 @@ public:
         dispatch(effSetChunk, 0, (VstIntPtr)state.getSize(), const_cast<void*>(state.getData()));
     }
 
+    juce::MemoryBlock getPluginState() override { return getState(); }
+    void setPluginState(const juce::MemoryBlock& bytes) override { setState(bytes); }
+
 private:
     VstIntPtr dispatch(int opcode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr,
                        float opt = 0.0f) const

@@ -174,6 +174,28 @@ public:
         instance->setStateInformation(state.getData(), (int)state.getSize());
     }
 
+    // JUCE's hosting keeps the component state as base64 text in the child "IComponent" of its
+    // document and hands exactly those bytes to the plug-in's IComponent::setState.
+    juce::MemoryBlock getPluginState() override
+    {
+        const auto state = getState();
+        juce::MemoryBlock bytes;
+        if (auto document = juce::AudioProcessor::getXmlFromBinary(state.getData(), (int)state.getSize()))
+            if (auto* component = document->getChildByName("IComponent"))
+                if (!bytes.fromBase64Encoding(component->getAllSubText()))
+                    bytes.reset();
+        return bytes;
+    }
+
+    void setPluginState(const juce::MemoryBlock& bytes) override
+    {
+        juce::XmlElement document("VST3PluginState");
+        document.createNewChildElement("IComponent")->addTextElement(bytes.toBase64Encoding());
+        juce::MemoryBlock state;
+        juce::AudioProcessor::copyXmlToBinary(document, state);
+        setState(state);
+    }
+
 private:
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::PluginDescription description;

@@ -1,0 +1,104 @@
+// How long a host waits for a state at the reader's bounds: the largest, most entity-laden and
+// deepest document the reader still takes, a state the plug-in writes with every text at its
+// longest, and a hostile 12.6 MB state of about 3 million entity references, which is refused.
+// Each is handed to ZarnCore::setStateInformation as a host hands it over.
+#include "processor/api/SafeXml.h"
+#include "processor/ZarnCore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace
+{
+// Benchmarks never touch the real user's settings and preset folder.
+const bool temporaryHome = []
+{
+    char pattern[] = "/tmp/quendel-bench-home-XXXXXX";
+    if (const char* dir = mkdtemp(pattern))
+        setenv("HOME", dir, 1);
+    return true;
+}();
+
+std::string repeated(const std::string& piece, size_t times)
+{
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
+juce::MemoryBlock stateBlob(const std::string& document)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt(0x21324356);
+    out.writeInt((int)document.size() + 1);
+    out.write(document.data(), document.size());
+    out.writeByte(0);
+    return out.getMemoryBlock();
+}
+
+enum Document
+{
+    entitiesAtTheBound = 0,
+    deepestAccepted = 1,
+    longestTextsWritten = 2,
+    hostileEntities = 3
+};
+
+juce::MemoryBlock document(Document which, ZarnCore& core)
+{
+    switch (which)
+    {
+    case entitiesAtTheBound:
+    {
+        // Every entity in one attribute, the slowest case for JUCE's reader; padded to the size bound.
+        const auto entities = repeated("&#1;", (size_t)SafeXml::maxEntities);
+        const std::string head = "<zarn version=\"3.0\"><programs><program programname=\"";
+        const std::string tail = "\"/></programs></zarn>";
+        const auto padding =
+            (size_t)SafeXml::maxDocumentSize - head.size() - entities.size() - tail.size() - 20;
+        return stateBlob(head + entities + repeated(" ", padding) + tail);
+    }
+    case deepestAccepted:
+        return stateBlob("<zarn>" + repeated("<a>", (size_t)SafeXml::maxDepth - 1) +
+                         repeated("</a>", (size_t)SafeXml::maxDepth - 1) + "</zarn>");
+    case longestTextsWritten:
+    {
+        core.changeProgramName(0, juce::String(repeated("\x01", 1 << 20)));
+        juce::MemoryBlock state;
+        core.getStateInformation(state);
+        return state;
+    }
+    case hostileEntities:
+    default:
+    {
+        const auto controls = repeated("&#1;", (size_t)1 << 20);
+        return stateBlob("<zarn version=\"3.0\"><programs><program path=\"" + controls + "\" programname=\"" +
+                         controls + "\" category=\"" + controls + "\"/></programs></zarn>");
+    }
+    }
+}
+
+void BM_StateAtTheBounds(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::unique_ptr<ZarnCore> core(dynamic_cast<ZarnCore*>(createPluginFilter()));
+    const auto blob = document((Document)state.range(0), *core);
+    for (auto _ : state)
+        core->setStateInformation(blob.getData(), (int)blob.getSize());
+    const char* names[] = {"entities at the bound", "deepest accepted", "longest texts written",
+                           "hostile entities (refused)"};
+    state.SetLabel(std::string(names[state.range(0)]) + ", " + std::to_string(blob.getSize()) + " bytes");
+}
+} // namespace
+
+BENCHMARK(BM_StateAtTheBounds)
+    ->DenseRange(entitiesAtTheBound, hostileEntities)
+    ->ArgName("document")
+    ->Unit(benchmark::kMillisecond);

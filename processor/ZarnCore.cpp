@@ -184,6 +184,8 @@ void ZarnCore::renderBlock(juce::AudioBuffer<float>& buffer, const juce::MidiBuf
 
     if ((double)sampleRate != getSampleRate())
         applySampleRate((float)getSampleRate());
+    // After a new rate too: a restored state's values reach the smoothers before the block's notes.
+    synthEngine->applyPendingSmootherSettle();
 
     midiProcessorBase->startBlock(dispatched);
 

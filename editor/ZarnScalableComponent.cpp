@@ -440,7 +440,7 @@ void ZarnScalableComponent::makeAttachments()
                                                                        tree, id, control));
     };
 
-    const juce::ScopedValueSetter<bool> attaching(attachingControls, true);
+    attachingControls = true;
 
     bindSlider(paramVolume, volume);
     bindSlider(paramMasterFineTune, masterfinetune);
@@ -511,4 +511,17 @@ void ZarnScalableComponent::makeAttachments()
     bindSlider(paramFmIntensity, fmintensity);
     bindButton(paramMpeEnabled, mpeEnabled);
     jassert(next == numAttachments);
+
+    // On the message thread every attachment has shown its parameter by now. Made from another
+    // thread (a VST3 host's view on Linux is created under the message manager's lock), their
+    // first updates are messages already queued; the guard ends with a message queued behind them.
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        attachingControls = false;
+    else
+        juce::MessageManager::callAsync(
+            [panel = juce::Component::SafePointer<ZarnScalableComponent>(this)]
+            {
+                if (panel != nullptr)
+                    panel->attachingControls = false;
+            });
 }

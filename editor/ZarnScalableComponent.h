@@ -161,8 +161,9 @@ public:
     juce::Image noiseImage;
 
 private:
-    // Set while the attachments are made: a button that an attachment switches on then only shows
-    // the stored state, and the panel's button groups must not answer it by writing parameters.
+    // Set while the attachments are made and until their first updates have arrived: a button that
+    // an attachment switches on then only shows the stored state, and the panel's button groups
+    // must not answer it by writing parameters.
     bool attachingControls = false;
     // Drags in progress on the panel's sliders: an undo step is not cut in the middle of a gesture.
     int slidersBeingDragged = 0;

@@ -8,6 +8,7 @@
 #include "engine/ParamHelper.h"
 #include "engine/Sequencer.h"
 #include "engine/SequencerStepController.h"
+#include "engine/SynthVoice.h"
 #include "engine/VcoPitchInstability.h"
 #include "engine/VoiceController.h"
 #include "processor/api/IEngineParameters.h"
@@ -188,6 +189,32 @@ void SynthEngine::consumeIdlePlayerResets()
 void SynthEngine::retriggerLfo()
 {
     lfoHandler->retrigger();
+}
+
+void SynthEngine::requestSmootherSettle() noexcept
+{
+    smootherSettleRequested.store(true, std::memory_order_release);
+}
+
+// A glide only matters to a sound that plays through it. With every voice silent the values
+// jump; a voice still sounding (a restore while notes ring) keeps the glide, which avoids a click.
+void SynthEngine::settleSmoothersIfSilent() noexcept
+{
+    auto& voices = *voiceController;
+    for (auto& voice : voices.manualController->voices)
+        if (!voice->isSilent())
+            return;
+    auto& autoSide = *voices.autoController;
+    if (!autoSide.getArpeggiator().getVoice().isSilent() || !autoSide.getSequencer().getVoice().isSilent())
+        return;
+
+    auto& p = *paramHelper;
+    p.volumeSmoother.current = p.volume;
+    p.attackSmoother.current = p.adsrAttackSmoothed = p.adsrAttack;
+    p.decaySmoother.current = p.adsrDecaySmoothed = p.adsrDecay;
+    p.sustainSmoother.current = p.adsrSustainSmoothed = p.adsrSustain;
+    p.fmIntensitySmoother.current = p.fmIntensitySmoothed = p.fmIntensity;
+    p.filterKeyboardSmoother.current = p.filterKeyboardSmoothed = p.filterKeyboard;
 }
 
 // After a full sample: whether the following samples, until something wakes the engine, would

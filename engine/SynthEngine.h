@@ -56,6 +56,18 @@ public:
     // Restarts the LFO for a note-on while "lfotrigger" is on (audio thread).
     void retriggerLfo();
 
+    // Any thread, after a restored state: while nothing sounds, the engine's smoothers take their
+    // parameters' values at the next block instead of gliding to them, so the first note after a
+    // restore sounds the same however many samples the host renders before it.
+    void requestSmootherSettle() noexcept;
+    // Audio thread, before a block's events: carries out a settle requested since.
+    void applyPendingSmootherSettle() noexcept
+    {
+        if (smootherSettleRequested.load(std::memory_order_relaxed) &&
+            smootherSettleRequested.exchange(false, std::memory_order_acq_rel))
+            settleSmoothersIfSilent();
+    }
+
     // Registers the engine on the tree that holds each parameter (the wheels on the no-host tree)
     // and replays every current value into parameterChanged, in the registry's id-map order.
     void attachToParameters();
@@ -96,10 +108,13 @@ private:
     bool restSample(float* left, float* right) noexcept;
     void renderSample(float* left, float* right);
 
+    void settleSmoothersIfSilent() noexcept;
+
     // What a change of each parameter does, by the parameter's creation index (null: nothing),
     // resolved from the table once at construction.
     std::array<EngineParameterTable::Action, 128> parameterActions{};
     std::atomic<int> lastChangedParameterIndex{-1};
+    std::atomic<bool> smootherSettleRequested{false};
     bool attached = false;
     // Nothing sounds and nothing moves but the LFO, the pitch drift and, while the arpeggiator
     // and sequencer side plays (playersResting), its clock (audio thread).

@@ -21,6 +21,7 @@ ZarnCore::ZarnCore()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
 {
     aaxExtensions = std::make_unique<ZarnAAXClientExtensions>();
+    bypassedEvents.ensureSize(bypassedEventsReserveBytes);
     keyboardBridge = std::make_unique<KeyboardBridge>(keyboardState);
 
     params = std::make_unique<Params>(*this);
@@ -126,6 +127,54 @@ void ZarnCore::changeProgramName(int, const juce::String& name)
 void ZarnCore::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    keyboardBridge->processBlock(midi, buffer.getNumSamples());
+    renderBlock(buffer, midi);
+    sendMidiOutput(midi);
+}
+
+namespace
+{
+// What a bypassed block still takes: every event that ends a sound. A note-off or pedal-up lost
+// while bypassed would leave its note sounding when the bypass ends.
+bool endsSound(const juce::uint8* data, int size)
+{
+    if (size < 3)
+        return false;
+    const int type = data[0] & 0xF0;
+    if (type == 0x80 || (type == 0x90 && data[2] == 0))
+        return true;
+    return type == 0xB0 && ((data[1] == 64 && data[2] < 64) || data[1] == 120 || data[1] == 123);
+}
+} // namespace
+
+// The engine runs on while bypassed, on the events that end sounds only (panic is a parameter and
+// acts in any case): released notes decay unheard, so switching the bypass off finds no note the
+// player has let go. The host's MIDI passes through, as through any bypassed plug-in, with the
+// note-offs of notes this plug-in sent.
+void ZarnCore::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    keyboardBridge->processBlock(midi, buffer.getNumSamples());
+
+    bypassedEvents.clear();
+    for (const auto metadata : midi)
+        if (endsSound(metadata.data, metadata.numBytes))
+            bypassedEvents.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
+    renderBlock(buffer, bypassedEvents);
+    buffer.clear();
+
+    auto& produced = midiOutput->buffer;
+    if (!properties->isMidiOutputDisabled())
+        for (const auto metadata : produced)
+            if (metadata.samplePosition >= 0 && metadata.samplePosition < midiOutput->samplePosition &&
+                endsSound(metadata.data, metadata.numBytes))
+                midi.addEvent(metadata.data, metadata.numBytes, metadata.samplePosition);
+    produced.clear();
+    midiOutput->samplePosition = 0;
+}
+
+void ZarnCore::renderBlock(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& dispatched)
+{
     // Before any MIDI of this block is dispatched: a host may render each block on another thread.
     synthEngine->voiceController->markAudioThread();
 
@@ -136,10 +185,10 @@ void ZarnCore::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
 
     if ((double)sampleRate != getSampleRate())
         applySampleRate((float)getSampleRate());
+    // After a new rate too: a restored state's values reach the smoothers before the block's notes.
+    synthEngine->applyPendingSmootherSettle();
 
-    keyboardBridge->processBlock(midi, numSamples);
-
-    midiProcessorBase->startBlock(midi);
+    midiProcessorBase->startBlock(dispatched);
 
     readHostPosition();
 
@@ -157,8 +206,6 @@ void ZarnCore::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
             ++midiOutput->samplePosition;
         }
     }
-
-    sendMidiOutput(midi);
 }
 
 void ZarnCore::applySampleRate(float newRate)

@@ -38,6 +38,10 @@ public:
     void reset() override {}
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    // The host's bypass (the VST3 bypass parameter, the VST2 bypass call): silent output, the MIDI
+    // passed through, and the engine still takes what ends a sound (ZarnCore.cpp).
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return true; }
@@ -97,6 +101,8 @@ public:
     const juce::AudioPlayHead::CurrentPositionInfo& getPositionInfo() const { return positionInfo; }
 
 private:
+    // One block of either kind: the MIDI of `dispatched` reaches the engine, `buffer` gets its output.
+    void renderBlock(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& dispatched);
     // Dispatches the MIDI events due at one sample (ZarnCoreMidiDispatch.cpp).
     void processMidiPerSample(int sampleIndex);
     void applySampleRate(float newRate);
@@ -119,6 +125,9 @@ private:
     std::unique_ptr<ZarnProperties> properties;
     // The on-screen keyboard's notes without its lock on the audio thread.
     std::unique_ptr<KeyboardBridge> keyboardBridge;
+    // The events a bypassed block still dispatches; room reserved so the audio thread never grows it.
+    static constexpr size_t bypassedEventsReserveBytes = 16 * 1024;
+    juce::MidiBuffer bypassedEvents;
     // Written by the audio thread on a program change, read by handleAsyncUpdate.
     std::atomic<int> pendingProgramNumber{0};
 

@@ -98,6 +98,11 @@ void ZarnCore::processMidiPerSample(int sampleIndex)
             voices.manualController->requestReset();
             autoSide.requestReset();
             steps.changed = true;
+            // Carried out now, in event order: the notes before it in this sample end, and a
+            // note after it (hosts send all-notes-off and the next notes together at loop and
+            // transport starts) plays. The players carry out theirs at their next key.
+            if (voicePool.manualSidePlays())
+                manualVoices.applyPendingReset();
         }
         else if (status == 0xFA || status == 0xFB)
         {

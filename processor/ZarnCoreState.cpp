@@ -1,4 +1,5 @@
 #include "processor/ZarnCore.h"
+#include "engine/SynthEngine.h"
 #include "processor/api/SafeXml.h"
 
 #include "processor/StateDocument.h"
@@ -12,6 +13,9 @@ void applyDocument(ZarnCore& core, const juce::XmlElement* document, const juce:
 {
     StateDocumentCore target(core);
     StateDocument::read(target, document, programName, sequencerOnly);
+    // The engine's smoothers would otherwise glide from the values before the document for as long
+    // as the host happens to render before the next note.
+    core.getSynthEngine().requestSmootherSettle();
 }
 
 void storeDocument(ZarnCore& core, juce::MemoryBlock& destData)

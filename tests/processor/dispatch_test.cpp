@@ -276,6 +276,51 @@ TEST_F(DispatchTest, AllNotesOffResetsEveryPlayer)
     EXPECT_EQ(render(buffer({{cc(120, 0), 3}})), (std::vector<Event>{{0x80, 60, 3}}));
 }
 
+// Hosts send all-notes-off and the next notes at one sample (loop and transport starts): the reset
+// acts where it stands among that sample's events, so the notes before it end and those after it
+// play on, in both voice modes.
+TEST_F(DispatchTest, AllNotesOffActsInEventOrderWithinItsSample)
+{
+    struct Case
+    {
+        const char* name;
+        float polymode;
+        int controller;
+    };
+    const Case cases[] = {{"poly, all notes off", 1.0f, 123},
+                          {"poly, all sound off", 1.0f, 120},
+                          {"mono, all notes off", 0.0f, 123}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        set(paramPolymode, c.polymode);
+        render(buffer({{cc(123, 0), 0}}));
+        render(juce::MidiBuffer(), blockSize);
+
+        const auto events = render(buffer({{on(60), 9}, {cc(c.controller, 0), 9}, {on(67), 9}}));
+        EXPECT_EQ(events, (std::vector<Event>{{0x90, 60, 9}, {0x80, 60, 9}, {0x90, 67, 9}}));
+
+        // The note after the reset still sounds and is held a block later.
+        juce::AudioBuffer<float> audio(2, blockSize);
+        juce::MidiBuffer none;
+        core.processBlock(audio, none);
+        EXPECT_GT(audio.getMagnitude(0, 0, blockSize), 0.0f) << "the note after the reset is silent";
+        bool held = false;
+        for (int i = 0; i < ManualVoiceController::numVoices; ++i)
+            held = held || (manual().getVoice(i).gateOn && manual().getVoice(i).note == 67);
+        EXPECT_TRUE(held) << "no voice holds the key pressed after the reset";
+
+        EXPECT_EQ(render(buffer({{off(67), 2}})), (std::vector<Event>{{0x80, 67, 2}}));
+    }
+
+    // The arpeggiator keeps the key that follows the reset and forgets the one before it.
+    set(paramPolymode, 0.0f);
+    set(paramArpEnabled, 1.0f);
+    render({});
+    render(buffer({{on(60), 4}, {cc(123, 0), 4}, {on(64), 4}}));
+    EXPECT_EQ(autoSide().getArpeggiator().getKeys(), (std::vector<int>{64}));
+}
+
 TEST_F(DispatchTest, MidiLearnMapsTheLastChangedParameter)
 {
     auto& params = core.getParams();

@@ -128,8 +128,12 @@ TEST(ProcessorRealtime, BlocksNeitherAllocateNorLock)
             }
         }
         {
+            // Now and then the host bypasses the plug-in, which still takes the note-offs.
             realtime::RealtimeScope scope;
-            core->processBlock(buffer, midi);
+            if ((block / 37) % 3 == 1)
+                core->processBlockBypassed(buffer, midi);
+            else
+                core->processBlock(buffer, midi);
         }
         violations.endBlock(block);
     }

@@ -131,6 +131,29 @@ juce::File fileArgument(const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile(path);
 }
 
+// "--bypass <from>:<to>" options, in seconds: the host's bypass is on for the blocks that start
+// inside one of the spans.
+struct Span
+{
+    double from = 0.0, to = 0.0;
+};
+
+bool readBypassSpans(const juce::StringArray& args, std::vector<Span>& spans, juce::String& error)
+{
+    for (const auto& text : optionValues(args, "--bypass"))
+    {
+        const Span span{text.upToFirstOccurrenceOf(":", false, false).getDoubleValue(),
+                        text.fromFirstOccurrenceOf(":", false, false).getDoubleValue()};
+        if (!text.contains(":") || !(span.to > span.from) || span.from < 0.0)
+        {
+            error = "--bypass needs <from>:<to> in seconds, from before to: " + text;
+            return false;
+        }
+        spans.push_back(span);
+    }
+    return true;
+}
+
 juce::String describeMessage(const juce::MidiMessage& m)
 {
     return juce::String::toHexString(m.getRawData(), m.getRawDataSize());
@@ -146,12 +169,14 @@ int printUsage()
            "               [--midi <file.mid>] [--seconds <s>] [--set <name>=<0..1>]... [--state-in <file>]\n"
            "               [--state-out <file>] [--plugin-state-in <file>] [--plugin-state-out <file>]\n"
            "               [--transport] [--bpm <bpm>] [--offline] [--print-midi]\n"
+           "               [--bypass <from-seconds>:<to-seconds>]...\n"
            "               (--set takes nan, inf and -inf too; --plugin-state-* are the plug-in's own\n"
            "               state bytes: the VST2 chunk or the VST3 component state)\n"
            "  quendel-host roundtrip <plugin> [--set <name>=<0..1>]... [--state-out <file>]\n"
            "  quendel-host conformance <plugin> [--only "
            "rates|parameters|state|threads|lifecycle|broken-states|editor]\n"
-           "  quendel-host editor <plugin> --out <file.png> [--set <name>=<0..1>]... [--timeout-ms 20000]\n"
+           "  quendel-host editor <plugin> --out <file.png> [--set <name>=<0..1>]... [--state-in <file>]\n"
+           "               [--timeout-ms 20000]\n"
            "               (needs an X display: run under Xvfb)\n";
     return 2;
 }
@@ -230,6 +255,10 @@ int runRenderCommand(const juce::StringArray& args)
     if (!applyParameterSettings(*plugin, args, error))
         return fail(error);
 
+    std::vector<Span> bypassSpans;
+    if (!readBypassSpans(args, bypassSpans, error))
+        return fail(error);
+
     plugin->setNonRealtime(args.contains("--offline"));
     plugin->transport.playing = args.contains("--transport");
     plugin->transport.bpm = optionValue(args, "--bpm", "120").getDoubleValue();
@@ -250,6 +279,8 @@ int runRenderCommand(const juce::StringArray& args)
 
     size_t nextEvent = 0;
     int midiOutEvents = 0;
+    bool bypassed = false;
+    int bypassSwitches = 0;
     juce::int64 position = 0;
     while (position < totalSamples)
     {
@@ -264,6 +295,17 @@ int runRenderCommand(const juce::StringArray& args)
             const auto at = (juce::int64)std::floor(events[nextEvent].seconds * rate) - position;
             midi.addEvent(events[nextEvent].message, (int)juce::jmax<juce::int64>(0, at));
             ++nextEvent;
+        }
+
+        bool bypassNow = false;
+        for (const auto& span : bypassSpans)
+            bypassNow =
+                bypassNow || ((double)position >= span.from * rate && (double)position < span.to * rate);
+        if (bypassNow != bypassed)
+        {
+            plugin->setBypassed(bypassNow);
+            bypassed = bypassNow;
+            ++bypassSwitches;
         }
 
         plugin->transport.samplePosition = position;
@@ -341,6 +383,7 @@ int runRenderCommand(const juce::StringArray& args)
     print("rms: " + juce::String(rms, 6));
     print("nonfinite: " + juce::String(nonFinite));
     print("midi-out-events: " + juce::String(midiOutEvents));
+    print("bypass-switches: " + juce::String(bypassSwitches));
     print("state-size: " + juce::String((int)state.getSize()));
     print("nonfinite-parameters: " + juce::String(nonFiniteParameters));
     return nonFinite == 0 ? 0 : 3;
@@ -444,9 +487,23 @@ int runEditorCommand(const juce::StringArray& args)
         auto plugin = load(args, 48000.0, 512, error);
         if (plugin == nullptr)
             return fail(error);
+        const auto stateIn = optionValue(args, "--state-in");
+        if (stateIn.isNotEmpty())
+        {
+            juce::MemoryBlock state;
+            if (!juce::File::getCurrentWorkingDirectory().getChildFile(stateIn).loadFileAsData(state))
+                return fail("cannot read state file " + stateIn);
+            plugin->setState(state);
+        }
         if (!applyParameterSettings(*plugin, args, error))
             return fail(error);
         plugin->prepare(48000.0, 512);
+
+        // What the plug-in holds before its editor opens, to show what opening it changed.
+        const auto stateBefore = plugin->getState();
+        std::vector<float> valuesBefore;
+        for (int i = 0; i < plugin->getNumParameters(); ++i)
+            valuesBefore.push_back(plugin->getParameter(i).value);
 
         auto editor = plugin->openEditorWindow(error);
         if (editor == nullptr)
@@ -487,6 +544,18 @@ int runEditorCommand(const juce::StringArray& args)
         print("x-errors: " + juce::String(x11::errorCount()));
         x11::countErrorsQuietly();
         editor.reset();
+
+        juce::StringArray changed;
+        for (int i = 0; i < plugin->getNumParameters(); ++i)
+        {
+            const auto parameter = plugin->getParameter(i);
+            if (parameter.value != valuesBefore[(size_t)i])
+                changed.add(parameter.name.quoted() + "=" + juce::String(valuesBefore[(size_t)i]) + "->" +
+                            juce::String(parameter.value));
+        }
+        print("parameters-changed: " + juce::String(changed.size()) +
+              (changed.isEmpty() ? juce::String() : " " + changed.joinIntoString(" ")));
+        print(juce::String("state-unchanged: ") + (plugin->getState() == stateBefore ? "yes" : "no"));
         plugin->release();
     }
     x11::close();

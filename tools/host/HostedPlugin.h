@@ -71,6 +71,11 @@ public:
     // Whether the plug-in is told it renders offline (faster than real time) or in real time.
     virtual void setNonRealtime(bool offline) = 0;
 
+    // The host's bypass switch for the following blocks: the VST3 side renders through JUCE's
+    // bypassed processing (which sets the plug-in's bypass parameter), the VST2 side sends the
+    // bypass call (effSetBypass).
+    virtual void setBypassed(bool bypassed) = 0;
+
     // The plug-in's editor opened the way a DAW opens it: in a top-level window of the X display
     // (x11::open() must have connected first). Destroying it closes the editor and its window.
     class EditorWindow

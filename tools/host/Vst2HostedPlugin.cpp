@@ -192,6 +192,8 @@ public:
 
     void setNonRealtime(bool isOffline) override { offline = isOffline; }
 
+    void setBypassed(bool bypassed) override { dispatch(effSetBypass, 0, bypassed ? 1 : 0); }
+
     // As a DAW does it: a top-level X window of the size the editor asks for, handed to the
     // plug-in as the parent of its editor; the host's idle calls drive the plug-in's messages and
     // its size requests resize the window.

@@ -93,8 +93,13 @@ public:
 
     void process(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
     {
-        instance->processBlock(buffer, midi);
+        if (bypassed)
+            instance->processBlockBypassed(buffer, midi);
+        else
+            instance->processBlock(buffer, midi);
     }
+
+    void setBypassed(bool shouldBeBypassed) override { bypassed = shouldBeBypassed; }
 
     bool openAndCloseEditor() override
     {
@@ -202,6 +207,7 @@ private:
     double sampleRate = 44100.0;
     TransportPlayHead playHead;
     bool prepared = false;
+    bool bypassed = false;
 };
 } // namespace
 

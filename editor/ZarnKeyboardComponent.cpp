@@ -22,6 +22,16 @@ juce::Colour darkened(juce::Colour c, float amount)
     return juce::Colour(down(c.getRed()), down(c.getGreen()), down(c.getBlue()), c.getAlpha());
 }
 
+// No part of the strip takes the keyboard focus, the framework keyboards' scroll buttons included:
+// a focused part would receive the computer keys typed after a click.
+void neverTakeKeyboardFocus(juce::Component& component)
+{
+    component.setWantsKeyboardFocus(false);
+    component.setMouseClickGrabsKeyboardFocus(false);
+    for (auto* child : component.getChildren())
+        neverTakeKeyboardFocus(*child);
+}
+
 constexpr int legacyLayout = -1;
 // The processor's own settings for legacy mode (MPE off).
 constexpr int legacyPitchbendRange = 1;
@@ -66,6 +76,7 @@ ZarnKeyboardComponent::ZarnKeyboardComponent(juce::MidiKeyboardState& keyboardSt
 
     // Dragging on keys or wheels never scrolls an enclosing viewport.
     setViewportIgnoreDragFlag(true);
+    neverTakeKeyboardFocus(*this);
 
     // Until the first tick only the keyboard of the current mode may show.
     timerCallback();
@@ -104,8 +115,7 @@ void ZarnKeyboardComponent::setUpMpeKeyboard()
     keyboard.setOpaque(true);
     keyboard.setBlackNoteLengthProportion(0.6f);
     keyboard.setBlackNoteWidthProportion(1.0f);
-    keyboard.setWantsKeyboardFocus(false);
-    keyboard.setMouseClickGrabsKeyboardFocus(false);
+    neverTakeKeyboardFocus(keyboard);
     keyboard.setOctaveForMiddleC(4);
     keyboard.setKeyWidth(keyWidth);
     keyboard.setScrollButtonWidth(1);

@@ -13,6 +13,9 @@ juce::Path rectanglePath(float x, float y, float w, float h)
 ZarnMidiKeyboardComponent::ZarnMidiKeyboardComponent(juce::MidiKeyboardState& state)
     : juce::MidiKeyboardComponent(state, juce::KeyboardComponentBase::horizontalKeyboard)
 {
+    // The keyboard is played with the mouse only: letters typed into the editor (or meant for the
+    // host) must never sound.
+    clearKeyMappings();
 }
 
 void ZarnMidiKeyboardComponent::paint(juce::Graphics& g)
@@ -60,14 +63,15 @@ void ZarnMidiKeyboardComponent::drawBlackNote(int midiNoteNumber, juce::Graphics
         g.drawImageAt(*blackKeyShadowImage, (int)x - 10, (int)y - 10);
 }
 
-bool ZarnMidiKeyboardComponent::keyPressed(const juce::KeyPress& key)
+// Keys pass on to the host, whichever part of the strip has the focus.
+bool ZarnMidiKeyboardComponent::keyPressed(const juce::KeyPress&)
 {
-    return juce::MidiKeyboardComponent::keyPressed(key);
+    return false;
 }
 
-bool ZarnMidiKeyboardComponent::keyStateChanged(bool isKeyDown)
+bool ZarnMidiKeyboardComponent::keyStateChanged(bool)
 {
-    return juce::MidiKeyboardComponent::keyStateChanged(isKeyDown);
+    return false;
 }
 
 void ZarnMidiKeyboardComponent::focusLost(juce::Component::FocusChangeType cause)

@@ -11,6 +11,7 @@
 #include "look/ImageSlider.h"
 #include "look/ImageToggleButton.h"
 #include "look/LogoPanel.h"
+#include "look/PixelExactLayer.h"
 #include "look/ZarnButtonComponent.h"
 #include "look/ZarnComboBox.h"
 #include "look/ZarnIconButtonComponent.h"
@@ -30,7 +31,8 @@ class ZarnCore;
 //
 // Controls bound to a parameter are named by their parameter id. The code is split by concern:
 //   ZarnScalableComponent.cpp          construction, the control table, the attachments, teardown
-//   ZarnScalableComponentLayout.cpp    resized(), paint() and the cached background
+//   ZarnScalableComponentLayout.cpp    resized(), paint(), the cached background and artwork layer
+//   ZarnScalableComponentCaptions.cpp  the artwork: frames, scales, captions and symbols
 //   ZarnScalableComponentThemes.cpp    the five colour themes
 //   ZarnScalableComponentBehaviour.cpp button and slider reactions, the 200 ms status timer
 //   ZarnScalableComponentSequencer.cpp, ...Presets.cpp, ...Browser.cpp, ...Keyboard.cpp
@@ -54,6 +56,9 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+    // The artwork follows the places of the controls.
+    void childBoundsChanged(juce::Component* child) override;
+    void childrenChanged() override;
     void sliderValueChanged(juce::Slider* slider) override;
     void sliderDragStarted(juce::Slider* slider) override;
     void sliderDragEnded(juce::Slider* slider) override;
@@ -62,7 +67,8 @@ public:
 
     void initialize(ZarnCore* processor, juce::Component* editor);
     void setLookAndFeelColours();
-    // The panel's background, frames, scales, captions and symbols, under the cached shadows.
+    // The panel's background, frames, scales, captions and symbols, under the cached shadows,
+    // drawn straight into g (paint() copies them from a layer drawn with this).
     void drawText(juce::Graphics& g);
     void updateInfo(juce::Component* changed);
 
@@ -174,6 +180,37 @@ private:
     void makeAttachments();
     void setUpLogos();
     void rebuildBackgroundImage();
+
+    // The artwork and the shadows above it, as paint() shows them under the controls.
+    void paintArtwork(juce::Graphics& g);
+    // The parts of drawText(), in the order they are drawn.
+    struct ArtworkColours
+    {
+        juce::Colour background, frame, caption;
+    };
+    ArtworkColours artworkColours() const;
+    void drawBackground(juce::Graphics& g, const ArtworkColours& colours);
+    void drawSectionFrames(juce::Graphics& g, const ArtworkColours& colours);
+    void drawScales(juce::Graphics& g, const ArtworkColours& colours);
+    void drawCaptions(juce::Graphics& g, const ArtworkColours& colours);
+    void drawToggleRow(juce::Graphics& g, const ArtworkColours& colours);
+    void drawSwitchPositions(juce::Graphics& g, const ArtworkColours& colours);
+    void drawSignalLines(juce::Graphics& g);
+    // What the artwork reads besides the places of the controls (which invalidate the layer as
+    // they change): the theme colours in the look, which another editor may change, the strip's
+    // visibility and the shadow image.
+    struct ArtworkInputs
+    {
+        ArtworkColours colours;
+        bool keyboard = false;
+        const juce::Image* shadows = nullptr;
+        bool operator==(const ArtworkInputs& other) const;
+    };
+    ArtworkInputs readArtworkInputs() const;
+    // The artwork drawn once and copied on every paint until one of its inputs changes: a moving
+    // control then costs a copy of its own area, not the whole artwork clipped to it.
+    PixelExactLayer artworkLayer;
+    ArtworkInputs artworkDrawnFrom;
 
     // Sub-panels (one file each, see above).
     void createMpeSettingsPanel(ZarnCore* processor);

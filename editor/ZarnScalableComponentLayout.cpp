@@ -4,6 +4,7 @@
 #include "editor/ZarnScalableComponent.h"
 
 #include "look/GraphicHelper.h"
+#include "look/ZarnLookAndFeel.h"
 
 void ZarnScalableComponent::resized()
 {
@@ -133,9 +134,42 @@ void ZarnScalableComponent::rebuildBackgroundImage()
     }
 }
 
-void ZarnScalableComponent::paint(juce::Graphics& g)
+bool ZarnScalableComponent::ArtworkInputs::operator==(const ArtworkInputs& other) const
+{
+    return colours.background == other.colours.background && colours.frame == other.colours.frame &&
+           colours.caption == other.colours.caption && keyboard == other.keyboard && shadows == other.shadows;
+}
+
+ZarnScalableComponent::ArtworkInputs ZarnScalableComponent::readArtworkInputs() const
+{
+    return {artworkColours(), keyboardVisible, backgroundImage.get()};
+}
+
+void ZarnScalableComponent::childBoundsChanged(juce::Component*)
+{
+    artworkLayer.invalidate();
+}
+
+void ZarnScalableComponent::childrenChanged()
+{
+    artworkLayer.invalidate();
+}
+
+void ZarnScalableComponent::paintArtwork(juce::Graphics& g)
 {
     drawText(g);
     if (backgroundImage != nullptr && !g.isClipEmpty())
         g.drawImageAt(*backgroundImage, 0, 0);
+}
+
+void ZarnScalableComponent::paint(juce::Graphics& g)
+{
+    const auto inputs = readArtworkInputs();
+    if (!(inputs == artworkDrawnFrom))
+    {
+        artworkLayer.invalidate();
+        artworkDrawnFrom = inputs;
+    }
+    if (!artworkLayer.draw(g, getLocalBounds(), [this](juce::Graphics& layer) { paintArtwork(layer); }))
+        paintArtwork(g);
 }

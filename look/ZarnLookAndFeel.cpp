@@ -36,7 +36,43 @@ juce::Typeface::Ptr sansFace()
 constexpr int typefaceCacheSize = 32;
 } // namespace
 
-ZarnLookAndFeel::ZarnLookAndFeel() = default;
+// The framework's own file chooser opens in this look where no system dialog is at hand; the
+// editor's dark list and theme-coloured labels would leave its names unreadable, so it gets light
+// text on dark grounds of its own, in every theme.
+namespace
+{
+const juce::Colour chooserText(0xffd0d0d0);
+const juce::Colour chooserGround(0xff262323);
+const juce::Colour chooserField(0xff121212);
+} // namespace
+
+ZarnLookAndFeel::ZarnLookAndFeel()
+{
+    setColour(juce::DirectoryContentsDisplayComponent::textColourId, chooserText);
+    setColour(juce::DirectoryContentsDisplayComponent::highlightColourId, juce::Colour(0xff465e6d));
+    setColour(juce::DirectoryContentsDisplayComponent::highlightedTextColourId, juce::Colours::white);
+    setColour(juce::FileBrowserComponent::currentPathBoxBackgroundColourId, chooserField);
+    setColour(juce::FileBrowserComponent::currentPathBoxTextColourId, chooserText);
+    setColour(juce::FileBrowserComponent::currentPathBoxArrowColourId, chooserText);
+    setColour(juce::FileBrowserComponent::filenameBoxBackgroundColourId, chooserField);
+    setColour(juce::FileBrowserComponent::filenameBoxTextColourId, chooserText);
+    setColour(juce::FileChooserDialogBox::titleTextColourId, chooserText);
+    setColour(juce::AlertWindow::backgroundColourId, chooserGround);
+    setColour(juce::AlertWindow::textColourId, chooserText);
+}
+
+void ZarnLookAndFeel::layoutFileBrowserComponent(juce::FileBrowserComponent& browser,
+                                                 juce::DirectoryContentsDisplayComponent* list,
+                                                 juce::FilePreviewComponent* preview, juce::ComboBox* pathBox,
+                                                 juce::TextEditor* filenameBox, juce::Button* goUpButton)
+{
+    // The "file:" label would take the theme's caption colour, which is dark in the light themes.
+    for (auto* child : browser.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*>(child))
+            label->setColour(juce::Label::textColourId, chooserText);
+    juce::LookAndFeel_V3::layoutFileBrowserComponent(browser, list, preview, pathBox, filenameBox,
+                                                     goUpButton);
+}
 
 ZarnLookAndFeel::~ZarnLookAndFeel()
 {

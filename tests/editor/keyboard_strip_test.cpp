@@ -201,3 +201,43 @@ TEST_F(KeyboardStripTest, APressedBlackKeyCastsNoShadow)
     // Further along D2, out of the shadow's reach, both pictures agree.
     EXPECT_EQ(ImageHarness::pixelAt(released, 66, 140), ImageHarness::pixelAt(pressed, 66, 140));
 }
+
+// Computer keys never play notes and always pass on to the host, whichever part of the strip a
+// click left with the focus: a key goes to the focused component and then up through its parents,
+// as the window delivers it.
+TEST_F(KeyboardStripTest, ComputerKeysNeverPlayNotesWhicheverPartHasTheFocus)
+{
+    for (const bool mpe : {false, true})
+    {
+        switchMpe(mpe);
+        auto strip = makeStrip();
+        strip->timerCallback();
+        auto& state = core->getKeyboardState();
+
+        std::vector<juce::Component*> parts{strip.get()};
+        for (size_t i = 0; i < parts.size(); ++i)
+            for (auto* child : parts[i]->getChildren())
+                parts.push_back(child);
+        ASSERT_GT(parts.size(), 6u) << "the keyboards' scroll buttons are among the parts";
+
+        for (auto* part : parts)
+        {
+            const auto name = std::string(typeid(*part).name()) + (mpe ? " (MPE on)" : " (MPE off)");
+            EXPECT_FALSE(part->getWantsKeyboardFocus()) << name << " can take the focus";
+            EXPECT_FALSE(part->getMouseClickGrabsKeyboardFocus()) << name << " takes the focus on a click";
+
+            for (const auto character : juce::String("awsedftgyhujkolp;zx"))
+            {
+                const juce::KeyPress key(character);
+                for (auto* target = part; target != nullptr; target = target->getParentComponent())
+                {
+                    EXPECT_FALSE(target->keyPressed(key)) << "'" << (char)character << "' taken by "
+                                                          << typeid(*target).name() << " from " << name;
+                    EXPECT_FALSE(target->keyStateChanged(true)) << typeid(*target).name() << " from " << name;
+                }
+            }
+            for (int note = 0; note < 128; ++note)
+                EXPECT_FALSE(state.isNoteOnForChannels(0xffff, note)) << "note " << note << " from " << name;
+        }
+    }
+}

@@ -1,6 +1,7 @@
 #include "presets/TuningFileReader.h"
 
 #include "engine/ParamHelper.h"
+#include "processor/RegularFile.h"
 #include "processor/ZarnConstants.h"
 #include "processor/ZarnPropertiesBase.h"
 
@@ -119,9 +120,7 @@ Table parse(const juce::String& text)
 
 juce::String readText(const juce::File& file)
 {
-    if (!file.existsAsFile() || file.getSize() > maxFileBytes)
-        return {};
-    return file.loadFileAsString();
+    return RegularFile::readText(file, maxFileBytes).value_or(juce::String());
 }
 
 void load(const juce::File& file, ParamHelper& paramHelper, ZarnPropertiesBase& properties)

@@ -309,7 +309,8 @@ void ZarnPresetBrowserComponent::readAllPresets(bool keepFilters)
     readPending.exchange(true);
     keepFiltersOnReload = keepFilters;
 
-    const auto files = PresetFolderLister::listFilesRecursively(juce::File(rootPath), "*." + fileExtension);
+    // The listing stepping and the menu share: walked again only when a folder changed.
+    const auto listing = PresetFolderLister::sharedListing(juce::File(rootPath), "*." + fileExtension);
 
     presetInfo->clearData();
     if (!keepFilters)
@@ -320,7 +321,7 @@ void ZarnPresetBrowserComponent::readAllPresets(bool keepFilters)
         bankFilterView->list->initializeAllComponents({}, {});
         tagFilterView->list->initializeAllComponents({}, {});
     }
-    listBox->loadList(files);
+    listBox->loadList(listing->files);
 }
 
 void ZarnPresetBrowserComponent::rebuildChips()
@@ -413,13 +414,11 @@ void ZarnPresetBrowserComponent::buttonClicked(juce::Button* button)
     const bool on = button->getToggleState();
     if (button == &closeButton)
     {
-        // Closing touches no rows, so it works also while a scan is pending.
         if (on)
             parent.removeChildComponent(this);
         return;
     }
-    if (readPending.load())
-        return;
+    // A rescan running meanwhile blocks nothing: the rows of the last one stay shown and usable.
 
     if (button == &reloadButton)
     {

@@ -1,9 +1,9 @@
 #include "processor/SafeXml.h"
 
+#include "processor/RegularFile.h"
+
 #include <cstring>
 #include <limits>
-
-#include <sys/stat.h>
 
 namespace SafeXml
 {
@@ -45,13 +45,8 @@ std::unique_ptr<juce::XmlElement> parse(const juce::String& text)
 
 std::unique_ptr<juce::XmlElement> parseFile(const juce::File& file)
 {
-    struct stat info
-    {
-    };
-    if (file.getFullPathName().isEmpty() || ::stat(file.getFullPathName().toRawUTF8(), &info) != 0 ||
-        !S_ISREG(info.st_mode) || (juce::int64)info.st_size > maxFileSize)
-        return nullptr;
-    return parse(file.loadFileAsString());
+    const auto text = RegularFile::readText(file, maxFileSize);
+    return text ? parse(*text) : nullptr;
 }
 
 std::unique_ptr<juce::XmlElement> fromBinary(const void* data, int sizeInBytes)

@@ -1,6 +1,7 @@
 #include "processor/ZarnPropertiesBase.h"
 
 #include "processor/PresetFolderLister.h"
+#include "processor/RegularFile.h"
 
 #include "BinaryData.h"
 
@@ -317,7 +318,10 @@ bool ZarnPropertiesBase::saveSettings()
     // Take up what other instances saved, then put this instance's changes on top.
     settings->getAllProperties().clear();
     std::optional<juce::StringPairArray> onDisk;
-    if (settings->reload())
+    // The framework opens the file itself and would wait on a FIFO for good: only a regular file
+    // (or none) is read back.
+    const auto found = RegularFile::check(settings->getFile());
+    if ((found == RegularFile::Check::regular || found == RegularFile::Check::missing) && settings->reload())
     {
         onDisk = settings->getAllProperties();
         for (auto& key : changed.getAllKeys())

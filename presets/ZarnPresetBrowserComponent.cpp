@@ -309,9 +309,6 @@ void ZarnPresetBrowserComponent::readAllPresets(bool keepFilters)
     readPending.exchange(true);
     keepFiltersOnReload = keepFilters;
 
-    // The listing stepping and the menu share: walked again only when a folder changed.
-    const auto listing = PresetFolderLister::sharedListing(juce::File(rootPath), "*." + fileExtension);
-
     presetInfo->clearData();
     if (!keepFilters)
     {
@@ -321,7 +318,9 @@ void ZarnPresetBrowserComponent::readAllPresets(bool keepFilters)
         bankFilterView->list->initializeAllComponents({}, {});
         tagFilterView->list->initializeAllComponents({}, {});
     }
-    listBox->loadList(listing->files);
+    // The listing stepping and the menu share, taken on the worker thread: walked again there only
+    // when a folder changed, so a large tree never stalls the rows shown meanwhile.
+    listBox->loadFolder("*." + fileExtension);
 }
 
 void ZarnPresetBrowserComponent::rebuildChips()
@@ -423,7 +422,12 @@ void ZarnPresetBrowserComponent::buttonClicked(juce::Button* button)
     if (button == &reloadButton)
     {
         if (on)
+        {
+            // Asked for by hand: walked again even where no folder's time tells of a change (file
+            // systems whose times are coarse or not kept).
+            PresetFolderLister::forgetSharedListings();
             readAllPresets(false);
+        }
     }
     else if (button == saveEditsButton.get())
     {

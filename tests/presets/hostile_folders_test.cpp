@@ -20,7 +20,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -62,6 +61,22 @@ juce::File makeFifo(const juce::File& file)
     file.getParentDirectory().createDirectory();
     EXPECT_EQ(::mkfifo(file.getFullPathName().toRawUTF8(), 0644), 0) << file.getFullPathName();
     return file;
+}
+
+// The command names of this process's child processes, zombies included.
+juce::StringArray childrenOfThisProcess()
+{
+    juce::StringArray names;
+    const auto self = juce::String((int)::getpid());
+    for (const auto& entry : juce::File("/proc").findChildFiles(juce::File::findDirectories, false, "[0-9]*"))
+    {
+        // "pid (name) state ppid ...": the name may hold blanks and brackets, so it is cut at the last ')'.
+        const auto stat = entry.getChildFile("stat").loadFileAsString();
+        const auto rest = stat.fromLastOccurrenceOf(")", false, false).trim();
+        if (juce::StringArray::fromTokens(rest, " ", "")[1] == self)
+            names.add(stat.fromFirstOccurrenceOf("(", false, false).upToLastOccurrenceOf(")", false, false));
+    }
+    return names;
 }
 
 // Restores the working folder and PATH of the test process when it ends.
@@ -139,10 +154,11 @@ TEST_F(HostileFolders, OpenFolderStartsTheFileManagerWithoutAShell)
     EXPECT_EQ(record.loadFileAsString(), evil.getFullPathName() + "\n") << "the path as one argument";
     EXPECT_FALSE(work.getChildFile("PWNED").exists()) << "no shell ran the folder's name";
 
-    int status = 0;
-    errno = 0;
-    EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1) << "no child process of ours is left, not even a zombie";
-    EXPECT_EQ(errno, ECHILD);
+    // The framework itself may have a child of its own running (it asks gsettings for the theme);
+    // none may be left of the launch, neither a shell nor a fork of this process, running or zombie.
+    auto children = childrenOfThisProcess();
+    children.removeString("gsettings");
+    EXPECT_TRUE(children.isEmpty()) << children.joinIntoString(", ");
 }
 
 // A FIFO where a preset, a tuning file or the favourites file is expected: nothing waits for a

@@ -7,6 +7,7 @@
 #include "processor/PresetSelector.h"
 #include "processor/ZarnProperties.h"
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -274,4 +275,41 @@ TEST(PresetFolderLister, SharedListingDistrustsAFolderChangedJustBefore)
     setModified(root.getChildFile("A"), justNow);
     EXPECT_EQ(listedNames(*PresetFolderLister::sharedListing(root, "*.quendel")),
               "A/One.quendel|A/Two.quendel");
+}
+
+// The shared listing is read on the message thread and on the browser's worker thread while the
+// plug-in's own file actions change it: every reader gets a whole listing, before or after a change.
+TEST(PresetFolderLister, SharedListingIsSharedAcrossThreads)
+{
+    ScopedTemporaryHome home;
+    const auto root = home.get().getChildFile("threads");
+    for (int i = 0; i < 20; ++i)
+        root.getChildFile("A/Preset " + juce::String(i) + ".quendel").create();
+    const auto coming = root.getChildFile("A/Coming.quendel");
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrongSizes{0};
+    const auto reader = [&]
+    {
+        while (!stop.load())
+        {
+            const auto listing = PresetFolderLister::sharedListing(root, "*.quendel");
+            const auto size = listing->files.size();
+            if ((size != 20 && size != 21) || (int)listing->tree.subfolders.at(0).files.size() != size)
+                ++wrongSizes;
+        }
+    };
+    std::thread first(reader), second(reader);
+    for (int round = 0; round < 200; ++round)
+    {
+        coming.create();
+        PresetFolderLister::fileAdded(coming);
+        coming.deleteFile();
+        PresetFolderLister::fileRemoved(coming);
+    }
+    stop = true;
+    first.join();
+    second.join();
+    EXPECT_EQ(wrongSizes.load(), 0);
+    EXPECT_EQ(PresetFolderLister::sharedListing(root, "*.quendel")->files.size(), 20);
 }

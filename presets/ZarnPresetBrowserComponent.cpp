@@ -318,9 +318,9 @@ void ZarnPresetBrowserComponent::readAllPresets(bool keepFilters)
         bankFilterView->list->initializeAllComponents({}, {});
         tagFilterView->list->initializeAllComponents({}, {});
     }
-    // The listing stepping and the menu share, taken on the worker thread: walked again there only
-    // when a folder changed, so a large tree never stalls the rows shown meanwhile.
-    listBox->loadFolder("*." + fileExtension);
+    // The listing stepping and the menu share: walked again only when a folder changed. Taken here
+    // rather than on the worker, whose stop must never wait for a whole walk when the editor closes.
+    listBox->loadList(PresetFolderLister::sharedListing(juce::File(rootPath), "*." + fileExtension)->files);
 }
 
 void ZarnPresetBrowserComponent::rebuildChips()

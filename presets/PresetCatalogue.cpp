@@ -1,7 +1,6 @@
 #include "presets/PresetCatalogue.h"
 
 #include "presets/PresetMetadata.h"
-#include "processor/PresetFolderLister.h"
 #include "processor/SafeXml.h"
 
 #include <algorithm>
@@ -174,17 +173,14 @@ class PresetCatalogueScanner::ScanJob : public juce::ThreadPoolJob
 {
 public:
     ScanJob(PresetCatalogueScanner& scannerToFill, int generationToRun, const juce::File& rootFolder,
-            const juce::Array<juce::File>& filesToRead, const juce::String& wildcardToList,
-            const juce::StringArray& favouriteKeys)
+            const juce::Array<juce::File>& filesToRead, const juce::StringArray& favouriteKeys)
         : juce::ThreadPoolJob("preset scan"), scanner(scannerToFill), generation(generationToRun),
-          root(rootFolder), files(filesToRead), wildcard(wildcardToList), favourites(favouriteKeys)
+          root(rootFolder), files(filesToRead), favourites(favouriteKeys)
     {
     }
 
     JobStatus runJob() override
     {
-        if (wildcard.isNotEmpty())
-            files = PresetFolderLister::sharedListing(root, wildcard)->files;
         juce::Array<PresetData> rows;
         rows.ensureStorageAllocated(files.size());
         for (int i = 0; i < files.size(); ++i)
@@ -201,8 +197,7 @@ private:
     PresetCatalogueScanner& scanner;
     const int generation;
     const juce::File root;
-    juce::Array<juce::File> files;
-    const juce::String wildcard;
+    const juce::Array<juce::File> files;
     const PresetFavourites::KeySet favourites;
 };
 
@@ -222,16 +217,7 @@ void PresetCatalogueScanner::start(const juce::File& root, const juce::Array<juc
     const int generation = ++started;
     if (pool == nullptr)
         pool = std::make_unique<juce::ThreadPool>(1);
-    pool->addJob(new ScanJob(*this, generation, root, files, {}, favouriteKeys), true);
-}
-
-void PresetCatalogueScanner::startListing(const juce::File& root, const juce::String& wildcard,
-                                          const juce::StringArray& favouriteKeys)
-{
-    const int generation = ++started;
-    if (pool == nullptr)
-        pool = std::make_unique<juce::ThreadPool>(1);
-    pool->addJob(new ScanJob(*this, generation, root, {}, wildcard, favouriteKeys), true);
+    pool->addJob(new ScanJob(*this, generation, root, files, favouriteKeys), true);
 }
 
 void PresetCatalogueScanner::publish(int generation, juce::Array<PresetData>&& rows)

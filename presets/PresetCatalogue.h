@@ -100,10 +100,6 @@ public:
     // Starts reading `files` (message thread); a scan still running is abandoned.
     void start(const juce::File& root, const juce::Array<juce::File>& files,
                const juce::StringArray& favouriteKeys);
-    // The same for the files of the shared listing of `root` (PresetFolderLister::sharedListing),
-    // which the worker takes, so a folder tree that changed is walked on the worker thread too.
-    void startListing(const juce::File& root, const juce::String& wildcard,
-                      const juce::StringArray& favouriteKeys);
 
     // Moves the rows of the newest scan into `rows` when that scan has finished and was not yet
     // taken; returns whether it did.

@@ -66,16 +66,6 @@ void ZarnPresetListBox::loadList(const juce::Array<juce::File>& files)
     scanner.start(juce::File(rootPath), files, keysLastRead);
 }
 
-void ZarnPresetListBox::loadFolder(const juce::String& wildcard)
-{
-    bankFilter.clearQuick();
-    tagFilter.clearQuick();
-
-    keysLastRead = PresetFavourites::readKeys(PresetFavourites::fileIn(rootPath));
-    favouritesWrittenDuringScan = false;
-    scanner.startListing(juce::File(rootPath), wildcard, keysLastRead);
-}
-
 void ZarnPresetListBox::handleAsyncUpdate()
 {
     juce::Array<PresetData> rows;

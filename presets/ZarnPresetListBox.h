@@ -29,9 +29,6 @@ public:
     // Starts reading `files` on the worker thread. The rows of the last read stay shown and usable
     // until the new rows are taken over.
     void loadList(const juce::Array<juce::File>& files);
-    // The same for the shared listing of the preset folder, taken (and walked when a folder
-    // changed) on the worker thread.
-    void loadFolder(const juce::String& wildcard);
     // Rewrites "favorite.txt" from the catalogue, unless no scan was taken over yet.
     void saveRelativeFavoritePresetPaths();
     // The browser's own file actions change their one row instead of a rescan: a new preset file

@@ -40,6 +40,7 @@ void PopupMenuPresets::addFilesToMenu(juce::PopupMenu* menu, std::map<int, juce:
     if (menu == nullptr || dir.isEmpty() || !juce::File::isAbsolutePath(dir))
         return;
 
-    const auto tree = PresetFolderLister::listTree(juce::File(dir), "*." + extension);
-    addFolder(*menu, idToPath, tree, currentPath, dirCounter, itemCounter);
+    // The listing keeps the tree alive while the menu is built from it.
+    const auto listing = PresetFolderLister::sharedListing(juce::File(dir), "*." + extension);
+    addFolder(*menu, idToPath, listing->tree, currentPath, dirCounter, itemCounter);
 }

@@ -69,7 +69,7 @@ PresetData makeRow(int index, const juce::File& root, const juce::File& file,
     applyFolderRule(row);
     loadXmlData(row);
     // After the metadata: the key holds the bank and tags the file names.
-    row.favourite = favourites.contains(row.getUniqueString());
+    row.favourite = favourites.contains(PresetFavourites::storedKey(row.getUniqueString()));
     return row;
 }
 

@@ -103,7 +103,8 @@ void PresetChooser::refreshName()
         return;
 
     const auto name = core->getProgramNameInternal();
-    if (!name.equalsIgnoreCase(presetName))
+    // Exactly: "Acid" after "ACID" is another preset and must show as such.
+    if (name != presetName)
     {
         presetName = name;
         repaint();

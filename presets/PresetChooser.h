@@ -51,7 +51,7 @@ public:
     // Performs a menu result, then refreshes the name. Does nothing for a deleted chooser or 0.
     static void optionsMenuStaticCallback(int result, PresetChooser* chooser);
 
-    // Shows the program's current name (a change in letter case alone is not picked up).
+    // Shows the program's current name exactly as it is.
     void refreshName();
 
     ZarnCore* core = nullptr;

@@ -1,10 +1,20 @@
 #include "presets/PresetFavourites.h"
 
+#include "processor/api/RegularFile.h"
+
 namespace PresetFavourites
 {
 juce::File fileIn(const juce::String& rootPath)
 {
     return juce::File(rootPath).getChildFile(fileName);
+}
+
+juce::String storedKey(const juce::String& key)
+{
+    if (!key.containsAnyOf("\r\n"))
+        return key;
+    const juce::String newlineSymbol = juce::String::charToString((juce::juce_wchar)0x2424);
+    return key.replace("\r", newlineSymbol).replace("\n", newlineSymbol);
 }
 
 juce::StringArray splitKeys(const juce::String& text)
@@ -17,9 +27,7 @@ juce::StringArray splitKeys(const juce::String& text)
 
 juce::StringArray readKeys(const juce::File& file)
 {
-    if (!file.existsAsFile())
-        return {};
-    return splitKeys(file.loadFileAsString());
+    return splitKeys(RegularFile::readText(file, maxFileBytes).value_or(juce::String()));
 }
 
 KeySet::KeySet(const juce::StringArray& keys)
@@ -44,7 +52,7 @@ juce::String composeText(const juce::Array<PresetData>& rows, const juce::String
     KeySet rowKeys;
     for (const auto& row : rows)
     {
-        const auto key = row.getUniqueString();
+        const auto key = storedKey(row.getUniqueString());
         rowKeys.add(key);
         if (row.favourite)
             lines.add(key);

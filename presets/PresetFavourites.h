@@ -16,10 +16,19 @@ inline const juce::String fileName{"favorite.txt"};
 // "favorite.txt" in the preset folder (a trailing separator on the folder's path is optional).
 juce::File fileIn(const juce::String& rootPath);
 
+// A key as the file stores it: every CR and every LF in it becomes U+2424 (the symbol for a newline),
+// so a preset whose name holds a line break still has a key of one line. Files written before never
+// held a line break inside a key, so they read the same. Keys are compared in this form.
+juce::String storedKey(const juce::String& key);
+
 // The keys of a favourites text, split at every CR and every LF; empty lines are no keys.
 juce::StringArray splitKeys(const juce::String& text);
 
-// The keys stored in `file`; none when it is missing, a folder or unreadable.
+// No favourites file comes near this; a larger one is not read.
+constexpr juce::int64 maxFileBytes = 16 * 1024 * 1024;
+
+// The keys stored in `file`; none when it is missing, no regular file (never waited for),
+// unreadable or larger than maxFileBytes.
 juce::StringArray readKeys(const juce::File& file);
 
 // Keys looked up ignoring case.
@@ -37,7 +46,7 @@ private:
     std::set<juce::String> lowerCaseKeys;
 };
 
-// The file's text for `rows`: the keys of the favourite rows in row order, then the keys of
+// The file's text for `rows`: the stored keys of the favourite rows in row order, then the keys of
 // `keysLastRead` that match no row at all (so a preset that is missing for a while keeps its star),
 // each key once, joined by CR LF.
 juce::String composeText(const juce::Array<PresetData>& rows, const juce::StringArray& keysLastRead);

@@ -1,5 +1,6 @@
 #include "presets/PresetFileActions.h"
 
+#include "processor/api/RegularFile.h"
 #include "processor/api/SafeXml.h"
 #include "processor/api/ZarnConstants.h"
 
@@ -99,6 +100,11 @@ WriteResult writeMetadata(const juce::File& file, const MetadataEdits& edits)
     if (edits.descriptionChanged)
         document->setAttribute(DescriptionXmlName, edits.description);
 
-    return document->writeTo(file, {}) ? WriteResult::written : WriteResult::writeFailed;
+    // Through any link to the file itself, keeping its mode and owner: the document is the user's
+    // file, only its attributes change.
+    const auto text = document->toString({});
+    return RegularFile::replaceContents(file, text.toRawUTF8(), text.getNumBytesAsUTF8())
+               ? WriteResult::written
+               : WriteResult::writeFailed;
 }
 } // namespace PresetFileActions

@@ -37,6 +37,8 @@ enum class WriteResult
 
 // Sets the edited attributes on the document's root (author, soundbank and tags trimmed, tags
 // normalised, the description as typed), keeps everything else, and writes the document back in the
-// standard XML text format (declaration, lines wrapped at 60 columns, CR LF line ends).
+// standard XML text format (declaration, lines wrapped at 60 columns, CR LF line ends). A link is
+// written through to its target and stays a link; the file keeps its mode, and its owner and group
+// as far as the process may set them.
 WriteResult writeMetadata(const juce::File& file, const MetadataEdits& edits);
 } // namespace PresetFileActions

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <vector>
 
 // The one way the plug-in walks a preset folder: the preset stepping, the default-preset search,
@@ -42,4 +43,47 @@ Folder listTree(const juce::File& root, const juce::String& wildcard);
 // compareNaturalPaths: one flat list in which the last preset of folder "A" is followed by the
 // first of folder "B".
 juce::Array<juce::File> listFilesRecursively(const juce::File& root, const juce::String& wildcard);
+
+// Where one listed folder was and when it last changed: adding, removing or renaming an entry of a
+// folder changes its modification time.
+struct FolderStamp
+{
+    juce::String path;
+    bool isFolder = false;
+    juce::uint64 device = 0, inode = 0;
+    juce::int64 modifiedSeconds = 0, modifiedNanoseconds = 0;
+};
+
+// One listing of a folder tree as it was at one moment. Never changed once made, so a shared one
+// may be read by any thread without a lock.
+struct Listing
+{
+    juce::File root;
+    juce::String wildcard;
+    Folder tree;
+    juce::Array<juce::File> files;   // every file of the tree, sorted as listFilesRecursively
+    std::vector<FolderStamp> stamps; // the root and every listed folder
+    // The listing was made so soon after one of its folders changed that a further change within
+    // the file system's clock tick would leave that folder's time as it is: it is not trusted.
+    bool recent = false;
+
+    // Whether no listed folder changed since the listing was made.
+    bool isCurrent() const;
+};
+
+// The listing of `root` for `wildcard` that preset stepping, the preset menu and the browser share:
+// the one made last, as long as no listed folder changed since; otherwise a new walk, made on the
+// calling thread and then shared. A change is seen from the folders' modification times and places,
+// so an unchanged folder tree costs one stat() per folder and no reading of any folder. Thread-safe.
+std::shared_ptr<const Listing> sharedListing(const juce::File& root, const juce::String& wildcard);
+
+// The plug-in's own file actions tell the shared listings about the file they created, removed or
+// renamed: each listing that holds the file's folder takes the change into that one place instead of
+// being walked again. A listing that cannot (the folder is not in it) is walked at its next use.
+void fileAdded(const juce::File& file);
+void fileRemoved(const juce::File& file);
+void fileRenamed(const juce::File& from, const juce::File& to);
+
+// Forgets every shared listing.
+void forgetSharedListings();
 } // namespace PresetFolderLister

@@ -1,5 +1,7 @@
 #include "presets/TuningFileReader.h"
 
+#include "processor/api/RegularFile.h"
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -115,8 +117,6 @@ Table parse(const juce::String& text)
 
 juce::String readText(const juce::File& file)
 {
-    if (!file.existsAsFile() || file.getSize() > maxFileBytes)
-        return {};
-    return file.loadFileAsString();
+    return RegularFile::readText(file, maxFileBytes).value_or(juce::String());
 }
 } // namespace TuningFileReader

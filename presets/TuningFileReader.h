@@ -28,8 +28,8 @@ Table identity();
 // The table a file's text describes: no side effects, never fails.
 Table parse(const juce::String& text);
 
-// The file's whole text (a byte-order mark is honoured), or "" for a file that cannot be read or is
-// larger than maxFileBytes.
+// The file's whole text (a byte-order mark is honoured), or "" for a file that cannot be read, is no
+// regular file (a FIFO or a device, which are never waited for) or is larger than maxFileBytes.
 juce::String readText(const juce::File& file);
 
 // Loads `file` into the engine's tuning: clears the tuning lock, replaces the whole table, names

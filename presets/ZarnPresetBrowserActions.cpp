@@ -1,8 +1,12 @@
 #include "presets/ZarnPresetBrowserComponent.h"
 
+#include "presets/DesktopLauncher.h"
 #include "presets/PresetFileActions.h"
 #include "presets/ZarnDialogComponent.h"
 #include "processor/api/IZarnLoadPresetBrowser.h"
+#include "presets/PresetFolderLister.h"
+#include "processor/api/RegularFile.h"
+#include "processor/api/SafeXml.h"
 #include "processor/ZarnPropertiesBase.h"
 
 namespace
@@ -29,7 +33,8 @@ void ZarnPresetBrowserComponent::openFolder()
     if (openInDesktop)
         openInDesktop(folder);
     else
-        juce::Process::openDocument(folder.getFullPathName(), {});
+        // No shell: the path reaches the file manager as one argument, whatever it holds.
+        DesktopLauncher::launchDetached({"xdg-open", folder.getFullPathName()});
 }
 
 bool ZarnPresetBrowserComponent::renameSelected(const PresetData& record)
@@ -43,6 +48,8 @@ bool ZarnPresetBrowserComponent::renameSelected(const PresetData& record)
         return false;
     }
 
+    PresetFolderLister::fileRenamed(oldFile, newFile);
+    rescanIfPending();
     const auto newPath = newFile.getFullPathName();
     const auto newName = newFile.getFileNameWithoutExtension();
     for (auto* rows : {&listBox->catalogue, &listBox->shownRows})
@@ -144,15 +151,27 @@ void ZarnPresetBrowserComponent::retire(const juce::String& path)
     const juce::File file(path);
     const auto target =
         properties.getUniqueFilename(file.getParentDirectory().getChildFile(file.getFileName() + ".deleted"));
-    moveFile(file, target);
+    const bool retired = moveFile(file, target);
 
     const auto next = listBox->getSelectedRecord().path;
+    if (retired)
+    {
+        // The one row goes; the rest of the folder is as it was.
+        PresetFolderLister::fileRenamed(file, target);
+        listBox->removeRow(path);
+        listBox->selectRowOfPath(next);
+        rescanIfPending();
+    }
     if (next.isNotEmpty() && next != path)
         loader.loadPreset(next);
     else if (loader.getProgramFullPath() == path)
         loader.setProgramFullPath({});
+}
 
-    readAllPresets(true);
+void ZarnPresetBrowserComponent::rescanIfPending()
+{
+    if (listBox->isScanPending())
+        readAllPresets(keepFiltersOnReload);
 }
 
 void ZarnPresetBrowserComponent::duplicateSelected()
@@ -163,9 +182,15 @@ void ZarnPresetBrowserComponent::duplicateSelected()
 
     const juce::File original(record.path);
     const auto copy = properties.getUniqueFilename(original);
-    const bool copied = copy != original && !copy.exists() && original.copyFileTo(copy);
+    const bool copied =
+        copy != original && !copy.exists() && RegularFile::copyTo(original, copy, SafeXml::maxDocumentSize);
+    if (!copied)
+        return;
 
-    readAllPresets(true);
-    if (copied)
-        loader.loadPreset(copy.getFullPathName());
+    // The copy joins as one row; the rest of the folder is as it was.
+    PresetFolderLister::fileAdded(copy);
+    listBox->addRow(copy);
+    loader.loadPreset(copy.getFullPathName());
+    filterChanged();
+    rescanIfPending();
 }

@@ -309,8 +309,6 @@ void ZarnPresetBrowserComponent::readAllPresets(bool keepFilters)
     readPending.exchange(true);
     keepFiltersOnReload = keepFilters;
 
-    const auto files = PresetFolderLister::listFilesRecursively(juce::File(rootPath), "*." + fileExtension);
-
     presetInfo->clearData();
     if (!keepFilters)
     {
@@ -320,7 +318,9 @@ void ZarnPresetBrowserComponent::readAllPresets(bool keepFilters)
         bankFilterView->list->initializeAllComponents({}, {});
         tagFilterView->list->initializeAllComponents({}, {});
     }
-    listBox->loadList(files);
+    // The listing stepping and the menu share: walked again only when a folder changed. Taken here
+    // rather than on the worker, whose stop must never wait for a whole walk when the editor closes.
+    listBox->loadList(PresetFolderLister::sharedListing(juce::File(rootPath), "*." + fileExtension)->files);
 }
 
 void ZarnPresetBrowserComponent::rebuildChips()
@@ -413,18 +413,21 @@ void ZarnPresetBrowserComponent::buttonClicked(juce::Button* button)
     const bool on = button->getToggleState();
     if (button == &closeButton)
     {
-        // Closing touches no rows, so it works also while a scan is pending.
         if (on)
             parent.removeChildComponent(this);
         return;
     }
-    if (readPending.load())
-        return;
+    // A rescan running meanwhile blocks nothing: the rows of the last one stay shown and usable.
 
     if (button == &reloadButton)
     {
         if (on)
+        {
+            // Asked for by hand: walked again even where no folder's time tells of a change (file
+            // systems whose times are coarse or not kept).
+            PresetFolderLister::forgetSharedListings();
             readAllPresets(false);
+        }
     }
     else if (button == saveEditsButton.get())
     {

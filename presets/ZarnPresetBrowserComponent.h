@@ -91,7 +91,8 @@ public:
     bool keepFiltersOnReload = false;
     std::atomic<bool> readPending{false};
 
-    // How "OPEN FOLDER..." shows the preset folder; the desktop's file manager unless replaced.
+    // How "OPEN FOLDER..." shows the preset folder; unless replaced, the desktop's file manager started
+    // without a shell (DesktopLauncher).
     std::function<void(const juce::File&)> openInDesktop;
     // How a rename or a delete moves a preset file; never replaces another file unless replaced.
     std::function<bool(const juce::File& from, const juce::File& to)> moveFile;
@@ -116,6 +117,8 @@ private:
     void openFolder();
     bool renameSelected(const PresetData& record);
     void retire(const juce::String& path);
+    // After a file action on the rows: a scan that started before it would bring back the old rows.
+    void rescanIfPending();
     void rebuildChips();
     void selectCurrentProgramRow();
     juce::Font captionFont() const;

@@ -1,6 +1,7 @@
 #include "presets/ZarnPresetListBox.h"
 
 #include "presets/PresetMetadata.h"
+#include "presets/PresetFolderLister.h"
 
 #include "BinaryData.h"
 
@@ -57,13 +58,11 @@ juce::String ZarnPresetListBox::getRelativePresetPath(const juce::File& file) co
 
 void ZarnPresetListBox::loadList(const juce::Array<juce::File>& files)
 {
-    catalogue.clearQuick();
-    shownRows.clearQuick();
     bankFilter.clearQuick();
     tagFilter.clearQuick();
-    table.updateContent();
 
     keysLastRead = PresetFavourites::readKeys(PresetFavourites::fileIn(rootPath));
+    favouritesWrittenDuringScan = false;
     scanner.start(juce::File(rootPath), files, keysLastRead);
 }
 
@@ -72,26 +71,62 @@ void ZarnPresetListBox::handleAsyncUpdate()
     juce::Array<PresetData> rows;
     if (!scanner.takeFinished(rows))
         return;
+    if (favouritesWrittenDuringScan)
+    {
+        // The stars as they are now, not as the file held them when the scan began.
+        keysLastRead = PresetFavourites::readKeys(PresetFavourites::fileIn(rootPath));
+        const PresetFavourites::KeySet favourites(keysLastRead);
+        for (auto& row : rows)
+            row.favourite = favourites.contains(PresetFavourites::storedKey(row.getUniqueString()));
+        favouritesWrittenDuringScan = false;
+    }
+    if (table.getNumSelectedRows() > 0)
+        table.deselectAllRows();
     catalogue = rows;
     shownRows = std::move(rows);
+    nextRowIndex = catalogue.size();
     catalogueTaken = true;
     scanFinished = true;
 }
 
 void ZarnPresetListBox::saveRelativeFavoritePresetPaths()
 {
-    // An empty catalogue while a scan runs (or before the first) would wipe every star.
-    if (!catalogueTaken || scanner.isPending())
+    // An empty catalogue before the first scan was taken over would wipe every star. While a later
+    // scan runs, the catalogue is still the whole last one.
+    if (!catalogueTaken)
         return;
+    favouritesWrittenDuringScan = scanner.isPending();
     PresetFavourites::write(PresetFavourites::fileIn(rootPath),
                             PresetFavourites::composeText(catalogue, keysLastRead));
 }
 
+void ZarnPresetListBox::addRow(const juce::File& file)
+{
+    auto row = PresetCatalogue::makeRow(nextRowIndex++, juce::File(rootPath), file,
+                                        PresetFavourites::KeySet(keysLastRead));
+    int at = 0;
+    while (at < catalogue.size() &&
+           PresetFolderLister::compareNaturalPaths(juce::File(catalogue.getReference(at).path), file) <= 0)
+        ++at;
+    catalogue.insert(at, row);
+}
+
+void ZarnPresetListBox::removeRow(const juce::String& path)
+{
+    for (auto* rows : {&catalogue, &shownRows})
+        for (int i = rows->size(); --i >= 0;)
+            if (rows->getReference(i).path == path)
+                rows->remove(i);
+    table.updateContent();
+    repaint();
+}
+
 void ZarnPresetListBox::favouriteKeyChanged(const juce::String& oldKey, const juce::String& newKey)
 {
+    const auto oldStored = PresetFavourites::storedKey(oldKey);
     for (auto& key : keysLastRead)
-        if (key.equalsIgnoreCase(oldKey))
-            key = newKey;
+        if (key.equalsIgnoreCase(oldStored))
+            key = PresetFavourites::storedKey(newKey);
 }
 
 void ZarnPresetListBox::searchFor(const juce::String& text)

@@ -26,10 +26,16 @@ public:
     static void loadXmlData(PresetData& row);
     juce::String getRelativePresetPath(const juce::File& file) const;
 
-    // Empties the catalogue and starts reading `files` on the worker thread.
+    // Starts reading `files` on the worker thread. The rows of the last read stay shown and usable
+    // until the new rows are taken over.
     void loadList(const juce::Array<juce::File>& files);
-    // Rewrites "favorite.txt" from the catalogue, unless no scan was taken over yet or one is pending.
+    // Rewrites "favorite.txt" from the catalogue, unless no scan was taken over yet.
     void saveRelativeFavoritePresetPaths();
+    // The browser's own file actions change their one row instead of a rescan: a new preset file
+    // joins the catalogue in listing order (and the shown rows when the filters let it through
+    // after the next searchFor), a retired one leaves both.
+    void addRow(const juce::File& file);
+    void removeRow(const juce::String& path);
     // A preset's favourite key changed (rename, new bank or tags): the key read from the file under
     // the old name is not kept for a missing preset.
     void favouriteKeyChanged(const juce::String& oldKey, const juce::String& newKey);
@@ -77,6 +83,9 @@ private:
     // Favourite keys of the file as the last scan read it; kept when their presets are missing.
     juce::StringArray keysLastRead;
     bool catalogueTaken = false;
+    // Stars were stored while a scan ran: its rows carry the stars of the file as it started.
+    bool favouritesWrittenDuringScan = false;
+    int nextRowIndex = 0;
     bool selectionMessagesMuted = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZarnPresetListBox)

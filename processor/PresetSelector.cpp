@@ -2,7 +2,9 @@
 
 #include "presets/PresetFolderLister.h"
 
-juce::Array<juce::File> PresetSelector::getAllPresets(PresetSelectorInterface& loader)
+namespace
+{
+std::shared_ptr<const PresetFolderLister::Listing> listingFor(PresetSelectorInterface& loader)
 {
     const auto folderPath = loader.getDefaultPresetDirectory();
     if (folderPath.isEmpty() || !juce::File::isAbsolutePath(folderPath))
@@ -12,20 +14,29 @@ juce::Array<juce::File> PresetSelector::getAllPresets(PresetSelectorInterface& l
     if (!folder.isDirectory())
         return {};
 
-    return PresetFolderLister::listFilesRecursively(folder, "*.quendel");
+    return PresetFolderLister::sharedListing(folder, "*.quendel");
+}
+} // namespace
+
+juce::Array<juce::File> PresetSelector::getAllPresets(PresetSelectorInterface& loader)
+{
+    const auto listing = listingFor(loader);
+    return listing != nullptr ? listing->files : juce::Array<juce::File>();
 }
 
 void PresetSelector::nextPreset(int delta, PresetSelectorInterface& loader)
 {
-    const auto presets = getAllPresets(loader);
-    if (presets.isEmpty())
+    const auto listing = listingFor(loader);
+    if (listing == nullptr || listing->files.isEmpty())
         return;
+    const auto& presets = listing->files;
 
     const auto current = loader.getProgramFullPath();
     int index = -1;
     for (int i = 0; i < presets.size(); ++i)
     {
-        if (presets.getReference(i).getFullPathName().equalsIgnoreCase(current))
+        // Exactly: "Acid", "acid" and "ACID" are three presets, and stepping must move past each.
+        if (presets.getReference(i).getFullPathName() == current)
         {
             index = i;
             break;
@@ -39,7 +50,7 @@ void PresetSelector::nextPreset(int delta, PresetSelectorInterface& loader)
 
 void PresetSelector::selectPresetByNumber(int number, PresetSelectorInterface& loader)
 {
-    const auto presets = getAllPresets(loader);
-    if (number >= 0 && number < presets.size())
-        loader.loadPresetByFile(presets[number], true, false);
+    const auto listing = listingFor(loader);
+    if (listing != nullptr && number >= 0 && number < listing->files.size())
+        loader.loadPresetByFile(listing->files[number], true, false);
 }

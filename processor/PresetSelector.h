@@ -3,8 +3,9 @@
 #include "processor/api/PresetSelectorInterface.h"
 
 // Next, previous and program-change preset selection over one flat list: every preset file under
-// the preset folder, in natural order of the full paths. The list is built anew on every call, so
-// presets added, moved or deleted meanwhile are taken into account.
+// the preset folder, in natural order of the full paths. The list is the shared listing of the preset
+// folder (PresetFolderLister::sharedListing), walked again whenever a folder changed, so presets
+// added, moved or deleted meanwhile are taken into account.
 class PresetSelector
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "presets/PresetFolderLister.h"
 #include "processor/api/SafeXml.h"
+#include "processor/api/RegularFile.h"
 
 #include "BinaryData.h"
 
@@ -19,10 +20,24 @@ juce::CriticalSection& settingsSaveLock()
 }
 
 // JUCE reads the settings file with its own parser, which a damaged or hostile file can crash or
-// hang (see SafeXml). False for such a file; a missing or empty file is read safely.
+// hang (see SafeXml), and a FIFO in its place would block its open for good. False for such a
+// file; a missing or empty file is read safely.
 bool settingsFileIsSafe(const juce::File& file)
 {
-    return !file.exists() || file.getSize() == 0 || SafeXml::isReadableFile(file);
+    switch (RegularFile::check(file))
+    {
+    case RegularFile::Check::missing:
+        return true;
+    case RegularFile::Check::notRegular:
+        // A FIFO or a device: the framework's own open would wait on it, or read it without end.
+        return false;
+    case RegularFile::Check::unreadable:
+        // The framework's own open fails as harmlessly.
+        return true;
+    case RegularFile::Check::regular:
+        break;
+    }
+    return file.getSize() == 0 || SafeXml::isReadableFile(file);
 }
 
 bool isInside(const juce::File& file, const juce::File& folder)

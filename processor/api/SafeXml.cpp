@@ -1,9 +1,9 @@
 #include "processor/api/SafeXml.h"
 
+#include "processor/api/RegularFile.h"
+
 #include <cstring>
 #include <limits>
-
-#include <sys/stat.h>
 
 namespace SafeXml
 {
@@ -278,28 +278,16 @@ std::unique_ptr<juce::XmlElement> parse(const juce::String& text)
     return juce::parseXML(text);
 }
 
-namespace
-{
-bool isSmallRegularFile(const juce::File& file)
-{
-    struct stat info
-    {
-    };
-    return file.getFullPathName().isNotEmpty() && ::stat(file.getFullPathName().toRawUTF8(), &info) == 0 &&
-           S_ISREG(info.st_mode) && (juce::int64)info.st_size <= maxDocumentSize;
-}
-} // namespace
-
 bool isReadableFile(const juce::File& file)
 {
-    return isSmallRegularFile(file) && isReadable(file.loadFileAsString());
+    const auto text = RegularFile::readText(file, maxDocumentSize);
+    return text && isReadable(*text);
 }
 
 std::unique_ptr<juce::XmlElement> parseFile(const juce::File& file)
 {
-    if (!isSmallRegularFile(file))
-        return nullptr;
-    return parse(file.loadFileAsString());
+    const auto text = RegularFile::readText(file, maxDocumentSize);
+    return text ? parse(*text) : nullptr;
 }
 
 std::unique_ptr<juce::XmlElement> fromBinary(const void* data, int sizeInBytes)

@@ -287,7 +287,7 @@ TEST_F(BrowserActions, DuplicateMakesTheCopyCurrent)
     finishRescan();
 }
 
-TEST_F(BrowserActions, NoSelectionAndPendingScansDoNothing)
+TEST_F(BrowserActions, NoSelectionDoesNothingAndPendingScansBlockNothing)
 {
     table().table.deselectAllRows();
     pumpMessages();
@@ -300,19 +300,19 @@ TEST_F(BrowserActions, NoSelectionAndPendingScansDoNothing)
     EXPECT_EQ(browser->dialog, nullptr) << "no question without a preset";
     EXPECT_TRUE(loader.loads.isEmpty());
 
-    // While a scan is pending the row actions are ignored.
+    // While a scan is pending the rows still answer: the rename happens, and the scan that was
+    // running starts again, so the rows it brings hold the new name.
     select("Acid");
     browser->readAllPresets(true);
+    ASSERT_TRUE(table().isScanPending());
     browser->presetNameEditor.setText("Renamed", true);
-    for (auto* button :
-         {browser->saveEditsButton.get(), browser->duplicateButton.get(), browser->deleteButton.get()})
-    {
-        click(*button);
-    }
-    EXPECT_EQ(filesIn("Bass"), before);
-    EXPECT_EQ(browser->dialog, nullptr);
+    click(*browser->saveEditsButton);
+    EXPECT_TRUE(fileAt("Bass/Renamed.quendel").existsAsFile());
+    EXPECT_FALSE(fileAt("Bass/Acid.quendel").exists());
     pumpMessages();
     finishRescan();
+    EXPECT_TRUE(shownNames().contains("Renamed"));
+    EXPECT_FALSE(shownNames().contains("Acid"));
 }
 
 TEST(BrowserDialog, GeometryAndPaint)

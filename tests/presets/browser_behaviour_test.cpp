@@ -1,5 +1,5 @@
 // The preset browser on the desktop: opening and scanning, loading by click and double click,
-// search, chips, favourites, sorting, and what a pending scan blocks.
+// search, chips, favourites, sorting, and a pending scan that blocks no button.
 
 #include "browser_fixture.h"
 
@@ -213,7 +213,7 @@ TEST_F(BrowserBehaviour, SortKeepsTheSelectedPresets)
     table().removeChangeListener(&counter);
 }
 
-TEST_F(BrowserBehaviour, PendingScanBlocksEverythingButClose)
+TEST_F(BrowserBehaviour, PendingScanBlocksNoButton)
 {
     // Nothing pumps the message loop here, so the scan's rows cannot be taken over yet.
     ASSERT_TRUE(root.getChildFile("favorite.txt").replaceWithText("bass dark acid", false, false, nullptr));
@@ -221,8 +221,8 @@ TEST_F(BrowserBehaviour, PendingScanBlocksEverythingButClose)
     ASSERT_TRUE(browser->readPending.load());
     ASSERT_TRUE(table().isScanPending());
 
-    // Hidden while pending: the timer keeps the pending mark, so buttons stay blocked and no
-    // favourites are written from the empty catalogue.
+    // Hidden while pending: the timer keeps the pending mark, and no favourites are written from
+    // the empty catalogue of the first scan.
     click(browser->closeButton);
     EXPECT_EQ(browser->getParentComponent(), nullptr) << "CLOSE works while a scan is pending";
     browser->timerCallback();
@@ -234,14 +234,14 @@ TEST_F(BrowserBehaviour, PendingScanBlocksEverythingButClose)
     browser->openInDesktop = [&](const juce::File&) { ++opened; };
     browser->openFolderButton.timerCallback();
     click(browser->openFolderButton);
-    EXPECT_EQ(opened, 0) << "ignored while pending";
+    EXPECT_EQ(opened, 1) << "answers while a scan is pending";
 
     open();
     finishScan();
     EXPECT_FALSE(browser->readPending.load());
     browser->openFolderButton.timerCallback();
     click(browser->openFolderButton);
-    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(opened, 2);
     EXPECT_TRUE(table().shownRows[rowOf("Acid")].favourite);
 }
 

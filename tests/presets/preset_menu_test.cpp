@@ -277,10 +277,10 @@ TEST_F(PresetMenu, StripLayoutAndNameRefresh)
     EXPECT_TRUE(strip.chooser.isVisible() && strip.presetUpButton.isVisible() &&
                 strip.presetDownButton.isVisible());
 
-    // A change in letter case alone is not shown; another name is.
+    // A change in letter case alone is another preset's name and shown as such; so is another name.
     core->setProgramNameInternal("FAT LEAD");
     strip.chooser.refreshName();
-    EXPECT_EQ(strip.chooser.presetName, "Fat Lead");
+    EXPECT_EQ(strip.chooser.presetName, "FAT LEAD");
     core->setProgramNameInternal("Pad");
     strip.chooser.refreshName();
     EXPECT_EQ(strip.chooser.presetName, "Pad");

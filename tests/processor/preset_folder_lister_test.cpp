@@ -7,10 +7,15 @@
 #include "processor/PresetSelector.h"
 #include "processor/ZarnProperties.h"
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
 
 using statetest::RecordingLoader;
 using statetest::ScopedTemporaryHome;
@@ -171,4 +176,140 @@ TEST(PresetFolderLister, WhatIsNotAFolderListsNothing)
         EXPECT_TRUE(tree.files.isEmpty() && tree.subfolders.empty()) << root.getFullPathName();
         EXPECT_TRUE(PresetFolderLister::listFilesRecursively(root, "*").isEmpty()) << root.getFullPathName();
     }
+}
+
+namespace
+{
+// Sets a folder's modification time, so that a test decides whether a listing counts as made long
+// after the folder's last change (or too soon to trust), and whether two changes share one time.
+void setModified(const juce::File& folder, const struct timespec& time)
+{
+    const struct timespec times[2] = {time, time};
+    ASSERT_EQ(::utimensat(AT_FDCWD, folder.getFullPathName().toRawUTF8(), times, 0), 0);
+}
+
+struct timespec secondsFromNow(int seconds)
+{
+    struct timespec time
+    {
+    };
+    ::clock_gettime(CLOCK_REALTIME, &time);
+    time.tv_sec += seconds;
+    return time;
+}
+
+juce::String listedNames(const PresetFolderLister::Listing& listing)
+{
+    return relativeNames(listing.files, listing.root);
+}
+} // namespace
+
+// The shared listing is walked again only when a folder changed, and the plug-in's own file actions
+// change it in place.
+TEST(PresetFolderLister, SharedListingFollowsChangedFoldersOnly)
+{
+    ScopedTemporaryHome home;
+    const auto root = home.get().getChildFile("shared");
+    for (auto name : {"A/One.quendel", "A/Two.quendel", "B/Deep/Three.quendel"})
+        root.getChildFile(name).create();
+    const auto longAgo = secondsFromNow(-3600);
+    for (auto folder : {"", "A", "B", "B/Deep"})
+        setModified(root.getChildFile(folder), longAgo);
+
+    const auto first = PresetFolderLister::sharedListing(root, "*.quendel");
+    EXPECT_EQ(listedNames(*first), "A/One.quendel|A/Two.quendel|B/Deep/Three.quendel");
+    EXPECT_EQ(PresetFolderLister::sharedListing(root, "*.quendel"), first) << "nothing changed: no walk";
+
+    // A file that appears in a nested folder changes that folder's time: a new walk sees it.
+    root.getChildFile("B/Deep/Four.quendel").create();
+    const auto second = PresetFolderLister::sharedListing(root, "*.quendel");
+    EXPECT_NE(second, first);
+    EXPECT_EQ(listedNames(*second), "A/One.quendel|A/Two.quendel|B/Deep/Four.quendel|B/Deep/Three.quendel");
+    EXPECT_EQ(listedNames(*first), "A/One.quendel|A/Two.quendel|B/Deep/Three.quendel")
+        << "a listing handed out never changes";
+
+    // The plug-in's own actions: the listing takes each change in place and needs no walk after it.
+    setModified(root.getChildFile("A"), longAgo);
+    setModified(root.getChildFile("B/Deep"), longAgo);
+    const auto settled = PresetFolderLister::sharedListing(root, "*.quendel");
+    ASSERT_TRUE(root.getChildFile("A/Two.quendel").moveFileTo(root.getChildFile("A/Zwei.quendel")));
+    PresetFolderLister::fileRenamed(root.getChildFile("A/Two.quendel"), root.getChildFile("A/Zwei.quendel"));
+    root.getChildFile("A/One_0000.quendel").create();
+    PresetFolderLister::fileAdded(root.getChildFile("A/One_0000.quendel"));
+    ASSERT_TRUE(
+        root.getChildFile("B/Deep/Four.quendel").moveFileTo(root.getChildFile("B/Deep/Four.deleted")));
+    PresetFolderLister::fileRenamed(root.getChildFile("B/Deep/Four.quendel"),
+                                    root.getChildFile("B/Deep/Four.deleted"));
+    const auto updated = PresetFolderLister::sharedListing(root, "*.quendel");
+    EXPECT_NE(updated, settled);
+    EXPECT_EQ(listedNames(*updated), "A/One.quendel|A/One_0000.quendel|A/Zwei.quendel|B/Deep/Three.quendel");
+    EXPECT_EQ(PresetFolderLister::sharedListing(root, "*.quendel"), updated) << "no walk after own actions";
+    EXPECT_EQ(describe(updated->tree), describe(PresetFolderLister::listTree(root, "*.quendel")));
+
+    // A folder replaced by another of the same name and time is still a change.
+    const auto moved = root.getChildFile("Old");
+    ASSERT_TRUE(root.getChildFile("B").moveFileTo(moved));
+    ASSERT_TRUE(root.getChildFile("B").createDirectory());
+    root.getChildFile("B/New.quendel").create();
+    setModified(root.getChildFile("B"), longAgo);
+    setModified(root, longAgo);
+    EXPECT_EQ(listedNames(*PresetFolderLister::sharedListing(root, "*.quendel")),
+              "A/One.quendel|A/One_0000.quendel|A/Zwei.quendel|B/New.quendel|Old/Deep/Three.quendel");
+}
+
+// A folder changed so shortly before a walk that a further change could keep its time is not
+// trusted: the next use walks again.
+TEST(PresetFolderLister, SharedListingDistrustsAFolderChangedJustBefore)
+{
+    ScopedTemporaryHome home;
+    const auto root = home.get().getChildFile("recent");
+    root.getChildFile("A/One.quendel").create();
+    setModified(root, secondsFromNow(-3600));
+    const auto justNow = secondsFromNow(0);
+    setModified(root.getChildFile("A"), justNow);
+
+    const auto first = PresetFolderLister::sharedListing(root, "*.quendel");
+    EXPECT_TRUE(first->recent);
+    // Made within the same clock tick: the folder's time stays as it was.
+    root.getChildFile("A/Two.quendel").create();
+    setModified(root.getChildFile("A"), justNow);
+    EXPECT_EQ(listedNames(*PresetFolderLister::sharedListing(root, "*.quendel")),
+              "A/One.quendel|A/Two.quendel");
+}
+
+// The shared listing is read on the message thread and on the browser's worker thread while the
+// plug-in's own file actions change it: every reader gets a whole listing, before or after a change.
+TEST(PresetFolderLister, SharedListingIsSharedAcrossThreads)
+{
+    ScopedTemporaryHome home;
+    const auto root = home.get().getChildFile("threads");
+    for (int i = 0; i < 20; ++i)
+        root.getChildFile("A/Preset " + juce::String(i) + ".quendel").create();
+    const auto coming = root.getChildFile("A/Coming.quendel");
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrongSizes{0};
+    const auto reader = [&]
+    {
+        while (!stop.load())
+        {
+            const auto listing = PresetFolderLister::sharedListing(root, "*.quendel");
+            const auto size = listing->files.size();
+            if ((size != 20 && size != 21) || (int)listing->tree.subfolders.at(0).files.size() != size)
+                ++wrongSizes;
+        }
+    };
+    std::thread first(reader), second(reader);
+    for (int round = 0; round < 200; ++round)
+    {
+        coming.create();
+        PresetFolderLister::fileAdded(coming);
+        coming.deleteFile();
+        PresetFolderLister::fileRemoved(coming);
+    }
+    stop = true;
+    first.join();
+    second.join();
+    EXPECT_EQ(wrongSizes.load(), 0);
+    EXPECT_EQ(PresetFolderLister::sharedListing(root, "*.quendel")->files.size(), 20);
 }

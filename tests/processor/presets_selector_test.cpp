@@ -68,11 +68,33 @@ TEST_F(PresetStepping, StepsWithoutWrapping)
     const auto loadsBefore = loader.loads.size();
     PresetSelector::nextPreset(1, loader);
     EXPECT_EQ(loader.loads.size(), loadsBefore);
+}
 
-    // A path that differs only in letter case still counts as the listed file.
-    loader.current = folder.getChildFile("A/Bass 2.quendel").getFullPathName().toUpperCase();
-    PresetSelector::nextPreset(-1, loader);
-    EXPECT_EQ(loader.loads.getLast(), folder.getChildFile("A/Bass 1.quendel"));
+// "Acid", "acid" and "ACID" are three presets: stepping finds the current one by its exact path and
+// moves past each of them in both directions.
+TEST_F(PresetStepping, NamesThatDifferOnlyInCaseAreSteppedThrough)
+{
+    for (auto name : {"C/Acid.quendel", "C/acid.quendel", "C/ACID.quendel"})
+        folder.getChildFile(name).create();
+    RecordingLoader loader(folder);
+    const auto names = relativeNames(PresetSelector::getAllPresets(loader));
+    const int first = names.indexOf("C/ACID.quendel");
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(names[first + 1], "C/Acid.quendel");
+    EXPECT_EQ(names[first + 2], "C/acid.quendel");
+
+    loader.current = folder.getChildFile(names[first - 1]).getFullPathName();
+    juce::StringArray visited;
+    for (int step = 0; step < 4; ++step)
+    {
+        PresetSelector::nextPreset(1, loader);
+        visited.add(loader.current.fromLastOccurrenceOf("/", false, false));
+    }
+    EXPECT_EQ(visited.joinIntoString("|"), "ACID.quendel|Acid.quendel|acid.quendel|Top.quendel");
+
+    for (int step = 0; step < 3; ++step)
+        PresetSelector::nextPreset(-1, loader);
+    EXPECT_EQ(loader.current, folder.getChildFile("C/ACID.quendel").getFullPathName());
 }
 
 TEST_F(PresetStepping, ProgramNumbers)

@@ -1,0 +1,115 @@
+// The preset folder as stepping and the preset menu see it, over a large user folder: 20,000 presets
+// in 200 folders. An arrow click and the opening of the menu must stay quick while nothing on disk
+// changed; the rescan after a change is measured beside them.
+
+#include <benchmark/benchmark.h>
+
+#include "presets/PopupMenuPresets.h"
+#include "presets/PresetFolderLister.h"
+#include "processor/PresetSelector.h"
+
+namespace
+{
+constexpr int numBanks = 20;
+constexpr int foldersPerBank = 10;
+constexpr int presetsPerFolder = 100;
+
+// 20 banks of 10 folders of 100 empty preset files: the listing reads names, never contents.
+struct LargePresetFolder
+{
+    juce::File root = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                          .getNonexistentChildFile("preset-listing-bench", "");
+
+    LargePresetFolder()
+    {
+        for (int bank = 0; bank < numBanks; ++bank)
+            for (int folder = 0; folder < foldersPerBank; ++folder)
+            {
+                const auto dir = root.getChildFile("Bank " + juce::String(bank))
+                                     .getChildFile("Folder " + juce::String(folder));
+                dir.createDirectory();
+                for (int p = 0; p < presetsPerFolder; ++p)
+                    dir.getChildFile("Preset " + juce::String(p) + ".quendel").create();
+            }
+    }
+    ~LargePresetFolder() { root.deleteRecursively(false); }
+
+    juce::File middlePreset() const { return root.getChildFile("Bank 10/Folder 5/Preset 50.quendel"); }
+};
+
+LargePresetFolder& largeFolder()
+{
+    static LargePresetFolder folder;
+    return folder;
+}
+
+// The processor as stepping sees it: the folder, the current preset, and a load that only moves it.
+class SteppingLoader : public PresetSelectorInterface
+{
+public:
+    explicit SteppingLoader(const juce::File& folder) : folderPath(folder.getFullPathName() + "/") {}
+
+    juce::String getDefaultPresetDirectory() override { return folderPath; }
+    juce::String getProgramFullPath() override { return current; }
+    void loadPresetByFile(juce::File file, bool, bool) override { current = file.getFullPathName(); }
+    juce::String getCurrentProgramStateInformationAsXml(juce::String) override { return {}; }
+    void loadPreset(juce::String) override {}
+    void savePreset(juce::String) override {}
+    juce::String getProgramNameInternal() override { return {}; }
+    void setProgramFullPath(juce::String path) override { current = path; }
+    void setProgramNameInternal(juce::String) override {}
+
+    juce::String folderPath;
+    juce::String current;
+};
+
+// One arrow click per iteration, forwards and back in turn, so the place stays in the middle.
+void arrowStep(benchmark::State& state)
+{
+    auto& folder = largeFolder();
+    SteppingLoader loader(folder.root);
+    loader.current = folder.middlePreset().getFullPathName();
+    PresetSelector::nextPreset(1, loader); // the first click may read the folder
+    PresetSelector::nextPreset(-1, loader);
+    int direction = 1;
+    for (auto _ : state)
+    {
+        PresetSelector::nextPreset(direction, loader);
+        direction = -direction;
+    }
+    if (direction == -1)
+        PresetSelector::nextPreset(-1, loader);
+    if (loader.current != folder.middlePreset().getFullPathName())
+        state.SkipWithError("stepping lost its place");
+}
+
+// The whole preset part of the menu, as a click on the preset field builds it.
+void buildMenu(benchmark::State& state)
+{
+    auto& folder = largeFolder();
+    const auto current = folder.middlePreset().getFullPathName();
+    for (auto _ : state)
+    {
+        juce::PopupMenu menu;
+        std::map<int, juce::String> idToPath;
+        int dirCounter = 0, itemCounter = 0;
+        PopupMenuPresets::addFilesToMenu(&menu, idToPath, folder.root.getFullPathName(), "quendel", current,
+                                         0, dirCounter, itemCounter);
+        if (idToPath.size() != (size_t)(numBanks * foldersPerBank * presetsPerFolder))
+            state.SkipWithError("the menu lost presets");
+        benchmark::DoNotOptimize(menu);
+    }
+}
+
+// A whole walk of the folder, as after a change on disk.
+void walkFolder(benchmark::State& state)
+{
+    auto& folder = largeFolder();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PresetFolderLister::listTree(folder.root, "*.quendel"));
+}
+} // namespace
+
+BENCHMARK(arrowStep)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(buildMenu)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(walkFolder)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -59,9 +59,9 @@ struct Rig : EngineTest
     void TestBody() override {}
     using EngineTest::engine;
     using EngineTest::helper;
+    using EngineTest::midiOut;
     using EngineTest::params;
     using EngineTest::render;
-    using EngineTest::midiOut;
     using EngineTest::takeNoteEvents;
 };
 

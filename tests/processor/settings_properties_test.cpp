@@ -7,10 +7,15 @@
 
 #include "BinaryData.h"
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <memory>
 #include <thread>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using statetest::ScopedTemporaryHome;
 
@@ -486,6 +491,67 @@ TEST(SettingsFile, FileTheParserCannotSurviveIsSetAside)
     const auto written = juce::parseXML(home.settingsFile());
     ASSERT_NE(written, nullptr);
     EXPECT_EQ(written->getTagName(), "PROPERTIES");
+    ZarnProperties again(smallBank.setup({}));
+    EXPECT_EQ(again.getUserSettings()->getValue("key"), "value");
+}
+
+// A FIFO (or a device) where the settings file belongs would hold the framework's own open, and so
+// the plug-in's construction, until something writes to it: it is set aside and the settings start
+// afresh. A watcher opens the FIFO for writing if a reader is still stuck in open() after a while,
+// so a fault fails the test instead of hanging it.
+TEST(SettingsFile, FifoInItsPlaceIsSetAsideUnopened)
+{
+    ScopedTemporaryHome home;
+    const auto settings = home.settingsFile();
+    settings.getParentDirectory().createDirectory();
+    ASSERT_EQ(::mkfifo(settings.getFullPathName().toRawUTF8(), 0644), 0);
+
+    std::atomic<bool> done{false}, released{false};
+    std::thread watcher(
+        [&]
+        {
+            // A look that does not block (opening without waiting, then checking what was opened)
+            // is fine; only an open still waiting after a while is released.
+            for (int i = 0; i < 300 && !done; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const auto asideFile = settings.getSiblingFile("ZARN-Quendel-7.xml.unreadable");
+            while (!done)
+            {
+                // Where the FIFO is now: a writer's open succeeds only while a reader has it open.
+                for (const auto& file : {settings, asideFile})
+                {
+                    struct stat found
+                    {
+                    };
+                    if (::lstat(file.getFullPathName().toRawUTF8(), &found) != 0 || !S_ISFIFO(found.st_mode))
+                        continue;
+                    const int fd = ::open(file.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0)
+                    {
+                        released = true;
+                        ::close(fd);
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    {
+        ZarnProperties properties(smallBank.setup({}));
+        properties.getUserSettings()->setValue("key", "value");
+        EXPECT_TRUE(properties.saveSettings());
+    }
+    done = true;
+    watcher.join();
+
+    EXPECT_FALSE(released.load()) << "the plug-in waited on the FIFO in the settings file's place";
+    struct stat info
+    {
+    };
+    ASSERT_EQ(::lstat(settings.getSiblingFile("ZARN-Quendel-7.xml.unreadable").getFullPathName().toRawUTF8(),
+                      &info),
+              0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_TRUE(settings.existsAsFile());
     ZarnProperties again(smallBank.setup({}));
     EXPECT_EQ(again.getUserSettings()->getValue("key"), "value");
 }

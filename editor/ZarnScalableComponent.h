@@ -22,6 +22,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class ZarnCore;
 
@@ -176,8 +177,17 @@ private:
 
     void startUndoStep();
 
+    // The panel's controls, one row each: the set-up walks the rows in their order, the attachments
+    // walk them in the binding order their rows give.
+    struct ControlRow;
+    std::vector<ControlRow> controlTable();
     void setUpControls();
     void makeAttachments();
+    void setUpMpePanelButton();
+    void setUpTempoLed();
+    void setUpTuningStatusLabel();
+    void setUpLogoPanel();
+    void setUpLogoHotspot();
     void setUpLogos();
     void rebuildBackgroundImage();
 

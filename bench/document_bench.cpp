@@ -5,6 +5,8 @@
 #include "processor/api/SafeXml.h"
 #include "processor/ZarnCore.h"
 
+#include "TemporaryHome.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -15,15 +17,6 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
-// Benchmarks never touch the real user's settings and preset folder.
-const bool temporaryHome = []
-{
-    char pattern[] = "/tmp/quendel-bench-home-XXXXXX";
-    if (const char* dir = mkdtemp(pattern))
-        setenv("HOME", dir, 1);
-    return true;
-}();
-
 std::string repeated(const std::string& piece, size_t times)
 {
     std::string text;

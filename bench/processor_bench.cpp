@@ -5,6 +5,8 @@
 #include "processor/api/ZarnConstants.h"
 #include "processor/ZarnCore.h"
 
+#include "TemporaryHome.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -14,15 +16,6 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
-// Benchmarks never touch the real user's settings and preset folder.
-const bool temporaryHome = []
-{
-    char pattern[] = "/tmp/quendel-bench-home-XXXXXX";
-    if (const char* dir = mkdtemp(pattern))
-        setenv("HOME", dir, 1);
-    return true;
-}();
-
 enum Mode
 {
     mono = 0,

@@ -7,7 +7,7 @@
 #include "engine/SynthEngine.h"
 #include "engine/SynthVoice.h"
 #include "engine/VoiceController.h"
-#include "processor/AudioProcessorDummy.h"
+#include "processor/api/AudioProcessorDummy.h"
 #include "processor/api/MidiOutputProcessor.h"
 #include "processor/Params.h"
 #include "processor/PresetSelector.h"

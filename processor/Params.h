@@ -2,7 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "processor/AudioProcessorDummy.h"
+#include "processor/api/AudioProcessorDummy.h"
 #include "processor/ITreeStateWrapper.h"
 #include "processor/api/IEngineParameters.h"
 #include "processor/api/MidiLearnMap.h"

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "processor/api/AudioProcessorDummy.h"
 #include "processor/api/IEngineParameters.h"
 #include "processor/api/MidiLearnMap.h"
 #include "processor/api/PresetSelectorInterface.h"
@@ -110,29 +111,6 @@ inline const std::vector<ParameterRow>& parameterRows()
 
 inline constexpr int numHostParameters = 75;
 
-// A silent processor that carries one parameter tree.
-class TreeCarrier : public juce::AudioProcessor
-{
-public:
-    const juce::String getName() const override { return {}; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    using juce::AudioProcessor::processBlock;
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
-};
-
 // The parameter registry the engine talks to, built from parameterRows() on two real framework
 // trees, so that a value set on a parameter reaches the engine the way the host's and the editor's
 // changes do.
@@ -194,7 +172,7 @@ private:
     juce::HashMap<int, juce::RangedAudioParameter*> byIndex{101};
     juce::HashMap<juce::String, int> indexById{101};
     juce::AudioProcessorValueTreeState::ParameterLayout hostLayout, noHostLayout;
-    TreeCarrier hostCarrier, noHostCarrier;
+    AudioProcessorDummy hostCarrier, noHostCarrier;
     std::unique_ptr<juce::AudioProcessorValueTreeState> hostTree, noHostTree;
 };
 

@@ -1,7 +1,7 @@
 // The engine's tests run on a stand-in for the parameter registry; these tests hold the stand-in to
 // the real registry, so the engine's tests start from the plug-in's parameters and defaults.
 #include "engine/EngineParametersDouble.h"
-#include "processor/AudioProcessorDummy.h"
+#include "processor/api/AudioProcessorDummy.h"
 #include "processor/Params.h"
 
 #include <gtest/gtest.h>

@@ -16,7 +16,7 @@
 #include "engine/EngineParametersDouble.h"
 #include "engine/SynthEngine.h"
 #include "engine/VoiceController.h"
-#include "processor/AudioProcessorDummy.h"
+#include "processor/api/AudioProcessorDummy.h"
 #include "processor/api/MidiOutputProcessor.h"
 #include "processor/Params.h"
 #include "processor/api/PresetSelectorInterface.h"

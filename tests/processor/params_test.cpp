@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "processor/AudioProcessorDummy.h"
+#include "processor/api/AudioProcessorDummy.h"
 #include "processor/Params.h"
 #include "processor/api/ZarnConstants.h"
 

@@ -2,7 +2,7 @@
 
 // Fixtures shared by the state, settings and preset-stepping tests.
 
-#include "processor/AudioProcessorDummy.h"
+#include "processor/api/AudioProcessorDummy.h"
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -2,8 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// A silent processor that only carries the parameters the host must never see (pitch and modulation
-// wheel). It is never prepared, played or shown.
+// A silent processor that only carries a parameter tree: the registry's parameters the host must
+// never see (pitch and modulation wheel), and the engine tests' stand-in trees. It is never prepared,
+// played or shown.
 class AudioProcessorDummy : public juce::AudioProcessor
 {
 public:

@@ -43,10 +43,15 @@ void AutoVoiceController::postRequest(unsigned flags) noexcept
     paramHelper->wakeEngine();
 }
 
-void AutoVoiceController::requestHold(bool hold) noexcept
+void AutoVoiceController::postHold(bool hold) noexcept
 {
     pendingHold.store(hold, std::memory_order_relaxed);
     postRequest(requestHoldFlag);
+}
+
+void AutoVoiceController::requestHold(bool hold) noexcept
+{
+    postHold(hold);
     // Every hold-off asks for resets, changed or not.
     if (!hold)
         requestReset();
@@ -65,11 +70,16 @@ void AutoVoiceController::requestReset() noexcept
     paramHelper->wakeEngine();
 }
 
-void AutoVoiceController::requestRecordStart() noexcept
+void AutoVoiceController::postRecordStart() noexcept
 {
     postRequest(requestRecordStartFlag);
-    requestReset();
     stepController->changed = true;
+}
+
+void AutoVoiceController::requestRecordStart() noexcept
+{
+    postRecordStart();
+    requestReset();
 }
 
 void AutoVoiceController::requestRecordRest() noexcept

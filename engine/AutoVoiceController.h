@@ -74,6 +74,8 @@ public:
     void setArpRate(float value) noexcept;
     // "arpseqhold".
     void requestHold(bool hold) noexcept;
+    // The same without the players' reset that a hold-off asks for (the caller routes it).
+    void postHold(bool hold) noexcept;
     // "arpmode": the order is rebuilt, re-ordering the held set while hold is on.
     void requestArpMode(int mode) noexcept;
     // Resets of both players ("panic", all-notes-off, all-sound-off).
@@ -81,6 +83,8 @@ public:
     // "seqrecord" switched on: the step position returns to the first step and both players
     // reset.
     void requestRecordStart() noexcept;
+    // The same without the players' reset (the caller routes it).
+    void postRecordStart() noexcept;
     // "seqpauserecord" pressed while recording: a rest at the record position, then the
     // position moves on.
     void requestRecordRest() noexcept;

@@ -104,8 +104,7 @@ const EngineParameterTable::Row EngineParameterTable::rows[] = {
     {"panic",
      [](SynthEngine& e, float)
      {
-         e.voiceController->manualController->requestReset();
-         e.requestResets();
+         e.voiceController->requestResets();
          steps(e).changed = true;
      }},
     {"octavetranspose",
@@ -125,7 +124,10 @@ const EngineParameterTable::Row EngineParameterTable::rows[] = {
      {
          const bool hold = v > 0.5f;
          block(e).arpSeqHold = hold;
-         players(e).requestHold(hold);
+         players(e).postHold(hold);
+         // Every hold-off resets the players, changed or not.
+         if (!hold)
+             e.voiceController->requestPlayerReset();
      }},
     {"mainsyncmode",
      [](SynthEngine& e, float v)
@@ -143,8 +145,8 @@ const EngineParameterTable::Row EngineParameterTable::rows[] = {
      {
          // Any value above zero gives the six voices; the flag that lets the manual side take
          // the notes from the players needs more than one half.
-         e.voiceController->manualController->setActiveVoiceCount(
-             v > 0.0f ? ManualVoiceController::polyVoiceCount : ManualVoiceController::monoVoiceCount);
+         e.voiceController->requestVoiceCount(v > 0.0f ? ManualVoiceController::polyVoiceCount
+                                                        : ManualVoiceController::monoVoiceCount);
          block(e).polyMode = v > 0.5f;
      }},
     {"dcopwmvalue", [](SynthEngine& e, float v) { block(e).dcoPwmValue = v < 0.25f ? 4.0f * v * v : v; }},
@@ -164,7 +166,8 @@ const EngineParameterTable::Row EngineParameterTable::rows[] = {
          block(e).seqRecord = v > 0.5f;
          if (v > 0.5f)
          {
-             players(e).requestRecordStart();
+             players(e).postRecordStart();
+             e.voiceController->requestPlayerReset();
              steps(e).changed = true;
          }
      }},

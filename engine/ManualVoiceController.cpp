@@ -90,10 +90,19 @@ void ManualVoiceController::releaseAllKeys()
         voice->releaseNote();
 }
 
+void ManualVoiceController::stampStart(const SynthVoice* voice, int note)
+{
+    for (int i = 0; i < numVoices; ++i)
+        if (voices[(size_t)i].get() == voice)
+            voiceStartBlock[(size_t)i] = currentBlock;
+    keyBlock[(size_t)(note & 127)] = currentBlock;
+}
+
 void ManualVoiceController::monoNoteOn(int note, float velocity)
 {
     const bool legato = paramHelper->adsrMode == adsrModeGate && !heldNotes.empty();
     heldNotes.insertFront(note);
+    stampStart(voices[0].get(), note);
     voices[0]->setNoteOn(note, note, false, velocity, legato);
 }
 
@@ -160,6 +169,7 @@ void ManualVoiceController::polyNoteOn(int note, float velocity)
         voiceOrder.insertFront(chosen);
     }
 
+    stampStart(chosen, note);
     chosen->setNoteOn(note, note, false, velocity, legato);
 }
 
@@ -177,6 +187,18 @@ void ManualVoiceController::performReset()
     for (int i = first; i < numVoices; ++i)
         voices[(size_t)i]->releaseNote();
     heldNotes.clear();
+}
+
+void ManualVoiceController::resetSparing(uint32_t firstSparedBlock)
+{
+    wakeVoices();
+    paramHelper->wakeEngine();
+    const int first = isMono() ? 1 : 0;
+    for (int i = first; i < numVoices; ++i)
+        if (!blockNotBefore(voiceStartBlock[(size_t)i], firstSparedBlock))
+            voices[(size_t)i]->releaseNote();
+    heldNotes.removeIf([this, firstSparedBlock](int key)
+                       { return !blockNotBefore(keyBlock[(size_t)(key & 127)], firstSparedBlock); });
 }
 
 void ManualVoiceController::followLfoGate()

@@ -65,6 +65,20 @@ public:
             performReset();
     }
 
+    // Audio thread: a reset requested by another thread, carried out at a block's start. It
+    // spares the voices and keys that began in `firstSparedBlock` or later (see VoiceController).
+    void resetSparing(uint32_t firstSparedBlock);
+    // Whether voice `index` started its note in `block` or later.
+    bool startedSince(int index, uint32_t block) const
+    {
+        return blockNotBefore(voiceStartBlock[(size_t)index], block);
+    }
+    // Block numbers wrap; of two within half the range, the later one is the one ahead.
+    static bool blockNotBefore(uint32_t block, uint32_t reference)
+    {
+        return (int32_t)(block - reference) >= 0;
+    }
+
     SynthVoice& getVoice(int index) { return *voices[(size_t)index]; }
 
     std::array<std::unique_ptr<SynthVoice>, numVoices> voices;
@@ -78,6 +92,8 @@ public:
     bool lfoRetriggered = true;
     bool lfoHigh = false;
     std::atomic<bool> resetVoices{false};
+    // The block being rendered, counted from 1 by the audio thread (0 without blocks).
+    uint32_t currentBlock = 0;
     // No voice rendered in the last process() and none is held (key or pedal): until a note,
     // the pedal or a reset, a sample of this side renders nothing and changes nothing but the
     // LFO gate's view (followLfoGate).
@@ -91,6 +107,9 @@ public:
 private:
     // One bit per voice that process() found silent and not held: left out until wakeVoices().
     std::uint32_t asleep = 0;
+    // The block in which each voice last started a note, and in which each key was last pressed.
+    std::array<uint32_t, numVoices> voiceStartBlock{};
+    std::array<uint32_t, 128> keyBlock{};
     static constexpr std::uint32_t allVoices = (1u << numVoices) - 1;
 
     void monoNoteOn(int note, float velocity);
@@ -98,4 +117,5 @@ private:
     void polyNoteOn(int note, float velocity);
     void polyNoteOff(int note);
     void performReset();
+    void stampStart(const SynthVoice* voice, int note);
 };

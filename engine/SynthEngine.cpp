@@ -121,11 +121,6 @@ void SynthEngine::setArpRate(float value)
         params->getArpSeqRateText().setNumber(clock.freeRate.load());
 }
 
-void SynthEngine::requestResets()
-{
-    voiceController->autoController->requestReset();
-}
-
 //==============================================================================
 void SynthEngine::parameterChanged(const juce::String& id, float v)
 {
@@ -193,19 +188,47 @@ void SynthEngine::retriggerLfo()
 
 void SynthEngine::requestSmootherSettle() noexcept
 {
-    smootherSettleRequested.store(true, std::memory_order_release);
+    if (!voiceController->requestSettleFromOutside())
+        smootherSettleRequested.store(true, std::memory_order_release);
+}
+
+void SynthEngine::beginBlock() noexcept
+{
+    outsideAtBlockStart = voiceController->beginBlock();
+}
+
+void SynthEngine::applyPendingSmootherSettle() noexcept
+{
+    if (outsideAtBlockStart.settleSmoothers)
+    {
+        outsideAtBlockStart.settleSmoothers = false;
+        settleSmoothersIfSilent(true, outsideAtBlockStart.firstSparedBlock);
+    }
+    if (smootherSettleRequested.load(std::memory_order_relaxed) &&
+        smootherSettleRequested.exchange(false, std::memory_order_acq_rel))
+        settleSmoothersIfSilent();
+}
+
+void SynthEngine::endBlock() noexcept
+{
+    voiceController->endBlock();
 }
 
 // A glide only matters to a sound that plays through it. With every voice silent the values
 // jump; a voice still sounding (a restore while notes ring) keeps the glide, which avoids a click.
-void SynthEngine::settleSmoothersIfSilent() noexcept
+// A note that began after another thread's restore counts as silent: it is to sound as if the
+// restore had come before it.
+void SynthEngine::settleSmoothersIfSilent(bool spareRecent, uint32_t firstSparedBlock) noexcept
 {
     auto& voices = *voiceController;
-    for (auto& voice : voices.manualController->voices)
-        if (!voice->isSilent())
+    auto& manual = *voices.manualController;
+    for (int i = 0; i < ManualVoiceController::numVoices; ++i)
+        if (!manual.getVoice(i).isSilent() && !(spareRecent && manual.startedSince(i, firstSparedBlock)))
             return;
     auto& autoSide = *voices.autoController;
-    if (!autoSide.getArpeggiator().getVoice().isSilent() || !autoSide.getSequencer().getVoice().isSilent())
+    const bool playerKeySpared = spareRecent && voices.lastPlayerKeyBlockSince(firstSparedBlock);
+    if (!playerKeySpared &&
+        (!autoSide.getArpeggiator().getVoice().isSilent() || !autoSide.getSequencer().getVoice().isSilent()))
         return;
 
     auto& p = *paramHelper;

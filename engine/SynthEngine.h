@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/EngineParameterTable.h"
+#include "engine/VoiceController.h"
 #include "engine/ZarnDistortion.h"
 #include "processor/api/PresetStepping.h"
 
@@ -12,7 +13,6 @@
 
 class IEngineParameters;
 class ParamHelper;
-class VoiceController;
 class LfoHandler;
 class ManualVoiceController;
 class VcoPitchInstability;
@@ -60,13 +60,14 @@ public:
     // parameters' values at the next block instead of gliding to them, so the first note after a
     // restore sounds the same however many samples the host renders before it.
     void requestSmootherSettle() noexcept;
-    // Audio thread, before a block's events: carries out a settle requested since.
-    void applyPendingSmootherSettle() noexcept
-    {
-        if (smootherSettleRequested.load(std::memory_order_relaxed) &&
-            smootherSettleRequested.exchange(false, std::memory_order_acq_rel))
-            settleSmoothersIfSilent();
-    }
+    // Audio thread, at the top of every block before its events: carries out what other threads
+    // asked for since (voice resets, the number of voices).
+    void beginBlock() noexcept;
+    // Audio thread, before a block's events and after a new rate: carries out a settle requested
+    // since.
+    void applyPendingSmootherSettle() noexcept;
+    // Audio thread, at the end of every block.
+    void endBlock() noexcept;
 
     // Registers the engine on the tree that holds each parameter (the wheels on the no-host tree)
     // and replays every current value into parameterChanged, in the registry's id-map order.
@@ -101,20 +102,23 @@ private:
     void updateFilterEnvelopeValue(float envelopeValue, bool fullRange);
     void updateDcoLfoValue(float value);
     void updateLfoRate();
-    void requestResets();
     void consumeIdlePlayerResets();
     bool mayStartResting(bool manualSidePlays) const noexcept;
     // A sample of the rest, unless something woke the engine (then false, and nothing done).
     bool restSample(float* left, float* right) noexcept;
     void renderSample(float* left, float* right);
 
-    void settleSmoothersIfSilent() noexcept;
+    // With `spareRecent`, voices that started in `firstSparedBlock` or later do not count as
+    // sounding (another thread's restore: see VoiceController).
+    void settleSmoothersIfSilent(bool spareRecent = false, uint32_t firstSparedBlock = 0) noexcept;
 
     // What a change of each parameter does, by the parameter's creation index (null: nothing),
     // resolved from the table once at construction.
     std::array<EngineParameterTable::Action, 128> parameterActions{};
     std::atomic<int> lastChangedParameterIndex{-1};
     std::atomic<bool> smootherSettleRequested{false};
+    // Another thread's settle, taken at the block's start (audio thread).
+    VoiceController::OutsideRequests outsideAtBlockStart;
     bool attached = false;
     // Nothing sounds and nothing moves but the LFO, the pitch drift and, while the arpeggiator
     // and sequencer side plays (playersResting), its clock (audio thread).

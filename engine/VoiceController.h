@@ -47,6 +47,37 @@ public:
     // Called at the top of every block, before any of its MIDI is dispatched: the calling thread
     // becomes the audio thread, so the block's note-offs and note-ons act in buffer order.
     void markAudioThread();
+    bool isAudioThread() const;
+
+    // What another thread asked for, as the audio thread takes it at a block's start.
+    struct OutsideRequests
+    {
+        bool settleSmoothers = false;
+        // The first block whose notes began after the requests: they are spared.
+        uint32_t firstSparedBlock = 0;
+    };
+    // The top of every block, before any of its MIDI: marks the audio thread and carries out what
+    // other threads asked for since (resets, the number of voices); returns the rest.
+    OutsideRequests beginBlock();
+    // The end of every block.
+    void endBlock();
+
+    // Any thread. A request from the audio thread is carried out at its next sample, before that
+    // sample's events, as before. One from another thread (a host restoring a state while a block
+    // renders) waits for the start of the next block and never ends a note that began in the block
+    // during which it came or later: where in a block another thread's request lands is a matter
+    // of timing, the notes may not depend on it.
+    // Both pools ("panic").
+    void requestResets();
+    // The arpeggiator and sequencer ("arpseqhold" off, "seqrecord" on).
+    void requestPlayerReset();
+    // The manual pool's voices, 1 or 6 ("polymode"); a change resets the pool.
+    void requestVoiceCount(int count);
+    // The engine's smoothers take their parameters' values (a restored state); only another
+    // thread's request comes back from beginBlock, the audio thread's own is the engine's.
+    bool requestSettleFromOutside();
+    // Whether the arpeggiator and sequencer side took a key in `block` or later (audio thread).
+    bool lastPlayerKeyBlockSince(uint32_t block) const;
 
     std::unique_ptr<ManualVoiceController> manualController;
     std::unique_ptr<AutoVoiceController> autoController;
@@ -55,9 +86,27 @@ public:
 private:
     void applyNoteOff(int note);
     void applyReleaseAll();
-    bool isAudioThread() const;
+
+    enum OutsideFlags : uint64_t
+    {
+        outsideManualReset = 1u << 0,
+        outsidePlayerReset = 1u << 1,
+        outsideVoiceCount = 1u << 2,
+        outsideSettle = 1u << 3
+    };
+    static constexpr uint64_t noOutsideRequests = 0;
+    void postOutside(uint64_t flags);
+    void takeOutsideRequests(OutsideRequests& taken);
 
     std::atomic<std::thread::id> audioThread{};
     std::atomic<uint64_t> pendingNoteOffs[2]{};
     std::atomic<bool> pendingReleaseAll{false};
+
+    // Twice the number of blocks begun, plus one while a block renders (audio thread writes).
+    std::atomic<uint64_t> blockState{0};
+    // Another thread's requests: the flags in the low half, the first spared block in the high.
+    std::atomic<uint64_t> outsideRequests{noOutsideRequests};
+    std::atomic<int> outsideCount{0};
+    // The block of the last key the arpeggiator and sequencer side took (audio thread).
+    uint32_t lastPlayerKeyBlock = 0;
 };

@@ -175,8 +175,10 @@ void ZarnCore::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::Midi
 
 void ZarnCore::renderBlock(juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& dispatched)
 {
-    // Before any MIDI of this block is dispatched: a host may render each block on another thread.
-    synthEngine->voiceController->markAudioThread();
+    // Before any MIDI of this block is dispatched: a host may render each block on another thread,
+    // and what other threads asked for since the last block (a restored state's resets) is carried
+    // out here, before the block's events.
+    synthEngine->beginBlock();
 
     const int numSamples = buffer.getNumSamples();
     const int numChannels = buffer.getNumChannels();
@@ -206,6 +208,7 @@ void ZarnCore::renderBlock(juce::AudioBuffer<float>& buffer, const juce::MidiBuf
             ++midiOutput->samplePosition;
         }
     }
+    synthEngine->endBlock();
 }
 
 void ZarnCore::applySampleRate(float newRate)

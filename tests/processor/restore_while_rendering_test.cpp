@@ -29,6 +29,7 @@ constexpr int restoreSample = 1;
 
 enum class Restore
 {
+    never,
     beforeTheBlock, // on another thread, between two blocks
     insideTheBlock  // on another thread, while the audio thread is at `restoreSample`
 };
@@ -103,9 +104,10 @@ public:
     int restores = 0;
 };
 
-// One key pressed at the first sample of `noteBlock` and held to the end; a mod wheel message
-// (the value it already has) at `restoreSample` of the same block. Returns the left channel.
-std::vector<float> render(const Scenario& scenario, Restore restore)
+// One key pressed at the first sample of `keyBlock` and held to the end; a mod wheel message (the
+// value it already has) at `restoreSample` of `restoreBlock`. Returns the left channel.
+std::vector<float> render(const Scenario& scenario, Restore restore, int keyBlock = noteBlock,
+                          int restoreBlock = noteBlock)
 {
     auto core = makeCore(scenario);
     const auto state = stateToRestore(scenario);
@@ -122,13 +124,14 @@ std::vector<float> render(const Scenario& scenario, Restore restore)
     for (int b = 0; b < numBlocks; ++b)
     {
         midi.clear();
-        if (b == noteBlock)
-        {
+        if (b == keyBlock)
             midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
+        if (b == restoreBlock)
+        {
             midi.addEvent(juce::MidiMessage::controllerEvent(1, 1, 0), restoreSample);
             if (restore == Restore::beforeTheBlock)
                 restoreOnAnotherThread(*core, state);
-            else
+            else if (restore == Restore::insideTheBlock)
                 hook.armed = true;
         }
         audio.clear();
@@ -190,5 +193,24 @@ TEST(RestoreWhileAudioRenders, TheNoteAtTheBlockStartPlaysWhereverInTheBlockTheR
             EXPECT_EQ(firstDifference, end)
                 << "first difference " << (long)firstDifference - (long)noteStart << " samples after the key";
         }
+    }
+}
+
+TEST(RestoreWhileAudioRenders, ANoteFromBeforeTheRestoreBlockIsStillReleasedByIt)
+{
+    // The key goes down two blocks before the restore: however the restore lands, it ends the note
+    // as a reset always has (poly: every voice released), within a block of where it lands.
+    const auto& scenario = scenarios[0];
+    const int keyBlock = noteBlock - 2;
+    const auto kept = render(scenario, Restore::never, keyBlock);
+    const size_t end = kept.size();
+    const size_t tail = end - 8 * blockSize;
+    const float held = rms(kept, tail, end);
+    ASSERT_GT(held, 0.001f);
+    for (auto restore : {Restore::beforeTheBlock, Restore::insideTheBlock})
+    {
+        SCOPED_TRACE(restore == Restore::beforeTheBlock ? "before the block" : "inside the block");
+        const auto released = render(scenario, restore, keyBlock);
+        EXPECT_LT(rms(released, tail, end), 0.1f * held);
     }
 }

@@ -104,6 +104,7 @@ public:
     LadderState ladder{};
     RateConstants rate{}; // the residents' (a rate change moves a filter out first)
     VoiceFilter* resident[maxLanes] = {};
+    std::uint32_t occupied = 0; // one bit per lane with a resident
     // The lanes' inputs and the half-band coefficients, kept between samples: lanes without a
     // voice keep the values they last held and are computed on them, their results dropped.
     Block block{};

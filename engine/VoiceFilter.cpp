@@ -129,6 +129,7 @@ void VoiceFilter::moveIntoLanes(FilterLanes::Residence& r, int lane) noexcept
     residence = &r;
     residentLane = lane;
     r.resident[lane] = this;
+    r.occupied |= 1u << lane;
     exchangeWithLane(true);
 }
 
@@ -138,6 +139,7 @@ void VoiceFilter::moveOutOfLanes() noexcept
         return;
     exchangeWithLane(false);
     residence->resident[residentLane] = nullptr;
+    residence->occupied &= ~(1u << residentLane);
     residence = nullptr;
 }
 
@@ -291,7 +293,9 @@ void VoiceFilter::updateCutoffs(VoiceFilter* const* filters, const float* resona
                                 bool avx, const FilterLanes::Residence* residence,
                                 FilterLanes::Block& block) noexcept
 {
-    for (int lane = 0; lane < width; ++lane)
+    // Lanes of a residence without a voice keep the inputs they last held.
+    const int filled = residence != nullptr ? lanes : width;
+    for (int lane = 0; lane < filled; ++lane)
     {
         const auto& f = *filters[lane];
         block.cutoff[lane] = f.lastCutoff;
@@ -405,9 +409,8 @@ void VoiceFilter::takeLanes(VoiceFilter* const* filters, int lanes,
     for (int lane = 0; lane < lanes; ++lane)
         if (filters[lane]->residence != &residence || filters[lane]->residentLane != lane)
             filters[lane]->moveIntoLanes(residence, lane);
-    for (int lane = lanes; lane < FilterLanes::maxLanes; ++lane)
-        if (residence.resident[lane] != nullptr)
-            residence.resident[lane]->moveOutOfLanes();
+    for (auto beyond = residence.occupied >> lanes; beyond != 0; beyond = residence.occupied >> lanes)
+        residence.resident[lanes + __builtin_ctz(beyond)]->moveOutOfLanes();
 }
 
 __attribute__((always_inline)) inline void
@@ -488,7 +491,7 @@ void VoiceFilter::processVoices(VoiceFilter* const* filters, const float* inputs
             cutoffsKnown =
                 cutoffsKnown && f.cutoffValid && f.currentCutoffInputs(resonance[lane]) == f.lastCutoffInputs;
         }
-        for (int lane = lanes; lane < width; ++lane)
+        for (int lane = lanes; lane < (resident ? lanes : width); ++lane)
         {
             laneFilters[lane] = filters[0];
             resonance[lane] = resonance[0];

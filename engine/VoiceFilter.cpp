@@ -407,7 +407,7 @@ void VoiceFilter::takeLanes(VoiceFilter* const* filters, int lanes,
     // Voices that moved to another lane since the last sample change places; lanes without a
     // voice this sample are emptied, so that computing them changes no one's state.
     for (int lane = 0; lane < lanes; ++lane)
-        if (filters[lane]->residence != &residence || filters[lane]->residentLane != lane)
+        if (residence.resident[lane] != filters[lane])
             filters[lane]->moveIntoLanes(residence, lane);
     for (auto beyond = residence.occupied >> lanes; beyond != 0; beyond = residence.occupied >> lanes)
         residence.resident[lanes + __builtin_ctz(beyond)]->moveOutOfLanes();
@@ -437,7 +437,8 @@ VoiceFilter::filterResidentLanes(VoiceFilter* const* filters, const float* input
         runResidentFilterBaseline(block, residence, width);
 
     if ((block.faults & ((1 << lanes) - 1)) == 0)
-        std::memcpy(outputs, block.output, sizeof(float) * (size_t)lanes);
+        for (int lane = 0; lane < lanes; ++lane) // a handful: cheaper than a call to memcpy
+            outputs[lane] = block.output[lane];
     else
         for (int lane = 0; lane < lanes; ++lane)
             outputs[lane] = filters[lane]->guard(block.output[lane], residence.ladder.stage[3][lane]);
@@ -471,7 +472,15 @@ void VoiceFilter::processVoices(VoiceFilter* const* filters, const float* inputs
         // lanes, and its three-operand instructions fewer.
         const int width = lanes <= 4 && !(resident && avx) ? 4 : FilterLanes::maxLanes;
         if (resident)
-            takeLanes(filters, lanes, *residence);
+        {
+            // Most samples find every voice where the last one left it: checked here, without
+            // the call.
+            bool inPlace = (residence->occupied >> lanes) == 0;
+            for (int lane = 0; inPlace && lane < lanes; ++lane)
+                inPlace = residence->resident[lane] == filters[lane];
+            if (!inPlace)
+                takeLanes(filters, lanes, *residence);
+        }
         else
             for (int lane = 0; lane < lanes; ++lane)
                 filters[lane]->moveOutOfLanes();

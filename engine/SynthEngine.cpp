@@ -223,7 +223,8 @@ void SynthEngine::settleSmoothersIfSilent() noexcept
 // it is: the side that plays has no voice that sounds or is held (and no key, on the arpeggiator
 // and sequencer side), every smoother has arrived, and the distortion is off or has decayed to
 // exact zeros.
-bool SynthEngine::mayStartResting(bool manualSidePlays) const noexcept
+// Asked at the end of every full sample, and mostly answered by its first test.
+__attribute__((always_inline)) inline bool SynthEngine::mayStartResting(bool manualSidePlays) const noexcept
 {
     const auto& p = *paramHelper;
     const auto& voices = *voiceController;

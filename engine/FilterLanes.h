@@ -71,6 +71,10 @@ struct Block
     StageOffsets upSharp, upWide, downSharp, downWide;
     alignas(32) float sharpCoefficients[8];
     alignas(32) float wideCoefficients[4];
+    // The same coefficients for runPairedResidentFilterAvx: row j holds section 2j's in lanes 0-3
+    // and section 2j + 1's in lanes 4-7.
+    alignas(32) float pairedSharpCoefficients[4][maxLanes];
+    alignas(32) float pairedWideCoefficients[2][maxLanes];
     alignas(32) float input[maxLanes];
     alignas(32) float gain[maxLanes];
     alignas(32) float firstFactor[maxLanes];
@@ -104,6 +108,12 @@ public:
     LadderState ladder{};
     RateConstants rate{}; // the residents' (a rate change moves a filter out first)
     VoiceFilter* resident[maxLanes] = {};
+    std::uint32_t occupied = 0; // one bit per lane with a resident
+    // Up to four residents stepped by runPairedResidentFilterAvx keep their half-band memories
+    // two sections to a row: row j holds section 2j of the first four lanes' filters in lanes 0-3
+    // and section 2j + 1 in lanes 4-7, so that both allpass chains of a stage step in one
+    // register. Only changed with no resident.
+    bool paired = false;
     // The lanes' inputs and the half-band coefficients, kept between samples: lanes without a
     // voice keep the values they last held and are computed on them, their results dropped.
     Block block{};
@@ -120,6 +130,11 @@ void runFilterAvx(Block& block) noexcept;
 // that hold no voice of this sample are computed too (the caller has moved any resident out of
 // them) and their results dropped.
 void runResidentFilterAvx(Block& block, Residence& residence) noexcept;
+
+// The same for up to four filters resident in the first four lanes of a paired residence: the
+// two allpass chains of each half-band stage side by side in one register, the ladder in four
+// lanes.
+void runPairedResidentFilterAvx(Block& block, Residence& residence) noexcept;
 
 // True when the AVX kernels were built with AVX and this processor and system run AVX code.
 bool avxKernelsUsable() noexcept;

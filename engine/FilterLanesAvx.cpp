@@ -129,6 +129,33 @@ inline void chains(__m256 v0, __m256 v1, __m256& out0, __m256& out1, float (&x)[
     out1 = v1;
 }
 
+// A section of both allpass chains of a stage at once, up to four voices: lanes 0-3 the first
+// chain's, lanes 4-7 the second's (a paired residence's rows).
+inline __m256 pairedSection(__m256 v, float* x, float* y, const float* a) noexcept
+{
+    const __m256 out = (v - _mm256_load_ps(y)) * _mm256_load_ps(a) + _mm256_load_ps(x);
+    _mm256_store_ps(x, v);
+    _mm256_store_ps(y, out);
+    return out;
+}
+
+template <int rows, int memoryRows>
+inline __m256 pairedChains(__m256 v, float (&x)[memoryRows][FilterLanes::maxLanes],
+                           float (&y)[memoryRows][FilterLanes::maxLanes],
+                           const float (&a)[rows][FilterLanes::maxLanes]) noexcept
+{
+    static_assert(rows <= memoryRows, "a paired stage uses the first rows of the memories");
+    for (int j = 0; j < rows; ++j)
+        v = pairedSection(v, x[j], y[j], a[j]);
+    return v;
+}
+
+// The two chains' outputs, halved sum: lanes 0-3 plus lanes 4-7.
+inline __m128 pairedSum(__m256 chains) noexcept
+{
+    return _mm_set1_ps(0.5f) * (_mm256_castps256_ps128(chains) + _mm256_extractf128_ps(chains, 1));
+}
+
 // Upsampling (the wide stage to twice the rate, then the sharp stage for each half), the ladder,
 // and downsampling (each pair through the sharp stage, the two results through the wide one).
 inline void filterSteps(FilterLanes::Block& b, FilterLanes::HalfbandState& up,
@@ -186,6 +213,48 @@ void runFilterAvx(Block& b) noexcept
     scatter(b, b.downSharp, b.downWide, down);
 #else
     (void)b;
+#endif
+}
+
+void runPairedResidentFilterAvx(Block& b, Residence& r) noexcept
+{
+#if defined(__AVX__)
+    lanekernels::inputGains<4>(b);
+    const __m128 in = _mm_load_ps(b.input);
+    const __m256 halves =
+        pairedChains<2>(_mm256_set_m128(in, in), r.up.wideX, r.up.wideY, b.pairedWideCoefficients);
+    const __m256 x01 = pairedChains<4>(_mm256_permute2f128_ps(halves, halves, 0x00), r.up.sharpX, r.up.sharpY,
+                                       b.pairedSharpCoefficients);
+    const __m256 x23 = pairedChains<4>(_mm256_permute2f128_ps(halves, halves, 0x11), r.up.sharpX, r.up.sharpY,
+                                       b.pairedSharpCoefficients);
+
+    const __m128 gain = _mm_load_ps(b.gain);
+    const __m256 gains = _mm256_set_m128(gain, gain);
+    const __m256 quarter = _mm256_set1_ps(0.25f);
+    const __m256 in01 = quarter * x01 * gains;
+    const __m256 in23 = quarter * x23 * gains;
+    _mm_store_ps(b.x[0], _mm256_castps256_ps128(in01) * _mm_load_ps(b.firstFactor));
+    _mm_store_ps(b.x[1], _mm256_extractf128_ps(in01, 1));
+    _mm_store_ps(b.x[2], _mm256_castps256_ps128(in23));
+    _mm_store_ps(b.x[3], _mm256_extractf128_ps(in23, 1));
+
+    lanekernels::runLadders<4>(b, r.ladder);
+
+    const __m128 first = pairedSum(pairedChains<4>(_mm256_set_m128(_mm_load_ps(b.y[0]), _mm_load_ps(b.y[1])),
+                                                   r.down.sharpX, r.down.sharpY, b.pairedSharpCoefficients));
+    const __m128 second = pairedSum(pairedChains<4>(_mm256_set_m128(_mm_load_ps(b.y[2]), _mm_load_ps(b.y[3])),
+                                                    r.down.sharpX, r.down.sharpY, b.pairedSharpCoefficients));
+    const __m128 out = pairedSum(pairedChains<2>(_mm256_set_m128(first, second), r.down.wideX, r.down.wideY,
+                                                 b.pairedWideCoefficients));
+    _mm_store_ps(b.output, out);
+
+    const __m128 exponent = _mm_castsi128_ps(_mm_set1_epi32(0x7f800000));
+    auto notFinite = [exponent](__m128 v)
+    { return _mm_movemask_ps(_mm_cmpeq_ps(_mm_and_ps(v, exponent), exponent)); };
+    b.faults = notFinite(out) | notFinite(_mm_load_ps(r.ladder.stage[3]));
+#else
+    (void)b;
+    (void)r;
 #endif
 }
 

@@ -153,6 +153,7 @@ void SynthEngine::setSampleRate(float sampleRate)
 {
     // The smoothers start again from zero.
     resting = false;
+    checkRequests = true;
     const float rate = validRate(sampleRate);
     auto& p = *paramHelper;
     p.volumeSmoother.setSampleRate(rate);
@@ -245,7 +246,8 @@ void SynthEngine::settleSmoothersIfSilent(bool spareRecent, uint32_t firstSpared
 // it is: the side that plays has no voice that sounds or is held (and no key, on the arpeggiator
 // and sequencer side), every smoother has arrived, and the distortion is off or has decayed to
 // exact zeros.
-bool SynthEngine::mayStartResting(bool manualSidePlays) const noexcept
+// Asked at the end of every full sample, and mostly answered by its first test.
+__attribute__((always_inline)) inline bool SynthEngine::mayStartResting(bool manualSidePlays) const noexcept
 {
     const auto& p = *paramHelper;
     const auto& voices = *voiceController;
@@ -299,12 +301,20 @@ void SynthEngine::renderSample(float* left, float* right)
         lfoHandler->publishOwedOutputs();
     }
     // Whatever woke the engine is seen by this sample (the flag is raised after the change).
-    if (p.wake.load(std::memory_order_relaxed))
+    const bool woken = p.wake.load(std::memory_order_relaxed);
+    if (woken)
         p.wake.exchange(false, std::memory_order_acquire);
 
-    voices.beginSample();
-    voices.autoController->processRequests();
-    consumeIdlePlayerResets();
+    // Every request from another thread (a note-off, a reset, an arpeggiator setting), every key
+    // and every parameter that decides which side plays wakes the engine after it is posted.
+    // While the manual side plays, the other side's voices and requests change only through
+    // those, so a sample that nothing woke finds nothing new to carry out there.
+    if (woken || checkRequests)
+    {
+        voices.beginSample();
+        voices.autoController->processRequests();
+        consumeIdlePlayerResets();
+    }
 
     p.adsrAttackSmoothed = p.attackSmoother.process(p.adsrAttack);
     p.adsrDecaySmoothed = p.decaySmoother.process(p.adsrDecay);
@@ -334,4 +344,5 @@ void SynthEngine::renderSample(float* left, float* right)
 
     resting = mayStartResting(manualSidePlays);
     playersResting = !manualSidePlays;
+    checkRequests = !manualSidePlays;
 }

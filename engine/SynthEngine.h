@@ -124,6 +124,9 @@ private:
     // and sequencer side plays (playersResting), its clock (audio thread).
     bool resting = false;
     bool playersResting = false;
+    // Whether the next sample looks for requests even if nothing wakes it: while the arpeggiator
+    // and sequencer side plays, its own steps move its voices every sample (audio thread).
+    bool checkRequests = true;
     // Reached every sample of a rest: held here rather than through two owners each.
     VcoPitchInstability* drift = nullptr;
     ManualVoiceController* manualSide = nullptr;

@@ -429,6 +429,8 @@ void SynthVoice::processVoices(SynthVoice* const* voices, int count, float* left
     // Gathered in voice order and finished in voice order, so shared records are stepped and the
     // outputs summed exactly as one voice after another would.
     constexpr int chunk = 16;
+    // Asked once: the answer is fixed when the library loads.
+    static const VoiceFilter::LaneCode laneCode = VoiceFilter::fastestLaneCode();
     for (int first = 0; first < count; first += chunk)
     {
         const int n = std::min(chunk, count - first);
@@ -457,8 +459,8 @@ void SynthVoice::processVoices(SynthVoice* const* voices, int count, float* left
             stages[filtered] = stage;
             ++filtered;
         }
-        VoiceFilter::processVoices(filters, inputs, controls, outputs, filtered,
-                                   VoiceFilter::fastestLaneCode(), first == 0 ? filterLanes : nullptr);
+        VoiceFilter::processVoices(filters, inputs, controls, outputs, filtered, laneCode,
+                                   first == 0 ? filterLanes : nullptr);
         for (int i = 0; i < filtered; ++i)
             if (stages[i] == Stage::sounding)
                 active[i]->finishSample(outputs[i], left, right);

@@ -41,7 +41,8 @@ public:
     // True while the manual pool plays (and takes note-ons); false while the arpeggiator and
     // sequencer side does.
     bool manualSidePlays() const;
-    // Audio thread, once per engine sample before the voices: applies the note-offs requested
+    // Audio thread, before the voices of an engine sample that something woke (and of every
+    // sample while the arpeggiator and sequencer side plays): applies the note-offs requested
     // from other threads and marks the calling thread as the audio thread.
     void beginSample();
     // Called at the top of every block, before any of its MIDI is dispatched: the calling thread

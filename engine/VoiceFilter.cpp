@@ -83,41 +83,50 @@ void VoiceFilter::exchangeWithLane(bool intoLane) noexcept
 {
     auto& r = *residence;
     const int lane = residentLane;
-    auto move = [intoLane, lane](float* own, float(*lanes)[FilterLanes::maxLanes], int count)
+    // Entry i of this lane: row i, or in a paired residence row i / 2, its first or second half.
+    auto move = [intoLane, lane](float* own, float(*lanes)[FilterLanes::maxLanes], int count, bool paired)
     {
         for (int i = 0; i < count; ++i)
         {
+            float& slot = paired ? lanes[i / 2][(i % 2) * 4 + lane] : lanes[i][lane];
             if (intoLane)
-                lanes[i][lane] = own[i];
+                slot = own[i];
             else
-                own[i] = lanes[i][lane];
+                own[i] = slot;
         }
     };
     auto moveHalfband =
-        [&move](PolyphaseOversampler& oversampler, bool down, FilterLanes::HalfbandState& lanes)
+        [&move, &r](PolyphaseOversampler& oversampler, bool down, FilterLanes::HalfbandState& lanes)
     {
         const auto sharp = oversampler.memory(sharpStage, down);
         const auto wide = oversampler.memory(wideStage, down);
-        move(sharp.x, lanes.sharpX, 8);
-        move(sharp.y, lanes.sharpY, 8);
-        move(wide.x, lanes.wideX, 4);
-        move(wide.y, lanes.wideY, 4);
+        move(sharp.x, lanes.sharpX, 8, r.paired);
+        move(sharp.y, lanes.sharpY, 8, r.paired);
+        move(wide.x, lanes.wideX, 4, r.paired);
+        move(wide.y, lanes.wideY, 4, r.paired);
     };
     if (intoLane)
     {
         ladder.rateConstantsInto(r.rate, lane);
         // Every voice filter's half-band stages have the same design.
-        std::memcpy(r.block.sharpCoefficients, upsampler.coefficients(sharpStage),
-                    sizeof r.block.sharpCoefficients);
-        std::memcpy(r.block.wideCoefficients, upsampler.coefficients(wideStage),
-                    sizeof r.block.wideCoefficients);
+        const float* sharp = upsampler.coefficients(sharpStage);
+        const float* wide = upsampler.coefficients(wideStage);
+        std::memcpy(r.block.sharpCoefficients, sharp, sizeof r.block.sharpCoefficients);
+        std::memcpy(r.block.wideCoefficients, wide, sizeof r.block.wideCoefficients);
+        for (int column = 0; column < FilterLanes::maxLanes; ++column)
+        {
+            for (int row = 0; row < 4; ++row)
+                r.block.pairedSharpCoefficients[row][column] = sharp[2 * row + column / 4];
+            for (int row = 0; row < 2; ++row)
+                r.block.pairedWideCoefficients[row][column] = wide[2 * row + column / 4];
+        }
     }
     moveHalfband(upsampler, false, r.up);
     moveHalfband(downsampler, true, r.down);
-    move(ladder.stage, r.ladder.stage, 4);
+    move(ladder.stage, r.ladder.stage, 4, false);
     float lastInput[1] = {ladder.lastInput};
     float(*lastInputLanes)[FilterLanes::maxLanes] = &r.ladder.lastInput;
-    move(lastInput, lastInputLanes, 1);
+    move(lastInput, lastInputLanes, 1, false);
     ladder.lastInput = lastInput[0];
 }
 
@@ -129,6 +138,7 @@ void VoiceFilter::moveIntoLanes(FilterLanes::Residence& r, int lane) noexcept
     residence = &r;
     residentLane = lane;
     r.resident[lane] = this;
+    r.occupied |= 1u << lane;
     exchangeWithLane(true);
 }
 
@@ -138,6 +148,7 @@ void VoiceFilter::moveOutOfLanes() noexcept
         return;
     exchangeWithLane(false);
     residence->resident[residentLane] = nullptr;
+    residence->occupied &= ~(1u << residentLane);
     residence = nullptr;
 }
 
@@ -291,7 +302,9 @@ void VoiceFilter::updateCutoffs(VoiceFilter* const* filters, const float* resona
                                 bool avx, const FilterLanes::Residence* residence,
                                 FilterLanes::Block& block) noexcept
 {
-    for (int lane = 0; lane < width; ++lane)
+    // Lanes of a residence without a voice keep the inputs they last held.
+    const int filled = residence != nullptr ? lanes : width;
+    for (int lane = 0; lane < filled; ++lane)
     {
         const auto& f = *filters[lane];
         block.cutoff[lane] = f.lastCutoff;
@@ -403,11 +416,10 @@ void VoiceFilter::takeLanes(VoiceFilter* const* filters, int lanes,
     // Voices that moved to another lane since the last sample change places; lanes without a
     // voice this sample are emptied, so that computing them changes no one's state.
     for (int lane = 0; lane < lanes; ++lane)
-        if (filters[lane]->residence != &residence || filters[lane]->residentLane != lane)
+        if (residence.resident[lane] != filters[lane])
             filters[lane]->moveIntoLanes(residence, lane);
-    for (int lane = lanes; lane < FilterLanes::maxLanes; ++lane)
-        if (residence.resident[lane] != nullptr)
-            residence.resident[lane]->moveOutOfLanes();
+    for (auto beyond = residence.occupied >> lanes; beyond != 0; beyond = residence.occupied >> lanes)
+        residence.resident[lanes + __builtin_ctz(beyond)]->moveOutOfLanes();
 }
 
 __attribute__((always_inline)) inline void
@@ -428,13 +440,16 @@ VoiceFilter::filterResidentLanes(VoiceFilter* const* filters, const float* input
         block.twelveDb[lane] = controls[lane].twelveDb ? -1 : 0;
     }
 
-    if (avx)
+    if (avx && width == 4)
+        FilterLanes::runPairedResidentFilterAvx(block, residence);
+    else if (avx)
         FilterLanes::runResidentFilterAvx(block, residence);
     else
         runResidentFilterBaseline(block, residence, width);
 
     if ((block.faults & ((1 << lanes) - 1)) == 0)
-        std::memcpy(outputs, block.output, sizeof(float) * (size_t)lanes);
+        for (int lane = 0; lane < lanes; ++lane) // a handful: cheaper than a call to memcpy
+            outputs[lane] = block.output[lane];
     else
         for (int lane = 0; lane < lanes; ++lane)
             outputs[lane] = filters[lane]->guard(block.output[lane], residence.ladder.stage[3][lane]);
@@ -463,12 +478,28 @@ void VoiceFilter::processVoices(VoiceFilter* const* filters, const float* inputs
         const int lanes = std::min(count, FilterLanes::maxLanes);
         const bool resident = residence != nullptr && firstGroup;
         // Up to four voices take four lanes; more take eight: one AVX register, or two SSE2 halves
-        // stepped in one loop so that their chains of dependent divisions overlap. Filters kept
-        // in lanes take one AVX register whatever their number: it costs no more than four SSE2
-        // lanes, and its three-operand instructions fewer.
-        const int width = lanes <= 4 && !(resident && avx) ? 4 : FilterLanes::maxLanes;
+        // stepped in one loop so that their chains of dependent divisions overlap. Up to four
+        // filters kept in lanes on AVX keep their half-band memories paired, both allpass chains
+        // of a stage in one register.
+        const int width = lanes <= 4 ? 4 : FilterLanes::maxLanes;
+        const bool paired = resident && avx && width == 4;
+        if (resident && residence->paired != paired)
+        {
+            // The memories' layout changes only with no one in the lanes.
+            for (auto occupied = residence->occupied; occupied != 0; occupied &= occupied - 1)
+                residence->resident[__builtin_ctz(occupied)]->moveOutOfLanes();
+            residence->paired = paired;
+        }
         if (resident)
-            takeLanes(filters, lanes, *residence);
+        {
+            // Most samples find every voice where the last one left it: checked here, without
+            // the call.
+            bool inPlace = (residence->occupied >> lanes) == 0;
+            for (int lane = 0; inPlace && lane < lanes; ++lane)
+                inPlace = residence->resident[lane] == filters[lane];
+            if (!inPlace)
+                takeLanes(filters, lanes, *residence);
+        }
         else
             for (int lane = 0; lane < lanes; ++lane)
                 filters[lane]->moveOutOfLanes();
@@ -488,7 +519,7 @@ void VoiceFilter::processVoices(VoiceFilter* const* filters, const float* inputs
             cutoffsKnown =
                 cutoffsKnown && f.cutoffValid && f.currentCutoffInputs(resonance[lane]) == f.lastCutoffInputs;
         }
-        for (int lane = lanes; lane < width; ++lane)
+        for (int lane = lanes; lane < (resident ? lanes : width); ++lane)
         {
             laneFilters[lane] = filters[0];
             resonance[lane] = resonance[0];

@@ -1,8 +1,10 @@
 #include "EngineFixture.h"
 
 #include "engine/Adsr.h"
+#include "engine/Arpeggiator.h"
 #include "engine/AutoVoiceController.h"
 #include "engine/LfoHandler.h"
+#include "engine/Sequencer.h"
 #include "engine/SequencerStepController.h"
 
 #include <atomic>
@@ -227,6 +229,52 @@ TEST_F(AllocationTest, NoteOffFromAnotherThreadIsCarriedOutOnTheNextSample)
     render(1);
     EXPECT_FALSE(voice(0).gateOn);
     EXPECT_FALSE(voice(1).gateOn);
+}
+
+// Requests from another thread reach voices that have sounded for a while, long after the last
+// note woke the engine: the sample after each request carries it out.
+TEST_F(AllocationTest, RequestsFromAnotherThreadReachVoicesThatSoundLongAfterTheirNotes)
+{
+    struct Case
+    {
+        const char* name;
+        void (*post)(SynthEngine&);
+    };
+    const Case cases[] = {
+        {"note-offs",
+         [](SynthEngine& e) { e.voiceController->setNoteOff(60), e.voiceController->setNoteOff(64); }},
+        {"release of every note", [](SynthEngine& e) { e.voiceController->releaseAllNotes(); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        set(paramPolymode, 1.0f);
+        render(1);
+        press(60);
+        press(64);
+        render(4800);
+        ASSERT_TRUE(voice(0).gateOn);
+        ASSERT_TRUE(voice(1).gateOn);
+
+        std::thread other([this, &c] { c.post(engine); });
+        other.join();
+        EXPECT_TRUE(voice(0).gateOn) << "not before the audio thread's next sample";
+        render(1);
+        EXPECT_FALSE(voice(0).gateOn);
+        EXPECT_FALSE(voice(1).gateOn);
+        render(48000);
+    }
+
+    // A reset of the arpeggiator and sequencer asked for while the manual side plays is carried
+    // out there and then, not left for when that side plays again.
+    press(60);
+    render(4800);
+    auto& autoSide = *engine.voiceController->autoController;
+    std::thread other([&autoSide] { autoSide.requestReset(); });
+    other.join();
+    render(1);
+    EXPECT_FALSE(autoSide.getArpeggiator().resetRequested.load());
+    EXPECT_FALSE(autoSide.getSequencer().resetRequested.load());
 }
 
 TEST_F(AllocationTest, RecordingWritesAStepPerKeyAndARestOnRequest)

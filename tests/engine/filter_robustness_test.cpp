@@ -282,7 +282,8 @@ TEST(VoiceFilterRobustness, VoicesFilteredSideBySideMatchSingleVoicesExactly)
 
 // Filters whose state lives in lane order between samples get it back when the residence goes,
 // when one of them goes, when the voices change places, and when their number crosses from eight
-// lanes to four (the baseline code's widths) or down to one voice, which is filtered on its own.
+// lanes to four (the baseline code's widths, and AVX's paired half-band memories) or down to one
+// voice, which is filtered on its own.
 TEST(VoiceFilterRobustness, StateKeptInLanesComesBackWhenTheResidenceOrAVoiceGoes)
 {
     std::vector<VoiceFilter::LaneCode> codes{VoiceFilter::LaneCode::baseline};
@@ -358,6 +359,16 @@ TEST(VoiceFilterRobustness, StateKeptInLanesComesBackWhenTheResidenceOrAVoiceGoe
         for (int v = 0; v < 4; ++v)
             add(v);
         run(300, true, "five voices");
+        // Back and forth across four voices, where AVX lays the half-band memories out anew.
+        batched.pop_back();
+        single.pop_back();
+        run(300, true, "four voices again");
+        for (int v = 0; v < 3; ++v)
+            add(v);
+        run(300, true, "seven voices again");
+        batched.erase(batched.begin(), batched.begin() + 5);
+        single.erase(single.begin(), single.begin() + 5);
+        run(300, true, "two voices");
         residence.reset();
         run(300, false, "residence gone, one voice at a time");
     }

@@ -111,10 +111,12 @@ void changeOutside(const LargePresetFolder& folder, bool& present)
 }
 
 // An arrow click right after another program changed one folder: the time the click keeps the
-// message thread.
+// message thread. The walk it starts runs on the background walker, a plug-in instance's, and is
+// let finish before the next change.
 void arrowStepAfterOutsideChange(benchmark::State& state)
 {
     auto& folder = largeFolder();
+    PresetFolderLister::BackgroundWalks walker;
     SteppingLoader loader(folder.root);
     loader.current = folder.middlePreset().getFullPathName();
     PresetSelector::nextPreset(1, loader);
@@ -123,11 +125,13 @@ void arrowStepAfterOutsideChange(benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
+        PresetFolderLister::waitForBackgroundWalks();
         changeOutside(folder, present);
         state.ResumeTiming();
         PresetSelector::nextPreset(direction, loader);
         direction = -direction;
     }
+    PresetFolderLister::waitForBackgroundWalks();
     if (present)
         changeOutside(folder, present);
 }
@@ -136,20 +140,28 @@ void arrowStepAfterOutsideChange(benchmark::State& state)
 void buildMenuAfterOutsideChange(benchmark::State& state)
 {
     auto& folder = largeFolder();
+    PresetFolderLister::BackgroundWalks walker;
     const auto current = folder.middlePreset().getFullPathName();
-    bool present = false;
-    for (auto _ : state)
+    const auto buildOne = [&]
     {
-        state.PauseTiming();
-        changeOutside(folder, present);
-        state.ResumeTiming();
         juce::PopupMenu menu;
         std::map<int, juce::String> idToPath;
         int dirCounter = 0, itemCounter = 0;
         PopupMenuPresets::addFilesToMenu(&menu, idToPath, folder.root.getFullPathName(), "quendel", current,
                                          0, dirCounter, itemCounter);
         benchmark::DoNotOptimize(menu);
+    };
+    buildOne(); // the first opening may read the folder
+    bool present = false;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        PresetFolderLister::waitForBackgroundWalks();
+        changeOutside(folder, present);
+        state.ResumeTiming();
+        buildOne();
     }
+    PresetFolderLister::waitForBackgroundWalks();
     if (present)
         changeOutside(folder, present);
 }

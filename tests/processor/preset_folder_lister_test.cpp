@@ -3,6 +3,7 @@
 
 #include "state_support.h"
 
+#include "presets/PresetFileText.h"
 #include "presets/PresetFolderLister.h"
 #include "processor/PresetSelector.h"
 #include "processor/ZarnCore.h"
@@ -356,6 +357,12 @@ TEST(PresetFolderLister, HeldWalkLeavesSteppingOnTheLastListing)
             << "from " << steps[i].first << " by " << steps[i].second;
     }
 
+    // Another program removes 5: the last listing still holds it, and the step passes it over.
+    ASSERT_TRUE(root.getChildFile("A/5.quendel").deleteFile());
+    loader.current = preset("A/4.quendel");
+    PresetSelector::nextPreset(1, loader);
+    EXPECT_EQ(loader.current, preset("B/7.quendel"));
+
     // The plug-in's own copy, made after the held walk read folder A.
     root.getChildFile("A/2.quendel").create();
     PresetFolderLister::fileAdded(root.getChildFile("A/2.quendel"));
@@ -392,4 +399,22 @@ TEST(PresetFolderLister, HeldWalkStopsWhenThePluginIsDestroyed)
     EXPECT_TRUE(hold.wasAskedToStop());
     EXPECT_EQ(hold.foldersOpened(), 2) << "the walk stopped where it was held";
     EXPECT_EQ(hold.foldersOpenedOnTestThread(), 0);
+}
+
+// A preset the plug-in writes (the save dialog, "Set as Default Preset") joins the shared listing
+// at once, without a walk.
+TEST(PresetFolderLister, WrittenPresetJoinsTheListingWithoutAWalk)
+{
+    ScopedTemporaryHome home;
+    const auto root = home.get().getChildFile("written");
+    root.getChildFile("A/One.quendel").create();
+    for (auto folder : {"", "A"})
+        setModified(root.getChildFile(folder), secondsFromNow(-3600));
+    EXPECT_EQ(listedNames(*PresetFolderLister::sharedListing(root, "*.quendel")), "A/One.quendel");
+
+    WalkHold counter;
+    ASSERT_TRUE(PresetFileText::write(root.getChildFile("A/Two.quendel"), "<zarn/>"));
+    EXPECT_EQ(listedNames(*PresetFolderLister::sharedListing(root, "*.quendel")),
+              "A/One.quendel|A/Two.quendel");
+    EXPECT_EQ(counter.foldersOpened(), 0);
 }

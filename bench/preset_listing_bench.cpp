@@ -1,6 +1,7 @@
 // The preset folder as stepping and the preset menu see it, over a large user folder: 20,000 presets
 // in 200 folders. An arrow click and the opening of the menu must stay quick while nothing on disk
-// changed; the rescan after a change is measured beside them.
+// changed; the message thread's time right after another program changed a folder, and a whole walk,
+// are measured beside them.
 
 #include <benchmark/benchmark.h>
 
@@ -101,6 +102,70 @@ void buildMenu(benchmark::State& state)
     }
 }
 
+// What another program does to the folder between two clicks: a preset comes into one folder, or
+// goes again, so that folder's modification time moves on.
+void changeOutside(const LargePresetFolder& folder, bool& present)
+{
+    const auto file = folder.root.getChildFile("Bank 3/Folder 4/Outside.quendel");
+    present = present ? !file.deleteFile() : file.create().wasOk();
+}
+
+// An arrow click right after another program changed one folder: the time the click keeps the
+// message thread. The walk it starts runs on the background walker, a plug-in instance's, and is
+// let finish before the next change.
+void arrowStepAfterOutsideChange(benchmark::State& state)
+{
+    auto& folder = largeFolder();
+    PresetFolderLister::BackgroundWalks walker;
+    SteppingLoader loader(folder.root);
+    loader.current = folder.middlePreset().getFullPathName();
+    PresetSelector::nextPreset(1, loader);
+    bool present = false;
+    int direction = -1;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        PresetFolderLister::waitForBackgroundWalks();
+        changeOutside(folder, present);
+        state.ResumeTiming();
+        PresetSelector::nextPreset(direction, loader);
+        direction = -direction;
+    }
+    PresetFolderLister::waitForBackgroundWalks();
+    if (present)
+        changeOutside(folder, present);
+}
+
+// The menu opened right after another program changed one folder.
+void buildMenuAfterOutsideChange(benchmark::State& state)
+{
+    auto& folder = largeFolder();
+    PresetFolderLister::BackgroundWalks walker;
+    const auto current = folder.middlePreset().getFullPathName();
+    const auto buildOne = [&]
+    {
+        juce::PopupMenu menu;
+        std::map<int, juce::String> idToPath;
+        int dirCounter = 0, itemCounter = 0;
+        PopupMenuPresets::addFilesToMenu(&menu, idToPath, folder.root.getFullPathName(), "quendel", current,
+                                         0, dirCounter, itemCounter);
+        benchmark::DoNotOptimize(menu);
+    };
+    buildOne(); // the first opening may read the folder
+    bool present = false;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        PresetFolderLister::waitForBackgroundWalks();
+        changeOutside(folder, present);
+        state.ResumeTiming();
+        buildOne();
+    }
+    PresetFolderLister::waitForBackgroundWalks();
+    if (present)
+        changeOutside(folder, present);
+}
+
 // A whole walk of the folder, as after a change on disk.
 void walkFolder(benchmark::State& state)
 {
@@ -112,4 +177,6 @@ void walkFolder(benchmark::State& state)
 
 BENCHMARK(arrowStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(buildMenu)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(arrowStepAfterOutsideChange)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(buildMenuAfterOutsideChange)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(walkFolder)->Unit(benchmark::kMillisecond)->UseRealTime();

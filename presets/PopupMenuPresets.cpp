@@ -40,7 +40,15 @@ void PopupMenuPresets::addFilesToMenu(juce::PopupMenu* menu, std::map<int, juce:
     if (menu == nullptr || dir.isEmpty() || !juce::File::isAbsolutePath(dir))
         return;
 
-    // The listing keeps the tree alive while the menu is built from it.
-    const auto listing = PresetFolderLister::sharedListing(juce::File(dir), "*." + extension);
+    // Past the limit already: the folder counts, and nothing of it is read.
+    if (dirCounter >= maxFolders)
+    {
+        ++dirCounter;
+        return;
+    }
+    // Read no further than the menu shows. The listing keeps the tree alive while the menu is
+    // built from it.
+    const auto listing =
+        PresetFolderLister::sharedListing(juce::File(dir), "*." + extension, maxFolders - dirCounter);
     addFolder(*menu, idToPath, listing->tree, currentPath, dirCounter, itemCounter);
 }

@@ -11,8 +11,8 @@ class PopupMenuPresets
 public:
     // Ids of the preset items start here and run on without gaps, depth first.
     static constexpr int firstPresetId = 100;
-    // At most this many folders are listed for one menu (the top folder included), so a huge tree
-    // cannot stall the message thread; a folder past the limit shows as an empty entry.
+    // At most this many folders are read and listed for one menu (the top folder included), so a
+    // huge tree cannot stall the message thread; a folder past the limit shows as an empty entry.
     static constexpr int maxFolders = 1001;
 
     // Fills `menu` from the folder `dir`: files named "*.<extension>" in natural order, then the

@@ -173,32 +173,45 @@ class PresetCatalogueScanner::ScanJob : public juce::ThreadPoolJob
 {
 public:
     ScanJob(PresetCatalogueScanner& scannerToFill, int generationToRun, const juce::File& rootFolder,
-            const juce::Array<juce::File>& filesToRead, const juce::StringArray& favouriteKeys)
+            const juce::Array<juce::File>& filesToRead, const juce::String& wildcardToList,
+            bool walkAgainAsked, const juce::StringArray& favouriteKeys)
         : juce::ThreadPoolJob("preset scan"), scanner(scannerToFill), generation(generationToRun),
-          root(rootFolder), files(filesToRead), favourites(favouriteKeys)
+          root(rootFolder), files(filesToRead), wildcard(wildcardToList), walkAgain(walkAgainAsked),
+          favourites(favouriteKeys), stop(std::make_shared<PresetFolderLister::StopFlag>())
     {
     }
 
     JobStatus runJob() override
     {
-        juce::Array<PresetData> rows;
-        rows.ensureStorageAllocated(files.size());
-        for (int i = 0; i < files.size(); ++i)
+        auto toRead = files;
+        if (wildcard.isNotEmpty())
         {
-            if (shouldExit() || !scanner.isCurrent(generation))
+            const auto listing = PresetFolderLister::currentListing(root, wildcard, *stop, walkAgain);
+            if (listing == nullptr)
                 return jobHasFinished;
-            rows.add(PresetCatalogue::makeRow(i, root, files.getReference(i), favourites));
+            toRead = listing->files;
+        }
+
+        juce::Array<PresetData> rows;
+        rows.ensureStorageAllocated(toRead.size());
+        for (int i = 0; i < toRead.size(); ++i)
+        {
+            if (shouldExit() || stop->isStopRequested() || !scanner.isCurrent(generation))
+                return jobHasFinished;
+            rows.add(PresetCatalogue::makeRow(i, root, toRead.getReference(i), favourites));
         }
         scanner.publish(generation, std::move(rows));
         return jobHasFinished;
     }
 
-private:
     PresetCatalogueScanner& scanner;
     const int generation;
     const juce::File root;
     const juce::Array<juce::File> files;
+    const juce::String wildcard;
+    const bool walkAgain;
     const PresetFavourites::KeySet favourites;
+    const std::shared_ptr<PresetFolderLister::StopFlag> stop;
 };
 
 PresetCatalogueScanner::PresetCatalogueScanner(std::function<void()> onPublished)
@@ -215,9 +228,25 @@ void PresetCatalogueScanner::start(const juce::File& root, const juce::Array<juc
                                    const juce::StringArray& favouriteKeys)
 {
     const int generation = ++started;
+    startJob(new ScanJob(*this, generation, root, files, {}, false, favouriteKeys));
+}
+
+void PresetCatalogueScanner::start(const juce::File& root, const juce::String& wildcard,
+                                   const juce::StringArray& favouriteKeys, bool walkAgain)
+{
+    const int generation = ++started;
+    startJob(new ScanJob(*this, generation, root, {}, wildcard, walkAgain, favouriteKeys));
+}
+
+void PresetCatalogueScanner::startJob(ScanJob* job)
+{
+    // The scan it replaces ends its walk at the next folder entry.
+    if (runningStop != nullptr)
+        runningStop->requestStop();
+    runningStop = job->stop;
     if (pool == nullptr)
         pool = std::make_unique<juce::ThreadPool>(1);
-    pool->addJob(new ScanJob(*this, generation, root, files, favouriteKeys), true);
+    pool->addJob(job, true);
 }
 
 void PresetCatalogueScanner::publish(int generation, juce::Array<PresetData>&& rows)
@@ -248,9 +277,12 @@ bool PresetCatalogueScanner::takeFinished(juce::Array<PresetData>& rows)
 
 void PresetCatalogueScanner::stop()
 {
-    // A new generation makes a running job stop before its next file; the wait is then one read.
+    // A new generation makes a running job stop before its next file, its stop flag before the next
+    // entry of a folder it walks; the wait is then one read.
     ++started;
     taken = started.load();
+    if (runningStop != nullptr)
+        runningStop->requestStop();
     if (pool != nullptr)
     {
         pool->removeAllJobs(true, -1);

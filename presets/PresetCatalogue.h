@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include "presets/PresetFavourites.h"
+#include "presets/PresetFolderLister.h"
 #include "processor/api/PresetData.h"
 
 #include <atomic>
@@ -88,8 +89,9 @@ void sortRows(juce::Array<PresetData>& rows, int columnId, bool forwards);
 
 // Reads preset files into catalogue rows on its own worker thread. Each scan fills rows that only
 // it touches; a finished scan publishes them under a generation number, and only the newest
-// scan's complete rows can be taken. A scan stops between two files as soon as a newer scan starts
-// or the scanner is destroyed, so neither waits for more than one file's read.
+// scan's complete rows can be taken. A scan stops between two files, or two entries of a folder it
+// walks, as soon as a newer scan starts or the scanner is destroyed, so neither waits for more
+// than one file's read.
 class PresetCatalogueScanner
 {
 public:
@@ -100,6 +102,10 @@ public:
     // Starts reading `files` (message thread); a scan still running is abandoned.
     void start(const juce::File& root, const juce::Array<juce::File>& files,
                const juce::StringArray& favouriteKeys);
+    // The same for every file under `root` matching `wildcard`: the shared listing of the folder,
+    // walked again on the worker when a folder changed or `walkAgain` asks for it.
+    void start(const juce::File& root, const juce::String& wildcard, const juce::StringArray& favouriteKeys,
+               bool walkAgain);
 
     // Moves the rows of the newest scan into `rows` when that scan has finished and was not yet
     // taken; returns whether it did.
@@ -114,6 +120,7 @@ public:
 private:
     class ScanJob;
 
+    void startJob(ScanJob* job);
     void publish(int generation, juce::Array<PresetData>&& rows);
     bool isCurrent(int generation) const { return started.load() == generation; }
 
@@ -124,6 +131,8 @@ private:
     int publishedGeneration = 0;
     juce::Array<PresetData> publishedRows;
     std::unique_ptr<juce::ThreadPool> pool;
+    // The running scan's stop, asked by its walk between folder entries.
+    std::shared_ptr<PresetFolderLister::StopFlag> runningStop;
 
     JUCE_DECLARE_NON_COPYABLE(PresetCatalogueScanner)
 };

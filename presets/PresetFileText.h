@@ -7,6 +7,7 @@ namespace PresetFileText
 {
 // Replaces `target` with the document text, every line ended by CR LF (also lines that ended in a
 // bare LF). The text goes to a temporary file beside the target that is then renamed over it, so a
-// failed write leaves the old file whole. True when the file now holds the text.
+// failed write leaves the old file whole. True when the file now holds the text; the shared
+// listings of the preset folder then hold the file.
 bool write(const juce::File& target, const juce::String& documentText);
 } // namespace PresetFileText

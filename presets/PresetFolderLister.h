@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -16,10 +17,13 @@
 //
 // Links: every real folder is listed once. A folder is recognised by where it really is (device
 // and inode), not by the path it was reached through, so a link that points back up the tree or
-// at itself ends the walk instead of repeating it. Real folders of the tree win over links to them;
-// a folder outside the tree that is reached only through links is listed under the first link
-// met in the order above. Hidden files and folders are listed like any other. Links that lead
-// nowhere are left out.
+// at itself ends the walk instead of repeating it. A link to a folder that lies inside the tree
+// is left out: the folder is listed where it really is. A folder outside the tree that is reached
+// only through links is listed under the first link met in the order above. Hidden files and
+// folders are listed like any other. Links that lead nowhere are left out.
+//
+// Wildcards are matched as the framework's directory search matches them: a single pattern
+// ignoring letter case, several patterns ("a;b") each respecting it.
 namespace PresetFolderLister
 {
 // Natural comparison of the two file names ignoring case (negative, 0 or positive).
@@ -32,12 +36,29 @@ struct Folder
     juce::File folder;
     juce::Array<juce::File> files;  // matching files directly inside, sorted
     std::vector<Folder> subfolders; // sorted by name, each with its own contents
+    // False for a folder met after the walk's folder limit was reached: it is shown in its parent,
+    // but nothing inside it was read.
+    bool read = true;
 };
 
-// The folder tree under `root`: files matching `wildcard` (JUCE wildcards, "a;b" for several,
-// case-sensitive as Linux file names are) and every subfolder, whether or not it holds matches.
-// A root that is not a folder gives a Folder with no files and no subfolders.
-Folder listTree(const juce::File& root, const juce::String& wildcard);
+// Asked by a walk before each folder and between two entries of a folder, so that whoever owns
+// the walk can end it from any thread within one entry's time.
+class StopFlag
+{
+public:
+    void requestStop();
+    bool isStopRequested() const { return stop.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<bool> stop{false};
+};
+
+// The folder tree under `root`: files matching `wildcard` (JUCE wildcards, "a;b" for several) and
+// every subfolder, whether or not it holds matches. With a `folderLimit` above 0, only that many
+// folders are read, counted depth first from `root` (which is the first); a folder met after that
+// is still listed in its parent, unread, and nothing below it is looked at. A root that is not a
+// folder gives a Folder with no files and no subfolders.
+Folder listTree(const juce::File& root, const juce::String& wildcard, int folderLimit = 0);
 
 // Every file matching `wildcard` anywhere under `root`, each path once, sorted by full path with
 // compareNaturalPaths: one flat list in which the last preset of folder "A" is followed by the
@@ -61,29 +82,71 @@ struct Listing
     juce::File root;
     juce::String wildcard;
     Folder tree;
-    juce::Array<juce::File> files;   // every file of the tree, sorted as listFilesRecursively
-    std::vector<FolderStamp> stamps; // the root and every listed folder
+    juce::Array<juce::File> files;   // every file of the read folders, sorted as listFilesRecursively
+    std::vector<FolderStamp> stamps; // the root and every read folder, each taken before its reading
     // The listing was made so soon after one of its folders changed that a further change within
     // the file system's clock tick would leave that folder's time as it is: it is not trusted.
     bool recent = false;
+    int folderLimit = 0;         // the walk's limit; 0 for none
+    bool cut = false;            // the limit left folders unread
+    juce::uint64 walkNumber = 0; // walks are numbered as they begin: a later one knows more
 
-    // Whether no listed folder changed since the listing was made.
+    // Whether no read folder changed since the listing was made.
     bool isCurrent() const;
+    // Whether it holds everything a walk with this limit (0: none) would read.
+    bool covers(int limit) const;
 };
 
-// The listing of `root` for `wildcard` that preset stepping, the preset menu and the browser share:
-// the one made last, as long as no listed folder changed since; otherwise a new walk, made on the
-// calling thread and then shared. A change is seen from the folders' modification times and places,
-// so an unchanged folder tree costs one stat() per folder and no reading of any folder. Thread-safe.
-std::shared_ptr<const Listing> sharedListing(const juce::File& root, const juce::String& wildcard);
+// The listing of `root` for `wildcard` that preset stepping and the preset menu share, for the
+// message thread: the last one made that covers `folderLimit`, if any. When a folder has changed
+// since, that listing is still the answer and a new walk starts on the background walker (while
+// a BackgroundWalks exists); its listing replaces the old one for the calls after it. Without a
+// covering listing, or without the background walker, the walk is made on the calling thread. A
+// change is seen from the folders' modification times and places, so an unchanged folder tree
+// costs one stat() per folder and no reading of any folder. Thread-safe.
+std::shared_ptr<const Listing> sharedListing(const juce::File& root, const juce::String& wildcard,
+                                             int folderLimit = 0);
+
+// For a worker thread that may walk itself (the browser's scan): the shared listing of the whole
+// tree while no folder changed (and unless `walkAgain`), otherwise a new walk on the calling
+// thread, which is then shared. Null when `stop` ended the walk first.
+std::shared_ptr<const Listing> currentListing(const juce::File& root, const juce::String& wildcard,
+                                              const StopFlag& stop, bool walkAgain);
+
+// Keeps the background walker, one thread for every instance in the process, running while at
+// least one exists. The last to go stops a running walk and joins the thread, which takes one
+// folder entry's time, not a walk's.
+class BackgroundWalks
+{
+public:
+    BackgroundWalks();
+    ~BackgroundWalks();
+
+    BackgroundWalks(const BackgroundWalks&) = delete;
+    BackgroundWalks& operator=(const BackgroundWalks&) = delete;
+};
+
+// Waits until the background walker has no walk left to do (tests and benchmarks).
+void waitForBackgroundWalks();
 
 // The plug-in's own file actions tell the shared listings about the file they created, removed or
 // renamed: each listing that holds the file's folder takes the change into that one place instead of
-// being walked again. A listing that cannot (the folder is not in it) is walked at its next use.
+// being walked again, and so does a walk that is running meanwhile.
 void fileAdded(const juce::File& file);
 void fileRemoved(const juce::File& file);
 void fileRenamed(const juce::File& from, const juce::File& to);
 
 // Forgets every shared listing.
 void forgetSharedListings();
+
+// What tests observe of every walk: called on the walking thread before a folder is read, and on
+// the stopping thread when a walk is asked to stop.
+struct WalkObserver
+{
+    virtual ~WalkObserver() = default;
+    virtual void folderOpening(const juce::File& folder) = 0;
+    virtual void stopRequested() = 0;
+};
+// Installs an observer (null removes it); only while no walk runs.
+void setWalkObserver(WalkObserver* observer);
 } // namespace PresetFolderLister

@@ -171,7 +171,7 @@ void ZarnPresetBrowserComponent::retire(const juce::String& path)
 void ZarnPresetBrowserComponent::rescanIfPending()
 {
     if (listBox->isScanPending())
-        readAllPresets(keepFiltersOnReload);
+        readAllPresets(keepFiltersOnReload, walkAgainOnReload);
 }
 
 void ZarnPresetBrowserComponent::duplicateSelected()

@@ -2,7 +2,6 @@
 
 #include "presets/PresetFileActions.h"
 #include "processor/api/IZarnLoadPresetBrowser.h"
-#include "presets/PresetFolderLister.h"
 #include "processor/api/ZarnConstants.h"
 #include "processor/ZarnPropertiesBase.h"
 
@@ -304,10 +303,11 @@ void ZarnPresetBrowserComponent::openInPanel()
         parent.addAndMakeVisible(this);
 }
 
-void ZarnPresetBrowserComponent::readAllPresets(bool keepFilters)
+void ZarnPresetBrowserComponent::readAllPresets(bool keepFilters, bool walkAgain)
 {
     readPending.exchange(true);
     keepFiltersOnReload = keepFilters;
+    walkAgainOnReload = walkAgain;
 
     presetInfo->clearData();
     if (!keepFilters)
@@ -318,9 +318,9 @@ void ZarnPresetBrowserComponent::readAllPresets(bool keepFilters)
         bankFilterView->list->initializeAllComponents({}, {});
         tagFilterView->list->initializeAllComponents({}, {});
     }
-    // The listing stepping and the menu share: walked again only when a folder changed. Taken here
-    // rather than on the worker, whose stop must never wait for a whole walk when the editor closes.
-    listBox->loadList(PresetFolderLister::sharedListing(juce::File(rootPath), "*." + fileExtension)->files);
+    // The listing stepping and the menu share, walked again on the worker when a folder changed: the
+    // walk stops at the next folder entry when the editor closes.
+    listBox->loadFolder("*." + fileExtension, walkAgain);
 }
 
 void ZarnPresetBrowserComponent::rebuildChips()
@@ -424,9 +424,8 @@ void ZarnPresetBrowserComponent::buttonClicked(juce::Button* button)
         if (on)
         {
             // Asked for by hand: walked again even where no folder's time tells of a change (file
-            // systems whose times are coarse or not kept).
-            PresetFolderLister::forgetSharedListings();
-            readAllPresets(false);
+            // systems whose times are coarse or not kept). Stepping keeps the last listing meanwhile.
+            readAllPresets(false, true);
         }
     }
     else if (button == saveEditsButton.get())

@@ -46,7 +46,8 @@ public:
     void openInPanel();
 
     // Starts a rescan of the preset folder; without keepFilters the chips and the star are reset.
-    void readAllPresets(bool keepFilters);
+    // The folder is walked again (on the worker) when a folder changed, or always with walkAgain.
+    void readAllPresets(bool keepFilters, bool walkAgain = false);
     // Hands the chips, the star and the search text to the table and selects the current preset.
     void filterChanged();
 
@@ -89,6 +90,7 @@ public:
     bool favouritesOnly = false;
     int leftPanelWidth = 0;
     bool keepFiltersOnReload = false;
+    bool walkAgainOnReload = false;
     std::atomic<bool> readPending{false};
 
     // How "OPEN FOLDER..." shows the preset folder; unless replaced, the desktop's file manager started

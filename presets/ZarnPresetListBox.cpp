@@ -66,6 +66,16 @@ void ZarnPresetListBox::loadList(const juce::Array<juce::File>& files)
     scanner.start(juce::File(rootPath), files, keysLastRead);
 }
 
+void ZarnPresetListBox::loadFolder(const juce::String& wildcard, bool walkAgain)
+{
+    bankFilter.clearQuick();
+    tagFilter.clearQuick();
+
+    keysLastRead = PresetFavourites::readKeys(PresetFavourites::fileIn(rootPath));
+    favouritesWrittenDuringScan = false;
+    scanner.start(juce::File(rootPath), wildcard, keysLastRead, walkAgain);
+}
+
 void ZarnPresetListBox::handleAsyncUpdate()
 {
     juce::Array<PresetData> rows;

@@ -29,6 +29,9 @@ public:
     // Starts reading `files` on the worker thread. The rows of the last read stay shown and usable
     // until the new rows are taken over.
     void loadList(const juce::Array<juce::File>& files);
+    // The same for every preset file of the folder: the worker takes the listing that stepping and
+    // the menu share, and walks the folder itself when a folder changed or `walkAgain` asks for it.
+    void loadFolder(const juce::String& wildcard, bool walkAgain);
     // Rewrites "favorite.txt" from the catalogue, unless no scan was taken over yet.
     void saveRelativeFavoritePresetPaths();
     // The browser's own file actions change their one row instead of a rescan: a new preset file

@@ -2,6 +2,8 @@
 
 #include "presets/PresetFolderLister.h"
 
+#include <algorithm>
+
 namespace
 {
 std::shared_ptr<const PresetFolderLister::Listing> listingFor(PresetSelectorInterface& loader)
@@ -32,7 +34,7 @@ void PresetSelector::nextPreset(int delta, PresetSelectorInterface& loader)
     const auto& presets = listing->files;
 
     const auto current = loader.getProgramFullPath();
-    int index = -1;
+    juce::int64 index = -1;
     for (int i = 0; i < presets.size(); ++i)
     {
         // Exactly: "Acid", "acid" and "ACID" are three presets, and stepping must move past each.
@@ -43,7 +45,24 @@ void PresetSelector::nextPreset(int delta, PresetSelectorInterface& loader)
         }
     }
 
-    const auto target = static_cast<juce::int64>(index) + delta;
+    // A listing that is being walked again after a change outside may not hold the current preset
+    // yet (saved or copied there by another program): the step starts from where it will stand.
+    const juce::File currentFile(juce::File::isAbsolutePath(current) ? current : juce::String());
+    if (index < 0 && delta != 0 && currentFile.isAChildOf(listing->root) &&
+        currentFile.getFileName().endsWithIgnoreCase(".quendel") && currentFile.existsAsFile())
+    {
+        const auto after = std::upper_bound(presets.begin(), presets.end(), currentFile,
+                                            [](const juce::File& a, const juce::File& b)
+                                            { return PresetFolderLister::compareNaturalPaths(a, b) < 0; });
+        index = (juce::int64)(after - presets.begin()) - (delta > 0 ? 1 : 0);
+    }
+
+    // Nor may a preset that another program removed meanwhile be gone from it yet: passed over.
+    const juce::int64 direction = delta > 0 ? 1 : -1;
+    auto target = index + delta;
+    while (target >= 0 && target < presets.size() && delta != 0 &&
+           !presets.getReference((int)target).existsAsFile())
+        target += direction;
     if (target >= 0 && target < presets.size())
         loader.loadPresetByFile(presets[static_cast<int>(target)], true, false);
 }

@@ -4,8 +4,10 @@
 
 // Next, previous and program-change preset selection over one flat list: every preset file under
 // the preset folder, in natural order of the full paths. The list is the shared listing of the preset
-// folder (PresetFolderLister::sharedListing), walked again whenever a folder changed, so presets
-// added, moved or deleted meanwhile are taken into account.
+// folder (PresetFolderLister::sharedListing). After a change outside the plug-in a step uses the last
+// whole listing while the folder is walked again on the background walker; a current preset it does
+// not hold yet is placed where the new listing will hold it, and a preset it holds that has gone is
+// passed over.
 class PresetSelector
 {
 public:

@@ -16,11 +16,13 @@
 #include "processor/ZarnMidiProcessorBase.h"
 #include "processor/ZarnMpeProcessor.h"
 #include "processor/ZarnProperties.h"
+#include "presets/PresetFolderLister.h"
 
 ZarnCore::ZarnCore()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
 {
     aaxExtensions = std::make_unique<ZarnAAXClientExtensions>();
+    presetFolderWalks = std::make_unique<PresetFolderLister::BackgroundWalks>();
     bypassedEvents.ensureSize(bypassedEventsReserveBytes);
     keyboardBridge = std::make_unique<KeyboardBridge>(keyboardState);
 
@@ -72,6 +74,8 @@ ZarnCore::ZarnCore()
 
 ZarnCore::~ZarnCore()
 {
+    // Stops a walk of the preset folder between two entries; never waits for the whole walk.
+    presetFolderWalks.reset();
     keyboardBridge.reset();
     // The reverse of the member declaration order.
     properties.reset();

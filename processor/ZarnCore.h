@@ -16,6 +16,10 @@ class ZarnMidiProcessorBase;
 class ZarnAAXClientExtensions;
 class KeyboardBridge;
 struct MidiOutputProcessor;
+namespace PresetFolderLister
+{
+class BackgroundWalks;
+}
 
 // The plug-in's audio processor: the one object the VST3 and VST2 clients create, own and drive.
 // It owns every processor-side object, builds them in a fixed order and runs the audio road of
@@ -130,6 +134,8 @@ private:
     juce::MidiBuffer bypassedEvents;
     // Written by the audio thread on a program change, read by handleAsyncUpdate.
     std::atomic<int> pendingProgramNumber{0};
+    // Preset stepping walks the preset folder again on this after a change outside the plug-in.
+    std::unique_ptr<PresetFolderLister::BackgroundWalks> presetFolderWalks;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZarnCore)
 };

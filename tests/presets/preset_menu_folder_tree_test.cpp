@@ -3,6 +3,8 @@
 #include "preset_menu_support.h"
 
 #include "presets/PopupMenuPresets.h"
+#include "presets/PresetFolderLister.h"
+#include "support/WalkHold.h"
 
 using presettest::describe;
 using presettest::TemporaryFolder;
@@ -150,4 +152,28 @@ TEST(PresetMenuFolderTreeEdges, FoldersPastTheLimitShowEmpty)
     EXPECT_EQ(text.find("hidden"), std::string::npos);
     EXPECT_EQ(text.find("Inner"), std::string::npos);
     EXPECT_EQ(tree.idToPath.size(), 1u);
+}
+
+// A tree of more folders than the menu shows is read no further than the limit: the walk opens the
+// 1001 folders the menu lists and no other, and the menu is the one a whole walk would give.
+TEST(PresetMenuFolderTreeEdges, TheWalkStopsAtTheFolderLimit)
+{
+    TemporaryFolder root;
+    for (int i = 0; i <= 1000; ++i)
+        (root / juce::String::formatted("f%04d", i)).createDirectory();
+    touch(root / "f0999/listed.quendel");
+    for (int i = 0; i < 200; ++i)
+        touch(root / juce::String::formatted("f1000/Inner/g%03d/hidden.quendel", i));
+
+    std::string limited;
+    {
+        WalkHold counter;
+        limited = describe(build(root.get(), {}).menu);
+        EXPECT_EQ(counter.foldersOpened(), PopupMenuPresets::maxFolders);
+    }
+
+    PresetFolderLister::forgetSharedListings();
+    ASSERT_EQ(PresetFolderLister::sharedListing(root.get(), "*.quendel")->files.size(), 201);
+    EXPECT_EQ(limited, describe(build(root.get(), {}).menu)) << "the menu of the whole listing";
+    EXPECT_NE(limited.find("> f1000 (off)\n"), std::string::npos);
 }

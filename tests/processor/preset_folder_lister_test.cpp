@@ -3,13 +3,17 @@
 
 #include "state_support.h"
 
+#include "presets/PresetFileText.h"
 #include "presets/PresetFolderLister.h"
 #include "processor/PresetSelector.h"
+#include "processor/ZarnCore.h"
 #include "processor/ZarnProperties.h"
+#include "support/WalkHold.h"
 
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -312,4 +316,105 @@ TEST(PresetFolderLister, SharedListingIsSharedAcrossThreads)
     second.join();
     EXPECT_EQ(wrongSizes.load(), 0);
     EXPECT_EQ(PresetFolderLister::sharedListing(root, "*.quendel")->files.size(), 20);
+}
+
+// After a change outside the plug-in, stepping uses the last whole listing while the background
+// walker walks the folder again, held here before its third folder: no folder is read on the
+// message thread, a current preset the old listing lacks is placed where it belongs, and a preset
+// the plug-in itself adds meanwhile is in the new listing, which the steps after the walk use.
+TEST(PresetFolderLister, HeldWalkLeavesSteppingOnTheLastListing)
+{
+    ScopedTemporaryHome home;
+    const auto root = home.get().getChildFile("held");
+    for (auto name : {"A/1.quendel", "A/3.quendel", "A/5.quendel", "B/7.quendel"})
+        root.getChildFile(name).create();
+    const auto longAgo = secondsFromNow(-3600);
+    for (auto folder : {"", "A", "B"})
+        setModified(root.getChildFile(folder), longAgo);
+    const auto preset = [&](const char* name) { return root.getChildFile(name).getFullPathName(); };
+
+    PresetFolderLister::BackgroundWalks walker;
+    RecordingLoader loader(root);
+    loader.current = preset("A/1.quendel");
+    PresetSelector::nextPreset(1, loader);
+    ASSERT_EQ(loader.current, preset("A/3.quendel")) << "the first step walks: there is no listing yet";
+
+    // Another program adds 4; the next step starts the walk, which is held before folder B.
+    root.getChildFile("A/4.quendel").create();
+    WalkHold hold(3);
+    PresetSelector::nextPreset(1, loader);
+    EXPECT_EQ(loader.current, preset("A/5.quendel")) << "the last listing, without 4";
+    ASSERT_TRUE(hold.waitUntilHeld());
+    EXPECT_EQ(hold.foldersOpenedOnTestThread(), 0) << "no folder is read on the message thread";
+
+    const std::pair<const char*, int> steps[] = {{"A/4.quendel", 1}, {"A/4.quendel", -1}, {"A/3.quendel", 1}};
+    const char* expected[] = {"A/5.quendel", "A/3.quendel", "A/5.quendel"};
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        loader.current = preset(steps[i].first);
+        PresetSelector::nextPreset(steps[i].second, loader);
+        EXPECT_EQ(loader.current, preset(expected[i]))
+            << "from " << steps[i].first << " by " << steps[i].second;
+    }
+
+    // Another program removes 5: the last listing still holds it, and the step passes it over.
+    ASSERT_TRUE(root.getChildFile("A/5.quendel").deleteFile());
+    loader.current = preset("A/4.quendel");
+    PresetSelector::nextPreset(1, loader);
+    EXPECT_EQ(loader.current, preset("B/7.quendel"));
+
+    // The plug-in's own copy, made after the held walk read folder A.
+    root.getChildFile("A/2.quendel").create();
+    PresetFolderLister::fileAdded(root.getChildFile("A/2.quendel"));
+    hold.release();
+    PresetFolderLister::waitForBackgroundWalks();
+
+    loader.current = preset("A/1.quendel");
+    for (auto next : {"A/2.quendel", "A/3.quendel", "A/4.quendel"})
+    {
+        PresetSelector::nextPreset(1, loader);
+        EXPECT_EQ(loader.current, preset(next));
+    }
+    // A listing made so soon after a change is walked once more; the hold watches until it ends.
+    PresetFolderLister::waitForBackgroundWalks();
+    EXPECT_EQ(hold.foldersOpenedOnTestThread(), 0);
+}
+
+// The plug-in is destroyed while its background walk is held before the second folder: the walk
+// is asked to stop and opens no further folder, so the destruction does not wait for a whole walk.
+TEST(PresetFolderLister, HeldWalkStopsWhenThePluginIsDestroyed)
+{
+    ScopedTemporaryHome home;
+    auto core = std::make_unique<ZarnCore>();
+    const juce::File presets(core->getDefaultPresetDirectory());
+    ASSERT_GT(presets.findChildFiles(juce::File::findDirectories, false).size(), 2) << "the factory bank";
+    PresetSelector::nextPreset(1, *core);
+
+    presets.getChildFile("From elsewhere.quendel").create();
+    WalkHold hold(2);
+    PresetSelector::nextPreset(1, *core);
+    ASSERT_TRUE(hold.waitUntilHeld());
+
+    core.reset();
+    EXPECT_TRUE(hold.wasAskedToStop());
+    EXPECT_EQ(hold.foldersOpened(), 2) << "the walk stopped where it was held";
+    EXPECT_EQ(hold.foldersOpenedOnTestThread(), 0);
+}
+
+// A preset the plug-in writes (the save dialog, "Set as Default Preset") joins the shared listing
+// at once, without a walk.
+TEST(PresetFolderLister, WrittenPresetJoinsTheListingWithoutAWalk)
+{
+    ScopedTemporaryHome home;
+    const auto root = home.get().getChildFile("written");
+    root.getChildFile("A/One.quendel").create();
+    for (auto folder : {"", "A"})
+        setModified(root.getChildFile(folder), secondsFromNow(-3600));
+    EXPECT_EQ(listedNames(*PresetFolderLister::sharedListing(root, "*.quendel")), "A/One.quendel");
+
+    WalkHold counter;
+    ASSERT_TRUE(PresetFileText::write(root.getChildFile("A/Two.quendel"), "<zarn/>"));
+    EXPECT_EQ(listedNames(*PresetFolderLister::sharedListing(root, "*.quendel")),
+              "A/One.quendel|A/Two.quendel");
+    EXPECT_EQ(counter.foldersOpened(), 0);
 }

@@ -1,0 +1,110 @@
+#include "look/WholePixelImageCopy.h"
+
+#include <cstring>
+
+namespace
+{
+using SavedState = juce::RenderingHelpers::SoftwareRendererSavedState;
+using RectangleListRegion = SavedState::RectangleListRegionType;
+
+// The software renderer keeps its current state (target image, clip, transform, fill) in a stack
+// it does not expose; a class derived from it may name the protected member and read it from any
+// instance.
+struct SoftwareRendererState : juce::LowLevelGraphicsSoftwareRenderer
+{
+    static SavedState* of(juce::Graphics& g)
+    {
+        auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&g.getInternalContext());
+        if (software == nullptr)
+            return nullptr;
+        auto& states = software->*(&SoftwareRendererState::stack);
+        return states.operator->();
+    }
+};
+} // namespace
+
+std::optional<juce::AffineTransform> WholePixelImageCopy::pixelTransformOf(juce::Graphics& g)
+{
+    if (auto* state = SoftwareRendererState::of(g))
+        return state->transform.getTransform();
+    return std::nullopt;
+}
+
+void WholePixelImageCopy::blendRow(juce::PixelARGB* destination, const juce::PixelARGB* source, int count)
+{
+    for (int i = 0; i < count; ++i)
+        destination[i].blend(source[i]);
+}
+
+bool WholePixelImageCopy::isOpaque(const juce::Image& image)
+{
+    if (!image.isValid())
+        return false;
+    if (image.getFormat() == juce::Image::RGB)
+        return true;
+    if (image.getFormat() != juce::Image::ARGB)
+        return false;
+    const juce::Image::BitmapData data(image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < data.height; ++y)
+    {
+        const auto* row = reinterpret_cast<const juce::PixelARGB*>(data.getLinePointer(y));
+        for (int x = 0; x < data.width; ++x)
+            if (row[x].getAlpha() != 255)
+                return false;
+    }
+    return true;
+}
+
+bool WholePixelImageCopy::draw(juce::Graphics& g, const juce::Image& image,
+                               const juce::AffineTransform& transform, bool imageIsOpaque)
+{
+    auto* state = SoftwareRendererState::of(g);
+    if (state == nullptr || !image.isValid() || state->clip == nullptr)
+        return false;
+    // Anything but full opacity scales the blend.
+    if (state->fillType.colour.getAlpha() != 255)
+        return false;
+    const auto* rectangles = dynamic_cast<const RectangleListRegion*>(state->clip.get());
+    if (rectangles == nullptr || image.getFormat() != juce::Image::ARGB ||
+        state->image.getFormat() != juce::Image::ARGB)
+        return false;
+
+    // The renderer's own test and rounding for an image it copies without resampling.
+    const auto t = state->transform.getTransformWith(transform);
+    if (!SavedState::isOnlyTranslationAllowingError(t, 0.002f))
+        return false;
+    auto tx = (int)(t.getTranslationX() * 256.0f);
+    auto ty = (int)(t.getTranslationY() * 256.0f);
+    if (state->interpolationQuality != juce::Graphics::lowResamplingQuality && ((tx | ty) & 224) != 0)
+        return false;
+    tx = (tx + 128) >> 8;
+    ty = (ty + 128) >> 8;
+
+    const auto area = juce::Rectangle<int>(tx, ty, image.getWidth(), image.getHeight())
+                          .getIntersection(state->image.getBounds());
+    if (area.isEmpty())
+        return true;
+
+    juce::Image::BitmapData destination(state->image, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData source(image, juce::Image::BitmapData::readOnly);
+    if (destination.pixelStride != (int)sizeof(juce::PixelARGB) ||
+        source.pixelStride != (int)sizeof(juce::PixelARGB))
+        return false;
+
+    for (const auto& clipRectangle : rectangles->clip)
+    {
+        const auto part = clipRectangle.getIntersection(area);
+        for (int y = part.getY(); y < part.getBottom(); ++y)
+        {
+            auto* to = reinterpret_cast<juce::PixelARGB*>(destination.getPixelPointer(part.getX(), y));
+            const auto* from =
+                reinterpret_cast<const juce::PixelARGB*>(source.getPixelPointer(part.getX() - tx, y - ty));
+            // Over an opaque pixel the blend leaves exactly the source.
+            if (imageIsOpaque)
+                std::memcpy(to, from, (size_t)part.getWidth() * sizeof(juce::PixelARGB));
+            else
+                blendRow(to, from, part.getWidth());
+        }
+    }
+    return true;
+}

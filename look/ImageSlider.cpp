@@ -1,5 +1,6 @@
 #include "look/ImageSlider.h"
 
+#include "look/ComponentImageCache.h"
 #include "look/StackShadow.h"
 #include "look/ZarnLookAndFeel.h"
 #include "look/ZarnShowOnDisplayCallback.h"
@@ -28,7 +29,7 @@ juce::Colour scaledDown(juce::Colour c, float divisor)
 ImageSlider::ImageSlider()
     : juce::Slider(juce::String()), capShadow{{juce::Colour(0x77000000), 8, {4, 4}, 0, false}}
 {
-    setBufferedToImage(true);
+    setCachedComponentImage(new ComponentImageCache(*this));
 }
 
 ImageSlider::~ImageSlider() = default;

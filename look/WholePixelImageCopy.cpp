@@ -30,10 +30,23 @@ std::optional<juce::AffineTransform> WholePixelImageCopy::pixelTransformOf(juce:
     return std::nullopt;
 }
 
-void WholePixelImageCopy::blendRow(juce::PixelARGB* destination, const juce::PixelARGB* source, int count)
+void WholePixelImageCopy::blendRow(juce::uint32* destination, const juce::uint32* source, int count)
 {
+    // The framework's blend of premultiplied ARGB pixels (alpha in the top byte), on two
+    // components at once, written on plain words so that it runs on several pixels per step.
+    juce::uint32* __restrict to = destination;
+    const juce::uint32* __restrict from = source;
     for (int i = 0; i < count; ++i)
-        destination[i].blend(source[i]);
+    {
+        const juce::uint32 s = from[i];
+        const juce::uint32 d = to[i];
+        const juce::uint32 keep = 0x100u - (s >> 24);
+        juce::uint32 rb = (s & 0x00ff00ffu) + ((((d & 0x00ff00ffu) * keep) >> 8) & 0x00ff00ffu);
+        juce::uint32 ag = ((s >> 8) & 0x00ff00ffu) + (((((d >> 8) & 0x00ff00ffu) * keep) >> 8) & 0x00ff00ffu);
+        rb = (rb | (0x01000100u - ((rb >> 8) & 0x00ff00ffu))) & 0x00ff00ffu;
+        ag = (ag | (0x01000100u - ((ag >> 8) & 0x00ff00ffu))) & 0x00ff00ffu;
+        to[i] = rb | (ag << 8);
+    }
 }
 
 bool WholePixelImageCopy::isOpaque(const juce::Image& image)
@@ -96,12 +109,12 @@ bool WholePixelImageCopy::draw(juce::Graphics& g, const juce::Image& image,
         const auto part = clipRectangle.getIntersection(area);
         for (int y = part.getY(); y < part.getBottom(); ++y)
         {
-            auto* to = reinterpret_cast<juce::PixelARGB*>(destination.getPixelPointer(part.getX(), y));
+            auto* to = reinterpret_cast<juce::uint32*>(destination.getPixelPointer(part.getX(), y));
             const auto* from =
-                reinterpret_cast<const juce::PixelARGB*>(source.getPixelPointer(part.getX() - tx, y - ty));
+                reinterpret_cast<const juce::uint32*>(source.getPixelPointer(part.getX() - tx, y - ty));
             // Over an opaque pixel the blend leaves exactly the source.
             if (imageIsOpaque)
-                std::memcpy(to, from, (size_t)part.getWidth() * sizeof(juce::PixelARGB));
+                std::memcpy(to, from, (size_t)part.getWidth() * sizeof(juce::uint32));
             else
                 blendRow(to, from, part.getWidth());
         }

@@ -21,8 +21,9 @@ namespace WholePixelImageCopy
 bool draw(juce::Graphics& g, const juce::Image& image, const juce::AffineTransform& transform,
           bool imageIsOpaque);
 
-// Blends `count` source pixels over the destination, as the framework's pixel blend does.
-void blendRow(juce::PixelARGB* destination, const juce::PixelARGB* source, int count);
+// Blends `count` premultiplied ARGB source pixels over the destination, as the framework's pixel
+// blend does.
+void blendRow(juce::uint32* destination, const juce::uint32* source, int count);
 
 // True when every pixel of the image has alpha 255.
 bool isOpaque(const juce::Image& image);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -39,6 +40,12 @@ bool samePixels(const juce::Image& a, const juce::Image& b)
         if (std::memcmp(da.getLinePointer(y), db.getLinePointer(y), (size_t)(da.width * da.pixelStride)) != 0)
             return false;
     return true;
+}
+
+juce::PixelARGB pixelOf(juce::uint32 argb)
+{
+    return {(juce::uint8)(argb >> 24), (juce::uint8)(argb >> 16), (juce::uint8)(argb >> 8),
+            (juce::uint8)argb};
 }
 
 struct Case
@@ -128,4 +135,30 @@ TEST(WholePixelImageCopy, LeavesAContextThatIsNotTheSoftwareRendererToTheFramewo
     juce::Graphics g(postScript);
     EXPECT_FALSE(WholePixelImageCopy::draw(g, randomImage(4, 4, 7, true), {}, true));
     EXPECT_FALSE(WholePixelImageCopy::pixelTransformOf(g).has_value());
+}
+
+TEST(WholePixelImageCopy, RowBlendIsTheFrameworksPixelBlendForEveryAlpha)
+{
+    juce::Random random(42);
+    std::vector<juce::uint32> source, destination;
+    for (int alpha = 0; alpha < 256; ++alpha)
+        for (int i = 0; i < 64; ++i)
+        {
+            // Premultiplied pixels, and words of any bits: the two blends must agree on both.
+            juce::PixelARGB pixel((juce::uint8)alpha, (juce::uint8)random.nextInt(256),
+                                  (juce::uint8)random.nextInt(256), (juce::uint8)random.nextInt(256));
+            if (i % 2 == 0)
+                pixel.premultiply();
+            source.push_back(pixel.getNativeARGB());
+            destination.push_back((juce::uint32)random.nextInt());
+        }
+    auto blended = destination;
+    WholePixelImageCopy::blendRow(blended.data(), source.data(), (int)source.size());
+    for (size_t i = 0; i < source.size(); ++i)
+    {
+        auto expected = pixelOf(destination[i]);
+        expected.blend(pixelOf(source[i]));
+        ASSERT_EQ(blended[i], expected.getNativeARGB())
+            << "source " << std::hex << source[i] << " over " << destination[i];
+    }
 }

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 using SavedState = juce::RenderingHelpers::SoftwareRendererSavedState;
@@ -32,20 +36,40 @@ std::optional<juce::AffineTransform> WholePixelImageCopy::pixelTransformOf(juce:
 
 void WholePixelImageCopy::blendRow(juce::uint32* destination, const juce::uint32* source, int count)
 {
-    // The framework's blend of premultiplied ARGB pixels (alpha in the top byte), on two
-    // components at once, written on plain words so that it runs on several pixels per step.
-    juce::uint32* __restrict to = destination;
-    const juce::uint32* __restrict from = source;
-    for (int i = 0; i < count; ++i)
+    // The framework's blend of premultiplied ARGB pixels (alpha in the top byte) takes each
+    // component as min(255, source + (destination * (256 - source alpha)) >> 8). No product
+    // exceeds 16 bits, so four pixels at a time go through 16-bit lanes, and the saturating pack
+    // is the clamp.
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(256);
+    const auto blendHalf = [&](__m128i s, __m128i d)
     {
-        const juce::uint32 s = from[i];
-        const juce::uint32 d = to[i];
+        const __m128i alpha =
+            _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+        const __m128i kept = _mm_srli_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(full, alpha)), 8);
+        return _mm_add_epi16(s, kept);
+    };
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(destination + i));
+        const __m128i low = blendHalf(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero));
+        const __m128i high = blendHalf(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        const juce::uint32 s = source[i];
+        const juce::uint32 d = destination[i];
         const juce::uint32 keep = 0x100u - (s >> 24);
         juce::uint32 rb = (s & 0x00ff00ffu) + ((((d & 0x00ff00ffu) * keep) >> 8) & 0x00ff00ffu);
         juce::uint32 ag = ((s >> 8) & 0x00ff00ffu) + (((((d >> 8) & 0x00ff00ffu) * keep) >> 8) & 0x00ff00ffu);
         rb = (rb | (0x01000100u - ((rb >> 8) & 0x00ff00ffu))) & 0x00ff00ffu;
         ag = (ag | (0x01000100u - ((ag >> 8) & 0x00ff00ffu))) & 0x00ff00ffu;
-        to[i] = rb | (ag << 8);
+        destination[i] = rb | (ag << 8);
     }
 }
 

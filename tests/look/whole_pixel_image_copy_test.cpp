@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -153,7 +154,10 @@ TEST(WholePixelImageCopy, RowBlendIsTheFrameworksPixelBlendForEveryAlpha)
             destination.push_back((juce::uint32)random.nextInt());
         }
     auto blended = destination;
-    WholePixelImageCopy::blendRow(blended.data(), source.data(), (int)source.size());
+    // Rows of every length up to a few steps of several pixels, and their remainders.
+    for (size_t start = 0, length = 1; start < source.size(); start += length, length = length % 13 + 1)
+        WholePixelImageCopy::blendRow(blended.data() + start, source.data() + start,
+                                      (int)std::min(length, source.size() - start));
     for (size_t i = 0; i < source.size(); ++i)
     {
         auto expected = pixelOf(destination[i]);

@@ -94,6 +94,22 @@ template <typename Control> void expectSameAsTheFrameworksCache(const std::funct
                     samePixels(paintArea(ours, area, placement), paintArea(framework, area, placement)))
                     << what << ", area " << area.toString();
         }
+
+    // A theme colour changed on the shared look, and the controls repainted as a theme change
+    // repaints them.
+    auto& look = installEditorLook();
+    const auto panelColour = look.findColour(ZarnLookAndFeel::panelColourId);
+    for (const auto colour : {juce::Colour(0xff174782), panelColour})
+    {
+        paintArea(ours, ours.getLocalBounds(), placements[0]); // drawn before the change at this scale
+        look.setColour(ZarnLookAndFeel::panelColourId, colour);
+        for (auto* control : {&ourControl, &frameworkControl})
+            control->repaint();
+        for (const auto& placement : placements)
+            EXPECT_TRUE(samePixels(paintArea(ours, ours.getLocalBounds(), placement),
+                                   paintArea(framework, framework.getLocalBounds(), placement)))
+                << "panel colour " << colour.toDisplayString(true) << ", scale " << placement.scale;
+    }
 }
 } // namespace
 

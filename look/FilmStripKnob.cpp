@@ -1,12 +1,13 @@
 #include "look/FilmStripKnob.h"
 
+#include "look/ComponentImageCache.h"
 #include "look/ZarnShowOnDisplayCallback.h"
 
 #include <cmath>
 
 FilmStripKnob::FilmStripKnob() : juce::Slider(juce::String())
 {
-    setBufferedToImage(true);
+    setCachedComponentImage(new ComponentImageCache(*this));
 }
 
 FilmStripKnob::~FilmStripKnob() = default;
@@ -50,13 +51,10 @@ juce::Line<float> FilmStripKnob::pointerLine(int width, float angle)
     return {c + 0.3f * px, c + 0.3f * py, c + px, c + py};
 }
 
-void FilmStripKnob::paint(juce::Graphics& g)
+void FilmStripKnob::drawDisc(juce::Graphics& g) const
 {
-    const int w = getWidth();
-    const auto fw = (float)w;
-    const float angle = pointerAngle(getValue(), stepCount);
-
-    const auto c = (float)(w / 2);
+    const auto fw = (float)getWidth();
+    const auto c = (float)(getWidth() / 2);
     const float x0 = c - 0.43f * fw;
     const float d = 0.86f * fw;
 
@@ -71,7 +69,16 @@ void FilmStripKnob::paint(juce::Graphics& g)
                                            x0 + d, false));
     const float inset = 0.0645f * fw;
     g.fillEllipse(x0 + inset, x0 + inset, 0.731f * fw, 0.731f * fw);
+}
+
+void FilmStripKnob::paint(juce::Graphics& g)
+{
+    // Over cleared pixels the disc's layer, drawn over transparent pixels too, copies in unchanged;
+    // over anything else it is drawn straight.
+    if (!ComponentImageCache::paintsOverClearedPixels(*this) ||
+        !disc.draw(g, getLocalBounds(), [this](juce::Graphics& layer) { drawDisc(layer); }))
+        drawDisc(g);
 
     g.setColour(juce::Colour(0xffe87517));
-    g.drawLine(pointerLine(w, angle), 3.0f);
+    g.drawLine(pointerLine(getWidth(), pointerAngle(getValue(), stepCount)), 3.0f);
 }

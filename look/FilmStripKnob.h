@@ -1,5 +1,6 @@
 #pragma once
 
+#include "look/PixelExactLayer.h"
 #include "look/ZarnSetOnDisplay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -7,7 +8,8 @@
 // The panel's rotary knob, drawn in code: a dark disc with an orange pointer, either near
 // continuous (1000 drawn steps) or with four detents. Dragging, ranges and gestures stay the
 // framework slider's; the knob adds its drawing and reports itself to the parameter display when
-// the pointer enters it. Draws into a cached image, so unchanged repaints cost a blit.
+// the pointer enters it. Draws into a cached image, so unchanged repaints cost a blit; a moving
+// pointer redraws that image from a layer of the disc, which never changes, and the pointer.
 class FilmStripKnob : public juce::Slider, public ZarnSetOnDisplay
 {
 public:
@@ -32,5 +34,9 @@ public:
     ZarnShowOnDisplayCallback* onDisplay = nullptr; // not owned
 
 private:
+    void drawDisc(juce::Graphics& g) const;
+
+    PixelExactLayer disc;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(FilmStripKnob)
 };

@@ -1,5 +1,6 @@
 #include "look/ImageSlider.h"
 
+#include "look/ComponentImageCache.h"
 #include "look/StackShadow.h"
 #include "look/ZarnLookAndFeel.h"
 #include "look/ZarnShowOnDisplayCallback.h"
@@ -28,7 +29,7 @@ juce::Colour scaledDown(juce::Colour c, float divisor)
 ImageSlider::ImageSlider()
     : juce::Slider(juce::String()), capShadow{{juce::Colour(0x77000000), 8, {4, 4}, 0, false}}
 {
-    setBufferedToImage(true);
+    setCachedComponentImage(new ComponentImageCache(*this));
 }
 
 ImageSlider::~ImageSlider() = default;
@@ -117,14 +118,13 @@ juce::Colour ImageSlider::indicatorColourFor(int index)
     }
 }
 
-void ImageSlider::paint(juce::Graphics& g)
+void ImageSlider::drawSlot(juce::Graphics& g, juce::Colour panel) const
 {
     const auto t = (float)travel;
-    const float y = capTop(getValue(), getMinimum(), getMaximum(), positionCount, travel);
 
     g.setColour(juce::Colour(0x55000000));
     g.fillRect(4.0f, 4.0f, 15.0f, t + 38.0f);
-    g.setColour(scaledDown(findColour(ZarnLookAndFeel::panelColourId), 1.2f));
+    g.setColour(scaledDown(panel, 1.2f));
     g.fillRect(5.0f, 5.0f, 13.0f, t + 36.0f);
 
     StackShadow(juce::Colour(0x88000000), {2, 2}, 1, 0)
@@ -135,6 +135,25 @@ void ImageSlider::paint(juce::Graphics& g)
         g.fillRect(9.5f, 0.25f * t + 24.0f, 4.0f, 0.5f * t);
     else
         g.fillRect(9.5f, 24.0f, 4.0f, t);
+}
+
+void ImageSlider::paint(juce::Graphics& g)
+{
+    const float y = capTop(getValue(), getMinimum(), getMaximum(), positionCount, travel);
+
+    // The slot and its inner shadow do not move with the cap: over cleared pixels they come from
+    // a layer drawn over transparent pixels too, drawn again when what they read changes.
+    const SlotInputs inputs{findColour(ZarnLookAndFeel::panelColourId), travel, positionCount};
+    if (!(inputs.panel == slotDrawnFrom.panel && inputs.travel == slotDrawnFrom.travel &&
+          inputs.positions == slotDrawnFrom.positions))
+    {
+        slot.invalidate();
+        slotDrawnFrom = inputs;
+    }
+    if (!ComponentImageCache::paintsOverClearedPixels(*this) ||
+        !slot.draw(g, getLocalBounds(),
+                   [this, &inputs](juce::Graphics& layer) { drawSlot(layer, inputs.panel); }))
+        drawSlot(g, inputs.panel);
 
     // Rendered at one image pixel per logical pixel: the cap shadow is soft enough not to need more.
     capShadow.render(g, rectanglePath(5.0f, y, 13.0f, 36.0f), true);

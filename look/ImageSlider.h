@@ -1,6 +1,7 @@
 #pragma once
 
 #include "look/MelatoninShadow.h"
+#include "look/PixelExactLayer.h"
 #include "look/ZarnSetOnDisplay.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -46,5 +47,17 @@ public:
     int indicatorColour = 0; // 0 orange, 1 green, 2 yellow
 
 private:
+    // The slot under the cap: its frame, face in the panel's colour, inner shadow and groove.
+    void drawSlot(juce::Graphics& g, juce::Colour panel) const;
+
+    struct SlotInputs
+    {
+        juce::Colour panel;
+        int travel = -1;
+        int positions = -1;
+    };
+    PixelExactLayer slot;
+    SlotInputs slotDrawnFrom;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ImageSlider)
 };

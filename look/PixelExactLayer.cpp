@@ -1,26 +1,12 @@
 #include "look/PixelExactLayer.h"
 
-#include <cmath>
+#include "look/WholePixelImageCopy.h"
 
-namespace
-{
-// The software renderer keeps its current transform in its state stack, which it does not expose;
-// a class derived from it may name the protected member and read it from any instance.
-struct SoftwareRendererTransform : juce::LowLevelGraphicsSoftwareRenderer
-{
-    static juce::AffineTransform of(juce::LowLevelGraphicsSoftwareRenderer& context)
-    {
-        auto& states = context.*(&SoftwareRendererTransform::stack);
-        return states->transform.getTransform();
-    }
-};
-} // namespace
+#include <cmath>
 
 std::optional<juce::AffineTransform> PixelExactLayer::pixelTransformOf(juce::Graphics& g)
 {
-    if (auto* software = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*>(&g.getInternalContext()))
-        return SoftwareRendererTransform::of(*software);
-    return std::nullopt;
+    return WholePixelImageCopy::pixelTransformOf(g);
 }
 
 void PixelExactLayer::invalidate()
@@ -55,6 +41,7 @@ bool PixelExactLayer::draw(juce::Graphics& g, juce::Rectangle<int> area,
             lg.reduceClipRegion(area);
             render(lg);
         }
+        opaque = WholePixelImageCopy::isOpaque(layer);
         drawnWith = layerTransform;
         drawnArea = area;
         valid = true;
@@ -78,9 +65,11 @@ bool PixelExactLayer::draw(juce::Graphics& g, juce::Rectangle<int> area,
     g.reduceClipRegion(area);
     g.setOpacity(1.0f);
     g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed(
-        layer.getClippedImage(inPixels),
+    const auto part = layer.getClippedImage(inPixels);
+    const auto partTransform =
         juce::AffineTransform::translation(wholeX + (float)inPixels.getX(), wholeY + (float)inPixels.getY())
-            .followedBy(transform->inverted()));
+            .followedBy(transform->inverted());
+    if (!WholePixelImageCopy::draw(g, part, partTransform, opaque))
+        g.drawImageTransformed(part, partTransform);
     return true;
 }

@@ -38,4 +38,5 @@ private:
     juce::AffineTransform drawnWith;
     juce::Rectangle<int> drawnArea;
     bool valid = false;
+    bool opaque = false;
 };

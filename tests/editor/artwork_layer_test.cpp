@@ -145,3 +145,57 @@ TEST_F(EditorTest, ArtworkLayerFollowsEverythingTheArtworkReads)
                    std::string(change.what) + ", undone");
     }
 }
+
+namespace
+{
+juce::Image pictureOf(ZarnComponent& editor, float pixelScale)
+{
+    return editor.createComponentSnapshot(editor.getLocalBounds(), true, pixelScale);
+}
+} // namespace
+
+// Every layer and buffered image the editor keeps (the artwork, knobs' discs, faders' slots)
+// must follow a change of theme, layout or size: the picture afterwards is that of an editor
+// opened fresh with the new setting.
+TEST_F(EditorTest, AfterAThemeLayoutOrSizeChangeTheEditorPaintsAsOneOpenedWithIt)
+{
+    struct Change
+    {
+        const char* what;
+        juce::String setting, before, after;
+        std::function<void(ZarnComponent&)> make;
+    };
+    const Change changes[] = {
+        {"the COLOR button pressed", backgroundColourTypeProperty, "3", "4",
+         [](ZarnComponent& e)
+         {
+             auto& colour = e.panel->colorButton;
+             colour.mouseDown(ControlsTest::mouseAt(colour, {5.0f, 5.0f}));
+             colour.mouseUp(ControlsTest::mouseAt(colour, {5.0f, 5.0f}));
+         }},
+        {"the keyboard strip hidden", keyboardVisibleProperty, "1", "0",
+         [](ZarnComponent& e) { EditorShell::click(e.keyboardButton); }},
+        {"the keyboard strip shown", keyboardVisibleProperty, "0", "1",
+         [](ZarnComponent& e) { EditorShell::click(e.keyboardButton); }},
+    };
+    for (const auto& change : changes)
+        for (const float pixelScale : {1.0f, 1.5f})
+        {
+            const auto what = std::string(change.what) + ", pixel scale " + std::to_string(pixelScale);
+            startWith({{change.setting, change.before}});
+            auto& changed = open();
+            changed.timerCallback();
+            pictureOf(changed, pixelScale); // every layer and buffered image drawn before the change
+            change.make(changed);
+            changed.timerCallback();
+            const auto afterChange = pictureOf(changed, pixelScale);
+            editor.reset();
+
+            startWith({{change.setting, change.after}});
+            auto& fresh = open();
+            fresh.timerCallback();
+            const auto d = ImageHarness::compare(afterChange, pictureOf(fresh, pixelScale), 0);
+            EXPECT_TRUE(d.sameSize) << what;
+            EXPECT_EQ(d.pixelsOverTolerance, 0) << what << ", worst at " << d.worstPixel.toString();
+        }
+}

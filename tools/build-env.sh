@@ -1,9 +1,6 @@
 # Sourced by the scripts: build settings shared by every build folder.
 # ccache must ignore JUCE's __DATE__/__TIME__ uses, and relative paths let build folders share hits.
-# The precompiled headers are cached too: ccache hashes the header and its compiled form, which it
-# may do only when told that the macros the header was compiled with are the ones of its users
-# (pch_defines: CMake gives both the same flags).
-export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime,pch_defines
+export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
 export CCACHE_BASEDIR="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}

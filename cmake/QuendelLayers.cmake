@@ -28,16 +28,24 @@ function(quendel_add_layer target)
     add_library(${target} STATIC ${LAYER_SOURCES})
     target_include_directories(${target} PUBLIC "${root}")
     target_link_libraries(${target} PUBLIC ${LAYER_LINKS} quendel_juce)
-    quendel_own_code(${LAYER_SOURCES})
+    quendel_own_code(${target})
 endfunction()
 
-# The project's own flags go on the source files rather than the targets: a source file's options
-# come last on the compile line, after JUCE's recommended flags (-O3 in Release), so a sanitizer
-# build's -O1 holds for the program's own code and tests, and JUCE keeps the flags of the Release
+# quendel_own_code(<target>): the project's own flags, and unity builds. The flags go on the
+# target: JUCE's recommended flags stay with JUCE's own sources (plugin/CMakeLists.txt), so nothing
+# on the compile line overrides a sanitizer build's -O1, and JUCE keeps the flags of the Release
 # build, whose objects the cache then serves.
-macro(quendel_own_code)
-    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${QUENDEL_OWN_CODE_OPTIONS}")
-endmacro()
+# Parsing JUCE's headers is most of the time a small source file takes to compile, so a target's
+# files are compiled a batch at a time, each batch one unit that parses them once. (A precompiled
+# header of JUCE's, some 300 MB, cost more to load per file than it saved on the machines here.)
+# A file that cannot share a unit with others sets SKIP_UNITY_BUILD_INCLUSION; types in a unit's
+# anonymous namespaces are not a fault there, though GCC warns of them in an included file.
+function(quendel_own_code target)
+    target_compile_options(${target} PRIVATE ${QUENDEL_OWN_CODE_OPTIONS}
+        $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QUENDEL_UNITY_BATCH})
+endfunction()
+set(QUENDEL_UNITY_BATCH 8 CACHE STRING "Source files compiled together in one unit (0: all of a target's)")
 
 function(quendel_glob out)
     set(files)
@@ -48,6 +56,12 @@ function(quendel_glob out)
     set(${out} ${files} PARENT_SCOPE)
 endfunction()
 
+# Files that define a helper of the same name as a file in the same layer, each for itself, are
+# compiled alone.
+set_property(SOURCE "${PROJECT_SOURCE_DIR}/engine/VoiceFilter.cpp" "${PROJECT_SOURCE_DIR}/look/ImageSlider.cpp"
+    "${PROJECT_SOURCE_DIR}/look/ImageToggleButton.cpp" "${PROJECT_SOURCE_DIR}/processor/StateDocument.cpp"
+    PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+
 quendel_glob(api_sources processor/api)
 quendel_add_layer(quendel_processor_api FOLDERS processor/api SOURCES ${api_sources})
 
@@ -57,6 +71,8 @@ quendel_add_layer(quendel_engine FOLDERS engine SOURCES ${engine_sources} LINKS 
 # processors that have it; everything else stays at the x86-64 baseline (SSE2).
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     set_property(SOURCE "${PROJECT_SOURCE_DIR}/engine/FilterLanesAvx.cpp" APPEND PROPERTY COMPILE_OPTIONS -mavx)
+    # Compiled alone: a unit's other files must stay at the baseline.
+    set_property(SOURCE "${PROJECT_SOURCE_DIR}/engine/FilterLanesAvx.cpp" PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
 endif()
 
 set(presets_core_names

@@ -116,20 +116,21 @@ TEST(MpeThreading, SwitchingWhileAudioRunsEndsEveryNoteOnTheAudioThread)
     // master range while the audio thread plays.
     for (int i = 0; i < 400; ++i)
     {
+        // Now and then wait until the audio thread has carried out this switch, so that the test
+        // checks real switches however the threads are scheduled. The count is taken before the
+        // request: an audio thread that is quick carries the switch out before the wait begins.
+        const bool waitForTheSwitch = i % 40 == 39;
+        const int seen = switchesSeen.load();
+
         mpe.parameterChanged("mpeEnabled", (i % 2) == 0 ? 0.0f : 1.0f);
         mpe.parameterChanged("controlbenderdco", (float)(i % 13) / 12.0f);
         if (i % 7 == 0)
             mpe.setZone(i % 97);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
 
-        // Now and then wait until the audio thread has carried out a switch, so that the test
-        // checks real switches however the threads are scheduled.
-        if (i % 40 == 39)
-        {
-            const int seen = switchesSeen.load();
+        if (waitForTheSwitch)
             for (int wait = 0; wait < 5000 && switchesSeen.load() == seen; ++wait)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
     }
     // The last word: MPE on.
     mpe.parameterChanged("mpeEnabled", 1.0f);

@@ -7,6 +7,7 @@
 #include "look/ImageSlider.h"
 
 #include "LookTestSupport.h"
+#include "support/ImageHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -49,16 +50,6 @@ juce::Image paintArea(Backdrop& backdrop, juce::Rectangle<int> area, const Place
     return image;
 }
 
-bool samePixels(const juce::Image& a, const juce::Image& b)
-{
-    const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db(b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < da.height; ++y)
-        if (std::memcmp(da.getLinePointer(y), db.getLinePointer(y), (size_t)(da.width * da.pixelStride)) != 0)
-            return false;
-    return true;
-}
-
 // Two backdrops, each with one control at the same place: one as the panel builds it, one with
 // the framework's buffered image. The same values are set on both, the same areas repainted.
 template <typename Control> void expectSameAsTheFrameworksCache(const std::function<void(Control&)>& setUp)
@@ -90,8 +81,8 @@ template <typename Control> void expectSameAsTheFrameworksCache(const std::funct
             // part of it.
             for (const auto area : {ours.getLocalBounds(), ourControl.getBounds(),
                                     ourControl.getBounds().withTrimmedTop(9).withTrimmedLeft(5)})
-                EXPECT_TRUE(
-                    samePixels(paintArea(ours, area, placement), paintArea(framework, area, placement)))
+                EXPECT_TRUE(ImageHarness::samePixels(paintArea(ours, area, placement),
+                                                     paintArea(framework, area, placement)))
                     << what << ", area " << area.toString();
         }
 
@@ -106,8 +97,8 @@ template <typename Control> void expectSameAsTheFrameworksCache(const std::funct
         for (auto* control : {&ourControl, &frameworkControl})
             control->repaint();
         for (const auto& placement : placements)
-            EXPECT_TRUE(samePixels(paintArea(ours, ours.getLocalBounds(), placement),
-                                   paintArea(framework, framework.getLocalBounds(), placement)))
+            EXPECT_TRUE(ImageHarness::samePixels(paintArea(ours, ours.getLocalBounds(), placement),
+                                                 paintArea(framework, framework.getLocalBounds(), placement)))
                 << "panel colour " << colour.toDisplayString(true) << ", scale " << placement.scale;
     }
 }

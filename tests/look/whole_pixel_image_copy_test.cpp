@@ -4,6 +4,8 @@
 
 #include "look/WholePixelImageCopy.h"
 
+#include "support/ImageHarness.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,16 +33,6 @@ juce::Image randomImage(int width, int height, juce::int64 seed, bool opaque)
             *reinterpret_cast<juce::PixelARGB*>(data.getPixelPointer(x, y)) = pixel;
         }
     return image;
-}
-
-bool samePixels(const juce::Image& a, const juce::Image& b)
-{
-    const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData db(b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < da.height; ++y)
-        if (std::memcmp(da.getLinePointer(y), db.getLinePointer(y), (size_t)(da.width * da.pixelStride)) != 0)
-            return false;
-    return true;
 }
 
 juce::PixelARGB pixelOf(juce::uint32 argb)
@@ -120,12 +112,13 @@ TEST(WholePixelImageCopy, GivesTheFrameworksPixelsOrLeavesTheDrawingToIt)
                 copied = WholePixelImageCopy::draw(g, image, c.transform, opaque);
                 if (!copied)
                 {
-                    EXPECT_TRUE(samePixels(byRows, target)) << what << ": drew although it declined";
+                    EXPECT_TRUE(ImageHarness::samePixels(byRows, target))
+                        << what << ": drew although it declined";
                     g.drawImageTransformed(image, c.transform);
                 }
             }
             EXPECT_EQ(copied, c.copiedByRows) << what;
-            EXPECT_TRUE(samePixels(byRows, byFramework)) << what;
+            EXPECT_TRUE(ImageHarness::samePixels(byRows, byFramework)) << what;
         }
 }
 

@@ -1,6 +1,7 @@
 #include "support/ImageHarness.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace ImageHarness
 {
@@ -110,6 +111,16 @@ juce::Rectangle<int> alphaBounds(const juce::Image& image, juce::uint8 alphaThre
     if (right < 0)
         return {};
     return {left, top, right - left + 1, bottom - top + 1};
+}
+
+bool samePixels(const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData da(a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db(b, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < da.height; ++y)
+        if (std::memcmp(da.getLinePointer(y), db.getLinePointer(y), (size_t)(da.width * da.pixelStride)) != 0)
+            return false;
+    return true;
 }
 
 Difference compare(const juce::Image& actual, const juce::Image& expected, int tolerance)

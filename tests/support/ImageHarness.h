@@ -52,6 +52,9 @@ struct Difference
     juce::Point<int> worstPixel;
 };
 
+// Whether two images of one size and format hold the same bytes in every pixel.
+bool samePixels(const juce::Image& a, const juce::Image& b);
+
 // Channel-by-channel comparison of two images (premultiplied ARGB values).
 Difference compare(const juce::Image& actual, const juce::Image& expected, int tolerance);
 

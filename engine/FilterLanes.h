@@ -135,6 +135,9 @@ void runResidentFilterAvx(Block& block, Residence& residence) noexcept;
 // two allpass chains of each half-band stage side by side in one register, the ladder in four
 // lanes.
 void runPairedResidentFilterAvx(Block& block, Residence& residence) noexcept;
+// The same for two filters resident in lanes 0 and 1 of a paired residence, whose ladders share
+// one register for the saturation of their eight poles.
+void runTwoVoiceResidentFilterAvx(Block& block, Residence& residence) noexcept;
 
 // True when the AVX kernels were built with AVX and this processor and system run AVX code.
 bool avxKernelsUsable() noexcept;

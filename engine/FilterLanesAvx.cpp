@@ -156,6 +156,75 @@ inline __m128 pairedSum(__m256 chains) noexcept
     return _mm_set1_ps(0.5f) * (_mm256_castps256_ps128(chains) + _mm256_extractf128_ps(chains, 1));
 }
 
+// Two voices' pole values side by side: the first two lanes of a and b, then of c and d.
+inline __m256 pairRows(__m128 a, __m128 b, __m128 c, __m128 d) noexcept
+{
+    return _mm256_set_m128(_mm_movelh_ps(c, d), _mm_movelh_ps(a, b));
+}
+
+// runLadders for the voices in lanes 0 and 1 only (lanes 2 and 3 of the state are left as they
+// are). ladderStep's saturation of the four poles is independent from pole to pole, so with two
+// voices it runs once for all eight: lanes 0-1 the first pole of both voices, 2-3 the second, 4-5
+// the third, 6-7 the fourth. Every value is computed by the same operations in the same order.
+inline void twoVoiceLadders(FilterLanes::Block& b, FilterLanes::LadderState& state) noexcept
+{
+    __m128 s0 = _mm_load_ps(state.stage[0]), s1 = _mm_load_ps(state.stage[1]),
+           s2 = _mm_load_ps(state.stage[2]), s3 = _mm_load_ps(state.stage[3]);
+    __m128 lastInput = _mm_load_ps(state.lastInput);
+    const __m128 g = _mm_load_ps(b.g), k = _mm_load_ps(b.k);
+    const __m128 twelveDb = _mm_load_ps(reinterpret_cast<const float*>(b.twelveDb));
+    const __m128 feedback = _mm_set1_ps(28.0f) * k;
+    const __m256 poleG = pairRows(g, g, g, g);
+    __m256 stages = pairRows(s0, s1, s2, s3);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const __m128 x = _mm_load_ps(b.x[i]);
+        const __m128 d = _mm_set1_ps(2.0f) * (lastInput + x) + _mm_set1_ps(0.14f) + feedback * s3;
+        const __m128 d2 = d * d;
+        const __m128 inputGain = (d2 + _mm_set1_ps(50.0f)) / (_mm_set1_ps(15.0f) * d2 + _mm_set1_ps(50.0f));
+
+        const __m256 drive = pairRows(inputGain, s0, s1, s2);
+        const __m256 e = _mm256_set1_ps(-0.6f) * drive + stages + _mm256_set1_ps(0.14f);
+        const __m256 e2 = e * e;
+        const __m256 z = e2 * e2;
+        const __m256 numerator = (z * z + _mm256_set1_ps(105.0f) * z + _mm256_set1_ps(200.0f)) * poleG;
+        const __m256 denominator =
+            _mm256_set1_ps(6.0f) * z * z + _mm256_set1_ps(220.0f) * z + _mm256_set1_ps(200.0f);
+        const __m256 gi = numerator / denominator;
+        const __m256 hi = denominator / (denominator + numerator);
+        const __m128 gi01 = _mm256_castps256_ps128(gi), gi23 = _mm256_extractf128_ps(gi, 1);
+        const __m128 hi01 = _mm256_castps256_ps128(hi), hi23 = _mm256_extractf128_ps(hi, 1);
+        const __m128 gi0 = gi01, gi1 = _mm_movehl_ps(gi01, gi01), gi2 = gi23, gi3 = _mm_movehl_ps(gi23, gi23);
+        const __m128 hi0 = hi01, hi1 = _mm_movehl_ps(hi01, hi01), hi2 = hi23, hi3 = _mm_movehl_ps(hi23, hi23);
+
+        const __m128 p3 = gi3 * hi3 * hi2;
+        const __m128 p2 = gi2 * hi1 * p3;
+        const __m128 p1 = gi1 * hi0 * p2;
+        const __m128 p0 = inputGain * gi0 * p1;
+        const __m128 y4 = (p3 * s2 + hi3 * s3 + p2 * s1 + p1 * s0 + p0 * x) / (p0 * k + _mm_set1_ps(1.0f));
+
+        const __m128 v = (x - k * y4) * inputGain;
+        const __m128 y1 = (gi0 * v + s0) * hi0;
+        const __m128 y2 = (gi1 * y1 + s1) * hi1;
+        const __m128 y3 = (gi2 * y2 + s2) * hi2;
+
+        lastInput = x;
+        stages = stages + _mm256_set1_ps(2.0f) * gi * (pairRows(v, y1, y2, y3) - pairRows(y1, y2, y3, y4));
+        s0 = _mm256_castps256_ps128(stages);
+        s1 = _mm_movehl_ps(s0, s0);
+        s2 = _mm256_extractf128_ps(stages, 1);
+        s3 = _mm_movehl_ps(s2, s2);
+        _mm_store_ps(b.y[i], _mm_blendv_ps(y4, y2, twelveDb));
+    }
+
+    _mm_storel_pi(reinterpret_cast<__m64*>(state.stage[0]), s0);
+    _mm_storel_pi(reinterpret_cast<__m64*>(state.stage[1]), s1);
+    _mm_storel_pi(reinterpret_cast<__m64*>(state.stage[2]), s2);
+    _mm_storel_pi(reinterpret_cast<__m64*>(state.stage[3]), s3);
+    _mm_storel_pi(reinterpret_cast<__m64*>(state.lastInput), lastInput);
+}
+
 // Upsampling (the wide stage to twice the rate, then the sharp stage for each half), the ladder,
 // and downsampling (each pair through the sharp stage, the two results through the wide one).
 inline void filterSteps(FilterLanes::Block& b, FilterLanes::HalfbandState& up,
@@ -216,9 +285,11 @@ void runFilterAvx(Block& b) noexcept
 #endif
 }
 
-void runPairedResidentFilterAvx(Block& b, Residence& r) noexcept
-{
 #if defined(__AVX__)
+namespace
+{
+template <bool twoVoices> inline void pairedResidentFilter(Block& b, Residence& r) noexcept
+{
     lanekernels::inputGains<4>(b);
     const __m128 in = _mm_load_ps(b.input);
     const __m256 halves =
@@ -238,7 +309,10 @@ void runPairedResidentFilterAvx(Block& b, Residence& r) noexcept
     _mm_store_ps(b.x[2], _mm256_castps256_ps128(in23));
     _mm_store_ps(b.x[3], _mm256_extractf128_ps(in23, 1));
 
-    lanekernels::runLadders<4>(b, r.ladder);
+    if (twoVoices)
+        twoVoiceLadders(b, r.ladder);
+    else
+        lanekernels::runLadders<4>(b, r.ladder);
 
     const __m128 first = pairedSum(pairedChains<4>(_mm256_set_m128(_mm_load_ps(b.y[0]), _mm_load_ps(b.y[1])),
                                                    r.down.sharpX, r.down.sharpY, b.pairedSharpCoefficients));
@@ -252,6 +326,24 @@ void runPairedResidentFilterAvx(Block& b, Residence& r) noexcept
     auto notFinite = [exponent](__m128 v)
     { return _mm_movemask_ps(_mm_cmpeq_ps(_mm_and_ps(v, exponent), exponent)); };
     b.faults = notFinite(out) | notFinite(_mm_load_ps(r.ladder.stage[3]));
+}
+} // namespace
+#endif
+
+void runPairedResidentFilterAvx(Block& b, Residence& r) noexcept
+{
+#if defined(__AVX__)
+    pairedResidentFilter<false>(b, r);
+#else
+    (void)b;
+    (void)r;
+#endif
+}
+
+void runTwoVoiceResidentFilterAvx(Block& b, Residence& r) noexcept
+{
+#if defined(__AVX__)
+    pairedResidentFilter<true>(b, r);
 #else
     (void)b;
     (void)r;

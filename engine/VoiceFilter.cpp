@@ -440,7 +440,9 @@ VoiceFilter::filterResidentLanes(VoiceFilter* const* filters, const float* input
         block.twelveDb[lane] = controls[lane].twelveDb ? -1 : 0;
     }
 
-    if (avx && width == 4)
+    if (avx && lanes == 2)
+        FilterLanes::runTwoVoiceResidentFilterAvx(block, residence);
+    else if (avx && width == 4)
         FilterLanes::runPairedResidentFilterAvx(block, residence);
     else if (avx)
         FilterLanes::runResidentFilterAvx(block, residence);
@@ -480,7 +482,7 @@ void VoiceFilter::processVoices(VoiceFilter* const* filters, const float* inputs
         // Up to four voices take four lanes; more take eight: one AVX register, or two SSE2 halves
         // stepped in one loop so that their chains of dependent divisions overlap. Up to four
         // filters kept in lanes on AVX keep their half-band memories paired, both allpass chains
-        // of a stage in one register.
+        // of a stage in one register; two of them also saturate their eight poles in one.
         const int width = lanes <= 4 ? 4 : FilterLanes::maxLanes;
         const bool paired = resident && avx && width == 4;
         if (resident && residence->paired != paired)

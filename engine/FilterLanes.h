@@ -133,7 +133,7 @@ void runResidentFilterAvx(Block& block, Residence& residence) noexcept;
 
 // The same for up to four filters resident in the first four lanes of a paired residence: the
 // two allpass chains of each half-band stage side by side in one register, the ladder in four
-// lanes.
+// lanes, the saturation of its sixteen poles in two registers.
 void runPairedResidentFilterAvx(Block& block, Residence& residence) noexcept;
 // The same for two filters resident in lanes 0 and 1 of a paired residence, whose ladders share
 // one register for the saturation of their eight poles.

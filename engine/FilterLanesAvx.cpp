@@ -156,26 +156,50 @@ inline __m128 pairedSum(__m256 chains) noexcept
     return _mm_set1_ps(0.5f) * (_mm256_castps256_ps128(chains) + _mm256_extractf128_ps(chains, 1));
 }
 
-// Two voices' pole values side by side: the first two lanes of a and b, then of c and d.
-inline __m256 pairRows(__m128 a, __m128 b, __m128 c, __m128 d) noexcept
+// One value of each of the four poles of the voices in the first `voices` lanes (2 or 4), pole
+// after pole: two voices fill one register (lanes 0-1 the first pole, 2-3 the second, and so
+// on), four voices two (the first and second pole, then the third and fourth).
+template <int voices> struct PoleRows
 {
-    return _mm256_set_m128(_mm_movelh_ps(c, d), _mm_movelh_ps(a, b));
-}
+    static_assert(voices == 2 || voices == 4, "two or four voices");
+    static constexpr int count = voices / 2;
+    __m256 row[count];
 
-// runLadders for the voices in lanes 0 and 1 only (lanes 2 and 3 of the state are left as they
-// are). ladderStep's saturation of the four poles is independent from pole to pole, so with two
-// voices it runs once for all eight: lanes 0-1 the first pole of both voices, 2-3 the second, 4-5
-// the third, 6-7 the fourth. Every value is computed by the same operations in the same order.
-inline void twoVoiceLadders(FilterLanes::Block& b, FilterLanes::LadderState& state) noexcept
+    // From one register per pole, the voices in its first lanes.
+    static PoleRows pack(__m128 p0, __m128 p1, __m128 p2, __m128 p3) noexcept
+    {
+        if constexpr (voices == 2)
+            return {{_mm256_set_m128(_mm_movelh_ps(p2, p3), _mm_movelh_ps(p0, p1))}};
+        else
+            return {{_mm256_set_m128(p1, p0), _mm256_set_m128(p3, p2)}};
+    }
+
+    // Back to one register per pole, the voices in its first lanes.
+    template <int pole> __m128 get() const noexcept
+    {
+        const __m256 r = row[pole * count / 4];
+        const int half = voices == 2 ? pole / 2 : pole % 2;
+        const __m128 h = half == 0 ? _mm256_castps256_ps128(r) : _mm256_extractf128_ps(r, 1);
+        return voices == 2 && pole % 2 == 1 ? _mm_movehl_ps(h, h) : h;
+    }
+};
+
+// runLadders for the voices in the first `voices` lanes (2 or 4; with two, lanes 2 and 3 of the
+// state are left as they are). ladderStep's saturation of the four poles is independent from pole
+// to pole, so it runs on the poles of every voice at once, in PoleRows. Every value is computed
+// by the same operations in the same order.
+template <int voices>
+inline void poleRowLadders(FilterLanes::Block& b, FilterLanes::LadderState& state) noexcept
 {
+    using Rows = PoleRows<voices>;
     __m128 s0 = _mm_load_ps(state.stage[0]), s1 = _mm_load_ps(state.stage[1]),
            s2 = _mm_load_ps(state.stage[2]), s3 = _mm_load_ps(state.stage[3]);
     __m128 lastInput = _mm_load_ps(state.lastInput);
     const __m128 g = _mm_load_ps(b.g), k = _mm_load_ps(b.k);
     const __m128 twelveDb = _mm_load_ps(reinterpret_cast<const float*>(b.twelveDb));
     const __m128 feedback = _mm_set1_ps(28.0f) * k;
-    const __m256 poleG = pairRows(g, g, g, g);
-    __m256 stages = pairRows(s0, s1, s2, s3);
+    const Rows poleG = Rows::pack(g, g, g, g);
+    Rows stages = Rows::pack(s0, s1, s2, s3);
 
     for (int i = 0; i < 4; ++i)
     {
@@ -184,19 +208,24 @@ inline void twoVoiceLadders(FilterLanes::Block& b, FilterLanes::LadderState& sta
         const __m128 d2 = d * d;
         const __m128 inputGain = (d2 + _mm_set1_ps(50.0f)) / (_mm_set1_ps(15.0f) * d2 + _mm_set1_ps(50.0f));
 
-        const __m256 drive = pairRows(inputGain, s0, s1, s2);
-        const __m256 e = _mm256_set1_ps(-0.6f) * drive + stages + _mm256_set1_ps(0.14f);
-        const __m256 e2 = e * e;
-        const __m256 z = e2 * e2;
-        const __m256 numerator = (z * z + _mm256_set1_ps(105.0f) * z + _mm256_set1_ps(200.0f)) * poleG;
-        const __m256 denominator =
-            _mm256_set1_ps(6.0f) * z * z + _mm256_set1_ps(220.0f) * z + _mm256_set1_ps(200.0f);
-        const __m256 gi = numerator / denominator;
-        const __m256 hi = denominator / (denominator + numerator);
-        const __m128 gi01 = _mm256_castps256_ps128(gi), gi23 = _mm256_extractf128_ps(gi, 1);
-        const __m128 hi01 = _mm256_castps256_ps128(hi), hi23 = _mm256_extractf128_ps(hi, 1);
-        const __m128 gi0 = gi01, gi1 = _mm_movehl_ps(gi01, gi01), gi2 = gi23, gi3 = _mm_movehl_ps(gi23, gi23);
-        const __m128 hi0 = hi01, hi1 = _mm_movehl_ps(hi01, hi01), hi2 = hi23, hi3 = _mm_movehl_ps(hi23, hi23);
+        const Rows drive = Rows::pack(inputGain, s0, s1, s2);
+        Rows gi, hi;
+        for (int j = 0; j < Rows::count; ++j)
+        {
+            const __m256 e = _mm256_set1_ps(-0.6f) * drive.row[j] + stages.row[j] + _mm256_set1_ps(0.14f);
+            const __m256 e2 = e * e;
+            const __m256 z = e2 * e2;
+            const __m256 numerator =
+                (z * z + _mm256_set1_ps(105.0f) * z + _mm256_set1_ps(200.0f)) * poleG.row[j];
+            const __m256 denominator =
+                _mm256_set1_ps(6.0f) * z * z + _mm256_set1_ps(220.0f) * z + _mm256_set1_ps(200.0f);
+            gi.row[j] = numerator / denominator;
+            hi.row[j] = denominator / (denominator + numerator);
+        }
+        const __m128 gi0 = gi.template get<0>(), gi1 = gi.template get<1>(), gi2 = gi.template get<2>(),
+                     gi3 = gi.template get<3>();
+        const __m128 hi0 = hi.template get<0>(), hi1 = hi.template get<1>(), hi2 = hi.template get<2>(),
+                     hi3 = hi.template get<3>();
 
         const __m128 p3 = gi3 * hi3 * hi2;
         const __m128 p2 = gi2 * hi1 * p3;
@@ -210,19 +239,23 @@ inline void twoVoiceLadders(FilterLanes::Block& b, FilterLanes::LadderState& sta
         const __m128 y3 = (gi2 * y2 + s2) * hi2;
 
         lastInput = x;
-        stages = stages + _mm256_set1_ps(2.0f) * gi * (pairRows(v, y1, y2, y3) - pairRows(y1, y2, y3, y4));
-        s0 = _mm256_castps256_ps128(stages);
-        s1 = _mm_movehl_ps(s0, s0);
-        s2 = _mm256_extractf128_ps(stages, 1);
-        s3 = _mm_movehl_ps(s2, s2);
+        const Rows into = Rows::pack(v, y1, y2, y3), out = Rows::pack(y1, y2, y3, y4);
+        for (int j = 0; j < Rows::count; ++j)
+            stages.row[j] = stages.row[j] + _mm256_set1_ps(2.0f) * gi.row[j] * (into.row[j] - out.row[j]);
+        s0 = stages.template get<0>();
+        s1 = stages.template get<1>();
+        s2 = stages.template get<2>();
+        s3 = stages.template get<3>();
         _mm_store_ps(b.y[i], _mm_blendv_ps(y4, y2, twelveDb));
     }
 
-    _mm_storel_pi(reinterpret_cast<__m64*>(state.stage[0]), s0);
-    _mm_storel_pi(reinterpret_cast<__m64*>(state.stage[1]), s1);
-    _mm_storel_pi(reinterpret_cast<__m64*>(state.stage[2]), s2);
-    _mm_storel_pi(reinterpret_cast<__m64*>(state.stage[3]), s3);
-    _mm_storel_pi(reinterpret_cast<__m64*>(state.lastInput), lastInput);
+    float* const rows[5] = {state.stage[0], state.stage[1], state.stage[2], state.stage[3], state.lastInput};
+    const __m128 values[5] = {s0, s1, s2, s3, lastInput};
+    for (int row = 0; row < 5; ++row)
+        if constexpr (voices == 2)
+            _mm_storel_pi(reinterpret_cast<__m64*>(rows[row]), values[row]);
+        else
+            _mm_store_ps(rows[row], values[row]);
 }
 
 // Upsampling (the wide stage to twice the rate, then the sharp stage for each half), the ladder,
@@ -288,7 +321,7 @@ void runFilterAvx(Block& b) noexcept
 #if defined(__AVX__)
 namespace
 {
-template <bool twoVoices> inline void pairedResidentFilter(Block& b, Residence& r) noexcept
+template <int voices> inline void pairedResidentFilter(Block& b, Residence& r) noexcept
 {
     lanekernels::inputGains<4>(b);
     const __m128 in = _mm_load_ps(b.input);
@@ -309,10 +342,7 @@ template <bool twoVoices> inline void pairedResidentFilter(Block& b, Residence& 
     _mm_store_ps(b.x[2], _mm256_castps256_ps128(in23));
     _mm_store_ps(b.x[3], _mm256_extractf128_ps(in23, 1));
 
-    if (twoVoices)
-        twoVoiceLadders(b, r.ladder);
-    else
-        lanekernels::runLadders<4>(b, r.ladder);
+    poleRowLadders<voices>(b, r.ladder);
 
     const __m128 first = pairedSum(pairedChains<4>(_mm256_set_m128(_mm_load_ps(b.y[0]), _mm_load_ps(b.y[1])),
                                                    r.down.sharpX, r.down.sharpY, b.pairedSharpCoefficients));
@@ -333,7 +363,7 @@ template <bool twoVoices> inline void pairedResidentFilter(Block& b, Residence& 
 void runPairedResidentFilterAvx(Block& b, Residence& r) noexcept
 {
 #if defined(__AVX__)
-    pairedResidentFilter<false>(b, r);
+    pairedResidentFilter<4>(b, r);
 #else
     (void)b;
     (void)r;
@@ -343,7 +373,7 @@ void runPairedResidentFilterAvx(Block& b, Residence& r) noexcept
 void runTwoVoiceResidentFilterAvx(Block& b, Residence& r) noexcept
 {
 #if defined(__AVX__)
-    pairedResidentFilter<true>(b, r);
+    pairedResidentFilter<2>(b, r);
 #else
     (void)b;
     (void)r;

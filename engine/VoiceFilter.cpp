@@ -482,7 +482,8 @@ void VoiceFilter::processVoices(VoiceFilter* const* filters, const float* inputs
         // Up to four voices take four lanes; more take eight: one AVX register, or two SSE2 halves
         // stepped in one loop so that their chains of dependent divisions overlap. Up to four
         // filters kept in lanes on AVX keep their half-band memories paired, both allpass chains
-        // of a stage in one register; two of them also saturate their eight poles in one.
+        // of a stage in one register, and saturate the poles of all their ladders in two
+        // registers (two voices in one).
         const int width = lanes <= 4 ? 4 : FilterLanes::maxLanes;
         const bool paired = resident && avx && width == 4;
         if (resident && residence->paired != paired)

@@ -6,6 +6,7 @@
 #include "engine/SequencerStep.h"
 #include "engine/SequencerStepController.h"
 #include "look/ZarnLookAndFeel.h"
+#include "support/TestPaths.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -135,7 +136,7 @@ inline void saveForViewing(const juce::Image& image, const juce::String& name)
 {
     if (juce::SystemStats::getEnvironmentVariable("QUENDEL_SAVE_IMAGES", {}) != "1")
         return;
-    const auto file = juce::File(QUENDEL_BINARY_DIR).getChildFile("test-output/editor/" + name + ".png");
+    const auto file = testpaths::buildFolder().getChildFile("test-output/editor/" + name + ".png");
     file.getParentDirectory().createDirectory();
     file.deleteFile();
     juce::FileOutputStream out(file);

@@ -17,6 +17,7 @@
 #include "engine/LfoHandler.h"
 #include "engine/Sequencer.h"
 #include "engine/SequencerStepController.h"
+#include "support/TestPaths.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -263,7 +264,7 @@ juce::String recordOf(const juce::String& id, float value)
 
 juce::File recordingFile()
 {
-    return juce::File(QUENDEL_TEST_DATA_DIR).getChildFile("engine-parameter-effects.txt");
+    return testpaths::dataFolder().getChildFile("engine-parameter-effects.txt");
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "XvfbServer.h"
 #include "support/HostProcess.h"
 #include "support/ImageHarness.h"
+#include "support/TestPaths.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -66,7 +67,7 @@ juce::Image asArgb(const juce::Image& image)
 juce::File keepForInspection(const juce::Image& window, const juce::Image& offscreen,
                              const juce::String& name)
 {
-    const auto folder = juce::File(QUENDEL_BINARY_DIR).getChildFile("test-output/editor-window");
+    const auto folder = testpaths::buildFolder().getChildFile("test-output/editor-window");
     folder.createDirectory();
     for (const auto& [image, suffix] : {std::pair{window, "window"}, std::pair{offscreen, "offscreen"}})
     {

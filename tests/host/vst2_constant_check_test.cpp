@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/HostProcess.h"
+#include "support/TestPaths.h"
 
 // The build step that stops a VST2 build on fst placeholders (generated as
 // <build>/vst2-constant-check.cpp) must itself work: it passes on the project's shim and fails,
@@ -9,7 +10,7 @@ namespace
 {
 juce::String compilerFromCache()
 {
-    const auto cache = juce::File(QUENDEL_BINARY_DIR).getChildFile("CMakeCache.txt");
+    const auto cache = testpaths::buildFolder().getChildFile("CMakeCache.txt");
     for (const auto& line : juce::StringArray::fromLines(cache.loadFileAsString()))
         if (line.startsWith("CMAKE_CXX_COMPILER:"))
             return line.fromFirstOccurrenceOf("=", false, false).trim();
@@ -18,7 +19,7 @@ juce::String compilerFromCache()
 
 hostprocess::Result checkAgainst(const juce::File& includeFolder)
 {
-    const auto check = juce::File(QUENDEL_BINARY_DIR).getChildFile("vst2-constant-check.cpp");
+    const auto check = testpaths::buildFolder().getChildFile("vst2-constant-check.cpp");
     return hostprocess::runProgram(juce::File("/usr/bin/env"),
                                    {compilerFromCache(), "-std=c++17", "-fsyntax-only", "-I",
                                     includeFolder.getFullPathName(), check.getFullPathName()});
@@ -27,7 +28,7 @@ hostprocess::Result checkAgainst(const juce::File& includeFolder)
 
 TEST(Vst2ConstantCheck, PassesOnTheShimAndStopsOnFstPlaceholders)
 {
-    const auto shim = juce::File(QUENDEL_BINARY_DIR).getChildFile("vst2sdk");
+    const auto shim = testpaths::buildFolder().getChildFile("vst2sdk");
     const auto onShim = checkAgainst(shim);
     EXPECT_EQ(onShim.exitCode, 0) << onShim.output;
 

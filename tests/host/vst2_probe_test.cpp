@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/HostProcess.h"
+#include "support/TestPaths.h"
 
 // The built VST2 as a plain C host sees it (tools/host/vst2-probe.c): that host carries its own
 // copy of the VST 2.4 numbers, so a plug-in built on wrong numbers answers it wrongly.
@@ -9,7 +10,7 @@ namespace
 const hostprocess::Result& probe()
 {
     static const auto result =
-        hostprocess::runProgram(juce::File(QUENDEL_BINARY_DIR).getChildFile("tools/host/quendel-vst2-probe"),
+        hostprocess::runProgram(testpaths::buildFolder().getChildFile("tools/host/quendel-vst2-probe"),
                                 {hostprocess::builtVst2Library().getFullPathName()});
     return result;
 }

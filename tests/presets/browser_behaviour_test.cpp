@@ -4,6 +4,7 @@
 #include "browser_fixture.h"
 
 #include "support/ImageHarness.h"
+#include "support/TestPaths.h"
 
 class BrowserBehaviour : public BrowserFixture
 {
@@ -85,7 +86,7 @@ TEST_F(BrowserBehaviour, FirstOpeningScansOnceAndSelectsTheCurrentPreset)
     EXPECT_EQ(ImageHarness::pixelAt(image, 1185, rowY(0)), juce::Colour(0xff1f1f1f)) << "even row";
     EXPECT_EQ(ImageHarness::pixelAt(image, 1185, rowY(1)), juce::Colour(0xff1a1a1a)) << "odd row";
     EXPECT_EQ(ImageHarness::pixelAt(image, 1185, rowY(2)), juce::Colour(0xff3b3f40)) << "the selected row";
-    const auto out = juce::File(QUENDEL_BINARY_DIR).getChildFile("test-output/browser-open.png");
+    const auto out = testpaths::buildFolder().getChildFile("test-output/browser-open.png");
     out.getParentDirectory().createDirectory();
     out.deleteFile();
     juce::FileOutputStream stream(out);

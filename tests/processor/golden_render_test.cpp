@@ -22,6 +22,7 @@
 #include "processor/api/PresetSelectorInterface.h"
 #include "processor/api/ZarnConstants.h"
 #include "tools/factory-bank/BankAudition.h"
+#include "support/TestPaths.h"
 
 #include <cmath>
 #include <cstdint>
@@ -77,7 +78,7 @@ StoredRender storedFormOf(const juce::String& name, const std::vector<float>& sa
 
 juce::File dataFolder()
 {
-    return juce::File(QUENDEL_TEST_DATA_DIR).getChildFile("golden-renders");
+    return testpaths::dataFolder().getChildFile("golden-renders");
 }
 
 // QUENDEL_UPDATE_GOLDEN_RENDERS=1 rewrites the checksums and the stored samples; =checksums

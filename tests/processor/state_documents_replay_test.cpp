@@ -3,6 +3,7 @@
 #include "processor/Params.h"
 #include "processor/api/SafeXml.h"
 #include "processor/ZarnCore.h"
+#include "support/TestPaths.h"
 
 #include <cmath>
 #include <memory>
@@ -56,7 +57,7 @@ TEST(StateDocumentsReplay, CorpusAndPastCrashesLeaveAUsableProcessor)
     core->setRateAndBufferSizeDetails(48000.0, 128);
     core->prepareToPlay(48000.0, 128);
 
-    const juce::File data(QUENDEL_TEST_DATA_DIR);
+    const auto data = testpaths::dataFolder();
     juce::Array<juce::File> inputs;
     for (const auto* folder : {"fuzz-corpus", "fuzz-crashes"})
         inputs.addArray(data.getChildFile(folder).findChildFiles(juce::File::findFiles, false, "*"));

@@ -1,4 +1,5 @@
 #include "support/HostProcess.h"
+#include "support/TestPaths.h"
 
 namespace hostprocess
 {
@@ -21,19 +22,17 @@ juce::StringArray Result::linesStartingWith(const juce::String& prefix) const
 
 juce::File hostExecutable()
 {
-    return juce::File(QUENDEL_BINARY_DIR).getChildFile("tools/host/quendel-host");
+    return testpaths::buildFolder().getChildFile("tools/host/quendel-host");
 }
 
 juce::File builtVst3Bundle()
 {
-    return juce::File(QUENDEL_BINARY_DIR)
-        .getChildFile("plugin/quendel_artefacts/Release/VST3/ZARN-Quendel-7.vst3");
+    return testpaths::buildFolder().getChildFile("plugin/quendel_artefacts/Release/VST3/ZARN-Quendel-7.vst3");
 }
 
 juce::File builtVst2Library()
 {
-    return juce::File(QUENDEL_BINARY_DIR)
-        .getChildFile("plugin/quendel_artefacts/Release/VST/libZARN-Quendel-7.so");
+    return testpaths::buildFolder().getChildFile("plugin/quendel_artefacts/Release/VST/libZARN-Quendel-7.so");
 }
 
 Result run(const juce::StringArray& arguments, int timeoutMs)

@@ -1,4 +1,5 @@
 #include "support/ImageHarness.h"
+#include "support/TestPaths.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +10,7 @@ namespace
 {
 juce::File failureOutputFolder()
 {
-    return juce::File(QUENDEL_BINARY_DIR).getChildFile("test-output").getChildFile("reference-images");
+    return testpaths::buildFolder().getChildFile("test-output").getChildFile("reference-images");
 }
 
 bool writePng(const juce::Image& image, const juce::File& file)
@@ -161,7 +162,7 @@ bool isUpdatingReferences()
 
 juce::File referenceImageFolder()
 {
-    return juce::File(QUENDEL_TEST_DATA_DIR).getChildFile("reference-images");
+    return testpaths::dataFolder().getChildFile("reference-images");
 }
 
 ::testing::AssertionResult matchesReference(const juce::Image& image, const juce::String& name, int tolerance,

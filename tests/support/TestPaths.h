@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Where the tests find their data and the build's outputs. The folders live in one generated source
+// of the test support, not in every test's compile flags: a clone at another path then compiles the
+// tests with the same flags, and the compiler cache serves them.
+namespace testpaths
+{
+// tests/data of the source tree.
+juce::File dataFolder();
+// The build folder the tests belong to (the host, the deliverables, test-output/).
+juce::File buildFolder();
+} // namespace testpaths

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <xmmintrin.h>
 
 #if defined(__SSE2__)
 #include "engine/FilterLaneKernels.h"
@@ -47,16 +48,100 @@ void VoiceFilter::LadderCore::clearStages() noexcept
         s = 0.0f;
 }
 
-float VoiceFilter::LadderCore::run(float x, bool twelveDb) noexcept
+namespace
 {
-    float s0 = stage[0], s1 = stage[1], s2 = stage[2], s3 = stage[3], last = lastInput, y2, y4;
-    lanekernels::ladderStep(x, g, k, last, s0, s1, s2, s3, y2, y4);
-    stage[0] = s0;
-    stage[1] = s1;
-    stage[2] = s2;
-    stage[3] = s3;
-    lastInput = last;
-    return twelveDb ? y2 : y4;
+struct LadderConstants
+{
+    __m128 g, k, feedback; // feedback: 28 k
+};
+
+template <int i> inline __attribute__((always_inline)) __m128 lane(__m128 v) noexcept
+{
+    if constexpr (i == 0)
+        return v;
+    else if constexpr (i == 2)
+        return _mm_movehl_ps(v, v);
+    else
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(i, i, i, i));
+}
+
+// One run of the ladder for a single voice: lanekernels::ladderStep's operations in its order and
+// precision, in few instructions. The four poles' saturation and gains are worked out side by side
+// in one register and the rest on its lowest lane: the fewer instructions the step's chain of
+// dependent divisions holds in the processor's window, the more of the voice's other work fits
+// in beside it. state holds s0..s3; s3 is also kept on its own, as the chain reads it first.
+inline __attribute__((always_inline)) void ladderStepPoles(__m128 x, const LadderConstants& c,
+                                                           __m128& lastInput, __m128& state, __m128& s3,
+                                                           __m128& y2, __m128& y4) noexcept
+{
+    const __m128 s0 = state, s1 = lane<1>(state), s2 = lane<2>(state);
+    // d = 2 (lastInput + x) + 0.14 + 28 k s3; doubling is exact, so it is an addition.
+    __m128 d = _mm_add_ss(lastInput, x);
+    d = _mm_add_ss(_mm_add_ss(d, d), _mm_set_ss(0.14f));
+    d = _mm_add_ss(d, _mm_mul_ss(c.feedback, s3));
+    const __m128 d2 = _mm_mul_ss(d, d);
+    const __m128 inputGain = _mm_div_ss(_mm_add_ss(d2, _mm_set_ss(50.0f)),
+                                        _mm_add_ss(_mm_mul_ss(_mm_set_ss(15.0f), d2), _mm_set_ss(50.0f)));
+
+    // Poles 0..3: driven by the input gain, s0, s1, s2; states s0..s3.
+    const __m128 drive = _mm_move_ss(_mm_shuffle_ps(state, state, _MM_SHUFFLE(2, 1, 0, 0)), inputGain);
+    const __m128 e = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(-0.6f), drive), state), _mm_set1_ps(0.14f));
+    const __m128 e2 = _mm_mul_ps(e, e);
+    const __m128 z = _mm_mul_ps(e2, e2);
+    const __m128 numerator = _mm_mul_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(z, z), _mm_mul_ps(_mm_set1_ps(105.0f), z)), _mm_set1_ps(200.0f)),
+        c.g);
+    const __m128 denominator = _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(6.0f), z), z), _mm_mul_ps(_mm_set1_ps(220.0f), z)),
+        _mm_set1_ps(200.0f));
+    const __m128 gi = _mm_div_ps(numerator, denominator);
+    const __m128 hi = _mm_div_ps(denominator, _mm_add_ps(denominator, numerator));
+
+    // p3 = gi3 hi3 hi2, p2 = gi2 hi1 p3, p1 = gi1 hi0 p2, p0 = inputGain gi0 p1: the first
+    // products of all four in one multiplication.
+    const __m128 firstFactors =
+        _mm_mul_ps(gi, _mm_move_ss(_mm_shuffle_ps(hi, hi, _MM_SHUFFLE(3, 1, 0, 0)), inputGain));
+    const __m128 hi2 = lane<2>(hi), hi3 = lane<3>(hi);
+    const __m128 p3 = _mm_mul_ss(lane<3>(firstFactors), hi2);
+    const __m128 p2 = _mm_mul_ss(lane<2>(firstFactors), p3);
+    const __m128 p1 = _mm_mul_ss(lane<1>(firstFactors), p2);
+    const __m128 p0 = _mm_mul_ss(firstFactors, p1);
+    __m128 sum = _mm_add_ss(_mm_mul_ss(p3, s2), _mm_mul_ss(hi3, s3));
+    sum = _mm_add_ss(sum, _mm_mul_ss(p2, s1));
+    sum = _mm_add_ss(sum, _mm_mul_ss(p1, s0));
+    sum = _mm_add_ss(sum, _mm_mul_ss(p0, x));
+    y4 = _mm_div_ss(sum, _mm_add_ss(_mm_mul_ss(p0, c.k), _mm_set_ss(1.0f)));
+
+    const __m128 v = _mm_mul_ss(_mm_sub_ss(x, _mm_mul_ss(c.k, y4)), inputGain);
+    const __m128 y1 = _mm_mul_ss(_mm_add_ss(_mm_mul_ss(gi, v), s0), hi);
+    y2 = _mm_mul_ss(_mm_add_ss(_mm_mul_ss(lane<1>(gi), y1), s1), lane<1>(hi));
+    const __m128 y3 = _mm_mul_ss(_mm_add_ss(_mm_mul_ss(lane<2>(gi), y2), s2), hi2);
+
+    lastInput = x;
+    // s_i + 2 gi_i (in_i - out_i) for the four poles at once; s3 again on its own.
+    const __m128 twiceGi = _mm_add_ps(gi, gi);
+    const __m128 in = _mm_movelh_ps(_mm_unpacklo_ps(v, y1), _mm_unpacklo_ps(y2, y3));
+    const __m128 out = _mm_movelh_ps(_mm_unpacklo_ps(y1, y2), _mm_unpacklo_ps(y3, y4));
+    state = _mm_add_ps(state, _mm_mul_ps(twiceGi, _mm_sub_ps(in, out)));
+    s3 = _mm_add_ss(s3, _mm_mul_ss(lane<3>(twiceGi), _mm_sub_ss(y3, y4)));
+}
+} // namespace
+
+void VoiceFilter::LadderCore::runFour(float& x0, float& x1, float& x2, float& x3, bool twelveDb) noexcept
+{
+    // The states stay in registers across the four runs.
+    const LadderConstants c{_mm_set1_ps(g), _mm_set_ss(k), _mm_set_ss(28.0f * k)};
+    __m128 state = _mm_loadu_ps(stage);
+    __m128 s3 = _mm_set_ss(stage[3]), last = _mm_set_ss(lastInput);
+    float* const xy[4] = {&x0, &x1, &x2, &x3};
+    for (float* x : xy)
+    {
+        __m128 y2, y4;
+        ladderStepPoles(_mm_set_ss(*x), c, last, state, s3, y2, y4);
+        *x = _mm_cvtss_f32(twelveDb ? y2 : y4);
+    }
+    _mm_storeu_ps(stage, state);
+    lastInput = _mm_cvtss_f32(last);
 }
 
 //==============================================================================
@@ -289,11 +374,24 @@ float VoiceFilter::process(float input, const Controls& controls) noexcept
         lastCutoffInputs = inputs;
         cutoffValid = true;
     }
-    float quad[4];
-    upsampleInput(input, controls, r, quad);
-    for (auto& x : quad)
-        x = ladder.run(x, controls.twelveDb);
-    return finish(quad);
+    // upsampleInput, the ladder and finish with the four values in registers: stored one by one
+    // and read back as a vector, they would wait for the stores to complete.
+    float in, gain, firstFactor;
+    inputGains(input, controls, r, in, gain, firstFactor);
+    float half0, half1, x0, x1, x2, x3;
+    upsampler.upsample(wideStage, in, half0, half1);
+    upsampler.upsample(sharpStage, half0, x0, x1);
+    upsampler.upsample(sharpStage, half1, x2, x3);
+    x0 = 0.25f * x0 * gain * firstFactor;
+    x1 = 0.25f * x1 * gain;
+    x2 = 0.25f * x2 * gain;
+    x3 = 0.25f * x3 * gain;
+
+    ladder.runFour(x0, x1, x2, x3, controls.twelveDb);
+
+    const float a = downsampler.downsample(sharpStage, x0, x1);
+    const float b = downsampler.downsample(sharpStage, x2, x3);
+    return guard(downsampler.downsample(wideStage, a, b), ladder.stage[3]);
 }
 
 #if defined(__SSE2__)

@@ -54,8 +54,9 @@ public:
             lanes.radiansPerHz[lane] = radiansPerHz;
             lanes.inverseMaxCutoff[lane] = inverseMaxCutoff;
         }
-        // One run at the oversampled rate; returns the fourth pole's output, or the second's.
-        float run(float x, bool twelveDb) noexcept;
+        // Four runs at the oversampled rate, the inputs in order; each is replaced by its run's
+        // output: the fourth pole's, or the second's.
+        void runFour(float& x0, float& x1, float& x2, float& x3, bool twelveDb) noexcept;
     };
 
     explicit VoiceFilter(float sampleRate);

@@ -125,24 +125,147 @@ inline __attribute__((always_inline)) void ladderStepPoles(__m128 x, const Ladde
     state = _mm_add_ps(state, _mm_mul_ps(twiceGi, _mm_sub_ps(in, out)));
     s3 = _mm_add_ss(s3, _mm_mul_ss(lane<3>(twiceGi), _mm_sub_ss(y3, y4)));
 }
+
+// A half-band stage's two allpass chains side by side in the two low lanes of a register, its
+// memories held in registers: PolyphaseOversampler's section, (v - y) a + x, for section 2j of
+// chain 0 in lane 0 and section 2j + 1 of chain 1 in lane 1.
+inline __attribute__((always_inline)) __m128 loadPair(const float* p) noexcept
+{
+    double d;
+    std::memcpy(&d, p, sizeof d);
+    return _mm_castpd_ps(_mm_set_sd(d));
+}
+
+inline __attribute__((always_inline)) void storePair(float* p, __m128 v) noexcept
+{
+    const double d = _mm_cvtsd_f64(_mm_castps_pd(v));
+    std::memcpy(p, &d, sizeof d);
+}
+
+template <int order> struct PairedChains
+{
+    static constexpr int pairs = order / 2;
+    PolyphaseOversampler::Memory memory;
+    __m128 x[pairs], y[pairs], a[pairs];
+
+    PairedChains(PolyphaseOversampler::Memory m, const float* coefficients) noexcept : memory(m)
+    {
+        for (int j = 0; j < pairs; ++j)
+        {
+            x[j] = loadPair(m.x + 2 * j);
+            y[j] = loadPair(m.y + 2 * j);
+            a[j] = loadPair(coefficients + 2 * j);
+        }
+    }
+
+    void store() const noexcept
+    {
+        for (int j = 0; j < pairs; ++j)
+        {
+            storePair(memory.x + 2 * j, x[j]);
+            storePair(memory.y + 2 * j, y[j]);
+        }
+    }
+
+    // v: chain 0's input in lane 0, chain 1's in lane 1; returns their outputs in the same lanes.
+    __m128 run(__m128 v) noexcept
+    {
+        for (int j = 0; j < pairs; ++j)
+        {
+            const __m128 out = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(v, y[j]), a[j]), x[j]);
+            x[j] = v;
+            y[j] = out;
+            v = out;
+        }
+        return v;
+    }
+};
+
+// 0.5 (chain 0 + chain 1), as PolyphaseOversampler::downsample ends.
+inline __attribute__((always_inline)) __m128 halfSum(__m128 chains) noexcept
+{
+    return _mm_mul_ss(_mm_set_ss(0.5f),
+                      _mm_add_ss(chains, _mm_shuffle_ps(chains, chains, _MM_SHUFFLE(1, 1, 1, 1))));
+}
+
+inline __attribute__((always_inline)) __m128 laneOf(__m128 v, int i) noexcept
+{
+    switch (i)
+    {
+    case 0:
+        return v;
+    case 1:
+        return lane<1>(v);
+    case 2:
+        return lane<2>(v);
+    default:
+        return lane<3>(v);
+    }
+}
 } // namespace
 
-void VoiceFilter::LadderCore::runFour(float& x0, float& x1, float& x2, float& x3, bool twelveDb) noexcept
+// One voice's upsampling, ladder and downsampling (upsampleInput, four ladder runs, finish without
+// the guard) with every value in registers from the input to the result.
+struct OneVoiceFilterSteps
 {
-    // The states stay in registers across the four runs.
-    const LadderConstants c{_mm_set1_ps(g), _mm_set_ss(k), _mm_set_ss(28.0f * k)};
-    __m128 state = _mm_loadu_ps(stage);
-    __m128 s3 = _mm_set_ss(stage[3]), last = _mm_set_ss(lastInput);
-    float* const xy[4] = {&x0, &x1, &x2, &x3};
-    for (float* x : xy)
+    static inline __attribute__((always_inline)) float run(VoiceFilter& f, float in, float gain,
+                                                           float firstFactor, bool twelveDb) noexcept
     {
-        __m128 y2, y4;
-        ladderStepPoles(_mm_set_ss(*x), c, last, state, s3, y2, y4);
-        *x = _mm_cvtss_f32(twelveDb ? y2 : y4);
+        PairedChains<4> upWide(f.upsampler.memory(wideStage, false), f.upsampler.coefficients(wideStage));
+        PairedChains<8> upSharp(f.upsampler.memory(sharpStage, false), f.upsampler.coefficients(sharpStage));
+        const __m128 half = upWide.run(_mm_set1_ps(in));
+        const __m128 first = upSharp.run(_mm_unpacklo_ps(half, half));
+        const __m128 second = upSharp.run(lane<1>(half));
+        upWide.store();
+        upSharp.store();
+        __m128 x =
+            _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.25f), _mm_movelh_ps(first, second)), _mm_set1_ps(gain));
+        x = _mm_move_ss(x, _mm_mul_ss(x, _mm_set_ss(firstFactor)));
+
+        // The ladder's states stay in registers across the four runs.
+        auto& ladder = f.ladder;
+        const LadderConstants c{_mm_set1_ps(ladder.g), _mm_set_ss(ladder.k), _mm_set_ss(28.0f * ladder.k)};
+        __m128 state = _mm_loadu_ps(ladder.stage);
+        __m128 s3 = _mm_set_ss(ladder.stage[3]), last = _mm_set_ss(ladder.lastInput);
+        __m128 y[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            __m128 y2, y4;
+            ladderStepPoles(laneOf(x, i), c, last, state, s3, y2, y4);
+            y[i] = twelveDb ? y2 : y4;
+        }
+        _mm_storeu_ps(ladder.stage, state);
+        ladder.lastInput = _mm_cvtss_f32(last);
+
+        // Chain 0 takes the later sample of each pair, chain 1 the earlier.
+        PairedChains<8> downSharp(f.downsampler.memory(sharpStage, true),
+                                  f.downsampler.coefficients(sharpStage));
+        PairedChains<4> downWide(f.downsampler.memory(wideStage, true),
+                                 f.downsampler.coefficients(wideStage));
+        const __m128 a = halfSum(downSharp.run(_mm_unpacklo_ps(y[1], y[0])));
+        const __m128 b = halfSum(downSharp.run(_mm_unpacklo_ps(y[3], y[2])));
+        const __m128 out = halfSum(downWide.run(_mm_unpacklo_ps(b, a)));
+        downSharp.store();
+        downWide.store();
+        return _mm_cvtss_f32(out);
     }
-    _mm_storeu_ps(stage, state);
-    lastInput = _mm_cvtss_f32(last);
+};
+
+namespace
+{
+float filterOneVoice(VoiceFilter& f, float in, float gain, float firstFactor, bool twelveDb) noexcept
+{
+    return OneVoiceFilterSteps::run(f, in, gain, firstFactor, twelveDb);
 }
+
+// The same operations in the AVX encoding, whose three-operand forms need none of the register
+// copies that the two-operand SSE forms do.
+__attribute__((target("avx"), noinline)) float filterOneVoiceAvx(VoiceFilter& f, float in, float gain,
+                                                                 float firstFactor, bool twelveDb) noexcept
+{
+    return OneVoiceFilterSteps::run(f, in, gain, firstFactor, twelveDb);
+}
+} // namespace
 
 //==============================================================================
 VoiceFilter::VoiceFilter(float sampleRate)
@@ -374,24 +497,12 @@ float VoiceFilter::process(float input, const Controls& controls) noexcept
         lastCutoffInputs = inputs;
         cutoffValid = true;
     }
-    // upsampleInput, the ladder and finish with the four values in registers: stored one by one
-    // and read back as a vector, they would wait for the stores to complete.
     float in, gain, firstFactor;
     inputGains(input, controls, r, in, gain, firstFactor);
-    float half0, half1, x0, x1, x2, x3;
-    upsampler.upsample(wideStage, in, half0, half1);
-    upsampler.upsample(sharpStage, half0, x0, x1);
-    upsampler.upsample(sharpStage, half1, x2, x3);
-    x0 = 0.25f * x0 * gain * firstFactor;
-    x1 = 0.25f * x1 * gain;
-    x2 = 0.25f * x2 * gain;
-    x3 = 0.25f * x3 * gain;
-
-    ladder.runFour(x0, x1, x2, x3, controls.twelveDb);
-
-    const float a = downsampler.downsample(sharpStage, x0, x1);
-    const float b = downsampler.downsample(sharpStage, x2, x3);
-    return guard(downsampler.downsample(wideStage, a, b), ladder.stage[3]);
+    static const bool avx = FilterLanes::avxKernelsUsable();
+    const float out = avx ? filterOneVoiceAvx(*this, in, gain, firstFactor, controls.twelveDb)
+                          : filterOneVoice(*this, in, gain, firstFactor, controls.twelveDb);
+    return guard(out, ladder.stage[3]);
 }
 
 #if defined(__SSE2__)

@@ -54,9 +54,6 @@ public:
             lanes.radiansPerHz[lane] = radiansPerHz;
             lanes.inverseMaxCutoff[lane] = inverseMaxCutoff;
         }
-        // Four runs at the oversampled rate, the inputs in order; each is replaced by its run's
-        // output: the fourth pole's, or the second's.
-        void runFour(float& x0, float& x1, float& x2, float& x3, bool twelveDb) noexcept;
     };
 
     explicit VoiceFilter(float sampleRate);
@@ -125,6 +122,7 @@ private:
     void resetAfterFault() noexcept;
 
     friend class FilterLanes::Residence;
+    friend struct OneVoiceFilterSteps;
     // Takes the state into lane `lane` of the residence (whoever is there moves out), or back.
     void moveIntoLanes(FilterLanes::Residence& residence, int lane) noexcept;
     void moveOutOfLanes() noexcept;

@@ -3,8 +3,8 @@
 // The voice filter's cutoff path and ladder with one voice per vector lane, for four or eight
 // lanes. Every operation is the single-voice one (VoiceFilter::updateCutoff, FilterMath,
 // fastmath::fastPow2), in the same order and precision, so each lane gives exactly the
-// single-voice result; the ladder step has the single-voice step's operations (the poles side by
-// side in VoiceFilter::LadderCore::runFour) in their order.
+// single-voice result; the ladder step has the single-voice step's operations (ladderStepPoles in
+// VoiceFilter.cpp, the poles side by side) in their order.
 //
 // Written with the compiler's vector types, so one text serves every instruction set: built for
 // SSE2 an eight-lane vector becomes two four-lane halves stepped in one loop (their chains of
@@ -195,7 +195,7 @@ template <int N> inline __attribute__((always_inline)) void inputGains(FilterLan
 
 // One step of the ladder for one voice per lane: x in, the states and the last input updated, the
 // second and fourth poles' outputs out. Each lane gives the one-voice step's result
-// (LadderCore::runFour, which computes the same values with the poles side by side).
+// (ladderStepPoles in VoiceFilter.cpp, which computes the same values with the poles side by side).
 template <typename F>
 inline __attribute__((always_inline)) void ladderStep(const F x, const F g, const F k, F& lastInput, F& s0,
                                                       F& s1, F& s2, F& s3, F& y2, F& y4) noexcept

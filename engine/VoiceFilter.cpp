@@ -66,10 +66,10 @@ template <int i> inline __attribute__((always_inline)) __m128 lane(__m128 v) noe
 }
 
 // One run of the ladder for a single voice: lanekernels::ladderStep's operations in its order and
-// precision, in few instructions. The four poles' saturation and gains are worked out side by side
-// in one register and the rest on its lowest lane: the fewer instructions the step's chain of
-// dependent divisions holds in the processor's window, the more of the voice's other work fits
-// in beside it. state holds s0..s3; s3 is also kept on its own, as the chain reads it first.
+// precision, in few instructions, the chain of dependent divisions kept short. The saturation and
+// gains of the poles that the input gain does not drive are worked out side by side in one register
+// while the input gain is computed; the rest runs on the lowest lane. state holds s0..s3; s3 is also
+// kept on its own, as the chain reads it first.
 inline __attribute__((always_inline)) void ladderStepPoles(__m128 x, const LadderConstants& c,
                                                            __m128& lastInput, __m128& state, __m128& s3,
                                                            __m128& y2, __m128& y4) noexcept
@@ -83,8 +83,9 @@ inline __attribute__((always_inline)) void ladderStepPoles(__m128 x, const Ladde
     const __m128 inputGain = _mm_div_ss(_mm_add_ss(d2, _mm_set_ss(50.0f)),
                                         _mm_add_ss(_mm_mul_ss(_mm_set_ss(15.0f), d2), _mm_set_ss(50.0f)));
 
-    // Poles 0..3: driven by the input gain, s0, s1, s2; states s0..s3.
-    const __m128 drive = _mm_move_ss(_mm_shuffle_ps(state, state, _MM_SHUFFLE(2, 1, 0, 0)), inputGain);
+    // Poles 1..3, driven by s0, s1, s2 with states s1..s3, side by side (lane 0 is left unused):
+    // they do not wait for the input gain. Pole 0 follows it on its own.
+    const __m128 drive = _mm_shuffle_ps(state, state, _MM_SHUFFLE(2, 1, 0, 0));
     const __m128 e = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(-0.6f), drive), state), _mm_set1_ps(0.14f));
     const __m128 e2 = _mm_mul_ps(e, e);
     const __m128 z = _mm_mul_ps(e2, e2);
@@ -94,18 +95,30 @@ inline __attribute__((always_inline)) void ladderStepPoles(__m128 x, const Ladde
     const __m128 denominator = _mm_add_ps(
         _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(6.0f), z), z), _mm_mul_ps(_mm_set1_ps(220.0f), z)),
         _mm_set1_ps(200.0f));
-    const __m128 gi = _mm_div_ps(numerator, denominator);
-    const __m128 hi = _mm_div_ps(denominator, _mm_add_ps(denominator, numerator));
+    const __m128 upperGi = _mm_div_ps(numerator, denominator);
+    const __m128 upperHi = _mm_div_ps(denominator, _mm_add_ps(denominator, numerator));
 
-    // p3 = gi3 hi3 hi2, p2 = gi2 hi1 p3, p1 = gi1 hi0 p2, p0 = inputGain gi0 p1: the first
-    // products of all four in one multiplication.
-    const __m128 firstFactors =
-        _mm_mul_ps(gi, _mm_move_ss(_mm_shuffle_ps(hi, hi, _MM_SHUFFLE(3, 1, 0, 0)), inputGain));
+    const __m128 e0 = _mm_add_ss(_mm_add_ss(_mm_mul_ss(_mm_set_ss(-0.6f), inputGain), s0), _mm_set_ss(0.14f));
+    const __m128 e02 = _mm_mul_ss(e0, e0);
+    const __m128 z0 = _mm_mul_ss(e02, e02);
+    const __m128 numerator0 = _mm_mul_ss(
+        _mm_add_ss(_mm_add_ss(_mm_mul_ss(z0, z0), _mm_mul_ss(_mm_set_ss(105.0f), z0)), _mm_set_ss(200.0f)),
+        c.g);
+    const __m128 denominator0 = _mm_add_ss(
+        _mm_add_ss(_mm_mul_ss(_mm_mul_ss(_mm_set_ss(6.0f), z0), z0), _mm_mul_ss(_mm_set_ss(220.0f), z0)),
+        _mm_set_ss(200.0f));
+    const __m128 gi = _mm_move_ss(upperGi, _mm_div_ss(numerator0, denominator0));
+    const __m128 hi = _mm_move_ss(upperHi, _mm_div_ss(denominator0, _mm_add_ss(denominator0, numerator0)));
+
+    // p3 = gi3 hi3 hi2 and p2 = gi2 hi1 p3 ahead of the input gain; p1 = gi1 hi0 p2 and
+    // p0 = inputGain gi0 p1 after it.
+    const __m128 upperFactors =
+        _mm_mul_ps(upperGi, _mm_shuffle_ps(upperHi, upperHi, _MM_SHUFFLE(3, 1, 0, 0)));
     const __m128 hi2 = lane<2>(hi), hi3 = lane<3>(hi);
-    const __m128 p3 = _mm_mul_ss(lane<3>(firstFactors), hi2);
-    const __m128 p2 = _mm_mul_ss(lane<2>(firstFactors), p3);
-    const __m128 p1 = _mm_mul_ss(lane<1>(firstFactors), p2);
-    const __m128 p0 = _mm_mul_ss(firstFactors, p1);
+    const __m128 p3 = _mm_mul_ss(lane<3>(upperFactors), hi2);
+    const __m128 p2 = _mm_mul_ss(lane<2>(upperFactors), p3);
+    const __m128 p1 = _mm_mul_ss(_mm_mul_ss(lane<1>(gi), hi), p2);
+    const __m128 p0 = _mm_mul_ss(_mm_mul_ss(inputGain, gi), p1);
     __m128 sum = _mm_add_ss(_mm_mul_ss(p3, s2), _mm_mul_ss(hi3, s3));
     sum = _mm_add_ss(sum, _mm_mul_ss(p2, s1));
     sum = _mm_add_ss(sum, _mm_mul_ss(p1, s0));
@@ -188,20 +201,6 @@ inline __attribute__((always_inline)) __m128 halfSum(__m128 chains) noexcept
                       _mm_add_ss(chains, _mm_shuffle_ps(chains, chains, _MM_SHUFFLE(1, 1, 1, 1))));
 }
 
-inline __attribute__((always_inline)) __m128 laneOf(__m128 v, int i) noexcept
-{
-    switch (i)
-    {
-    case 0:
-        return v;
-    case 1:
-        return lane<1>(v);
-    case 2:
-        return lane<2>(v);
-    default:
-        return lane<3>(v);
-    }
-}
 } // namespace
 
 // One voice's upsampling, ladder and downsampling (upsampleInput, four ladder runs, finish without
@@ -227,23 +226,28 @@ struct OneVoiceFilterSteps
         const LadderConstants c{_mm_set1_ps(ladder.g), _mm_set_ss(ladder.k), _mm_set_ss(28.0f * ladder.k)};
         __m128 state = _mm_loadu_ps(ladder.stage);
         __m128 s3 = _mm_set_ss(ladder.stage[3]), last = _mm_set_ss(ladder.lastInput);
-        __m128 y[4];
-        for (int i = 0; i < 4; ++i)
+        const auto step = [&](__m128 input)
         {
             __m128 y2, y4;
-            ladderStepPoles(laneOf(x, i), c, last, state, s3, y2, y4);
-            y[i] = twelveDb ? y2 : y4;
-        }
-        _mm_storeu_ps(ladder.stage, state);
-        ladder.lastInput = _mm_cvtss_f32(last);
-
-        // Chain 0 takes the later sample of each pair, chain 1 the earlier.
+            ladderStepPoles(input, c, last, state, s3, y2, y4);
+            return twelveDb ? y2 : y4;
+        };
+        // The first half of the downsampling comes between the runs that it does not wait for,
+        // so that it fills the time the later runs' chain takes. Chain 0 takes the later sample
+        // of each pair, chain 1 the earlier.
         PairedChains<8> downSharp(f.downsampler.memory(sharpStage, true),
                                   f.downsampler.coefficients(sharpStage));
         PairedChains<4> downWide(f.downsampler.memory(wideStage, true),
                                  f.downsampler.coefficients(wideStage));
-        const __m128 a = halfSum(downSharp.run(_mm_unpacklo_ps(y[1], y[0])));
-        const __m128 b = halfSum(downSharp.run(_mm_unpacklo_ps(y[3], y[2])));
+        const __m128 y0 = step(x);
+        const __m128 y1 = step(lane<1>(x));
+        const __m128 a = halfSum(downSharp.run(_mm_unpacklo_ps(y1, y0)));
+        const __m128 y2 = step(lane<2>(x));
+        const __m128 y3 = step(lane<3>(x));
+        _mm_storeu_ps(ladder.stage, state);
+        ladder.lastInput = _mm_cvtss_f32(last);
+
+        const __m128 b = halfSum(downSharp.run(_mm_unpacklo_ps(y3, y2)));
         const __m128 out = halfSum(downWide.run(_mm_unpacklo_ps(b, a)));
         downSharp.store();
         downWide.store();

@@ -492,6 +492,12 @@ float VoiceFilter::guard(float out, float lastStage) noexcept
 
 float VoiceFilter::process(float input, const Controls& controls) noexcept
 {
+    static const bool avx = FilterLanes::avxKernelsUsable();
+    return processAlone(input, controls, avx);
+}
+
+float VoiceFilter::processAlone(float input, const Controls& controls, bool avx) noexcept
+{
     moveOutOfLanes();
     const float r = beginSample(controls);
     const CutoffInputs inputs = currentCutoffInputs(r);
@@ -503,7 +509,6 @@ float VoiceFilter::process(float input, const Controls& controls) noexcept
     }
     float in, gain, firstFactor;
     inputGains(input, controls, r, in, gain, firstFactor);
-    static const bool avx = FilterLanes::avxKernelsUsable();
     const float out = avx ? filterOneVoiceAvx(*this, in, gain, firstFactor, controls.twelveDb)
                           : filterOneVoice(*this, in, gain, firstFactor, controls.twelveDb);
     return guard(out, ladder.stage[3]);
@@ -682,7 +687,8 @@ void VoiceFilter::processVoices(VoiceFilter* const* filters, const float* inputs
     // A voice on its own gains nothing from lanes and would pay for gathering into them.
     if (count == 1)
     {
-        outputs[0] = filters[0]->process(inputs[0], controls[0]);
+        outputs[0] = filters[0]->processAlone(inputs[0], controls[0],
+                                              code == LaneCode::avx && FilterLanes::avxKernelsUsable());
         return;
     }
     const bool avx = code == LaneCode::avx && FilterLanes::avxKernelsUsable();

@@ -73,6 +73,7 @@ public:
     // dependent divisions, so several voices at once cost little more than one.
     // The vector code for that: the x86-64 baseline (SSE2: four lanes, or eight as two halves) or
     // eight AVX lanes; both give the same samples. By default the fastest this processor runs.
+    // A voice on its own is filtered as by process(), in the chosen encoding.
     enum class LaneCode
     {
         baseline,
@@ -99,6 +100,8 @@ public:
     float getFmValue() const noexcept { return fmValue; }
 
 private:
+    // process() in the AVX encoding or the baseline one (the same samples).
+    float processAlone(float input, const Controls& controls, bool avx) noexcept;
     // The steps around the ladder: controls (returns the sanitised resonance), cutoff, upsampling
     // of the input, and downsampling with the fault guard.
     float beginSample(const Controls& controls) noexcept;

@@ -492,8 +492,7 @@ float VoiceFilter::guard(float out, float lastStage) noexcept
 
 float VoiceFilter::process(float input, const Controls& controls) noexcept
 {
-    static const bool avx = FilterLanes::avxKernelsUsable();
-    return processAlone(input, controls, avx);
+    return processAlone(input, controls, avxEncoding);
 }
 
 float VoiceFilter::processAlone(float input, const Controls& controls, bool avx) noexcept

@@ -3,7 +3,8 @@
 // The voice filter's cutoff path and ladder with one voice per vector lane, for four or eight
 // lanes. Every operation is the single-voice one (VoiceFilter::updateCutoff, FilterMath,
 // fastmath::fastPow2), in the same order and precision, so each lane gives exactly the
-// single-voice result; the ladder step is one text that the single-voice path runs too.
+// single-voice result; the ladder step has the single-voice step's operations (ladderStepPoles in
+// VoiceFilter.cpp, the poles side by side) in their order.
 //
 // Written with the compiler's vector types, so one text serves every instruction set: built for
 // SSE2 an eight-lane vector becomes two four-lane halves stepped in one loop (their chains of
@@ -192,9 +193,9 @@ template <int N> inline __attribute__((always_inline)) void inputGains(FilterLan
     store(b.firstFactor, 1.0f - 0.37f * load<F>(b.shaping) * (1.0f - ir2 * ir2 * inverseResonance));
 }
 
-// One step of the ladder (LadderCore::run) for a float or for one voice per lane: x in, the states
-// and the last input updated, the second and fourth poles' outputs out. The one-voice path runs it
-// too, so the lanes give its results by construction.
+// One step of the ladder for one voice per lane: x in, the states and the last input updated, the
+// second and fourth poles' outputs out. Each lane gives the one-voice step's result
+// (ladderStepPoles in VoiceFilter.cpp, which computes the same values with the poles side by side).
 template <typename F>
 inline __attribute__((always_inline)) void ladderStep(const F x, const F g, const F k, F& lastInput, F& s0,
                                                       F& s1, F& s2, F& s3, F& y2, F& y4) noexcept
@@ -240,7 +241,7 @@ inline __attribute__((always_inline)) void ladderStep(const F x, const F g, cons
     s3 = s3 + 2.0f * gi[3] * (y3 - y4);
 }
 
-// Four runs of LadderCore::run on the first N lanes: x[0..3] in, y[0..3] out, state updated.
+// Four ladder steps on the first N lanes: x[0..3] in, y[0..3] out, state updated.
 template <int N>
 inline __attribute__((always_inline)) void runLadders(FilterLanes::Block& b,
                                                       FilterLanes::LadderState& state) noexcept

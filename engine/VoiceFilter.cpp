@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <xmmintrin.h>
 
 #if defined(__SSE2__)
 #include "engine/FilterLaneKernels.h"
@@ -47,17 +48,228 @@ void VoiceFilter::LadderCore::clearStages() noexcept
         s = 0.0f;
 }
 
-float VoiceFilter::LadderCore::run(float x, bool twelveDb) noexcept
+namespace
 {
-    float s0 = stage[0], s1 = stage[1], s2 = stage[2], s3 = stage[3], last = lastInput, y2, y4;
-    lanekernels::ladderStep(x, g, k, last, s0, s1, s2, s3, y2, y4);
-    stage[0] = s0;
-    stage[1] = s1;
-    stage[2] = s2;
-    stage[3] = s3;
-    lastInput = last;
-    return twelveDb ? y2 : y4;
+struct LadderConstants
+{
+    __m128 g, k, feedback; // feedback: 28 k
+};
+
+template <int i> inline __attribute__((always_inline)) __m128 lane(__m128 v) noexcept
+{
+    if constexpr (i == 0)
+        return v;
+    else if constexpr (i == 2)
+        return _mm_movehl_ps(v, v);
+    else
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(i, i, i, i));
 }
+
+// One run of the ladder for a single voice: lanekernels::ladderStep's operations in its order and
+// precision, in few instructions, the chain of dependent divisions kept short. The saturation and
+// gains of the poles that the input gain does not drive are worked out side by side in one register
+// while the input gain is computed; the rest runs on the lowest lane. state holds s0..s3; s3 is also
+// kept on its own, as the chain reads it first.
+inline __attribute__((always_inline)) void ladderStepPoles(__m128 x, const LadderConstants& c,
+                                                           __m128& lastInput, __m128& state, __m128& s3,
+                                                           __m128& y2, __m128& y4) noexcept
+{
+    const __m128 s0 = state, s1 = lane<1>(state), s2 = lane<2>(state);
+    // d = 2 (lastInput + x) + 0.14 + 28 k s3; doubling is exact, so it is an addition.
+    __m128 d = _mm_add_ss(lastInput, x);
+    d = _mm_add_ss(_mm_add_ss(d, d), _mm_set_ss(0.14f));
+    d = _mm_add_ss(d, _mm_mul_ss(c.feedback, s3));
+    const __m128 d2 = _mm_mul_ss(d, d);
+    const __m128 inputGain = _mm_div_ss(_mm_add_ss(d2, _mm_set_ss(50.0f)),
+                                        _mm_add_ss(_mm_mul_ss(_mm_set_ss(15.0f), d2), _mm_set_ss(50.0f)));
+
+    // Poles 1..3, driven by s0, s1, s2 with states s1..s3, side by side (lane 0 is left unused):
+    // they do not wait for the input gain. Pole 0 follows it on its own.
+    const __m128 drive = _mm_shuffle_ps(state, state, _MM_SHUFFLE(2, 1, 0, 0));
+    const __m128 e = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(-0.6f), drive), state), _mm_set1_ps(0.14f));
+    const __m128 e2 = _mm_mul_ps(e, e);
+    const __m128 z = _mm_mul_ps(e2, e2);
+    const __m128 numerator = _mm_mul_ps(
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(z, z), _mm_mul_ps(_mm_set1_ps(105.0f), z)), _mm_set1_ps(200.0f)),
+        c.g);
+    const __m128 denominator = _mm_add_ps(
+        _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(6.0f), z), z), _mm_mul_ps(_mm_set1_ps(220.0f), z)),
+        _mm_set1_ps(200.0f));
+    const __m128 upperGi = _mm_div_ps(numerator, denominator);
+    const __m128 upperHi = _mm_div_ps(denominator, _mm_add_ps(denominator, numerator));
+
+    const __m128 e0 = _mm_add_ss(_mm_add_ss(_mm_mul_ss(_mm_set_ss(-0.6f), inputGain), s0), _mm_set_ss(0.14f));
+    const __m128 e02 = _mm_mul_ss(e0, e0);
+    const __m128 z0 = _mm_mul_ss(e02, e02);
+    const __m128 numerator0 = _mm_mul_ss(
+        _mm_add_ss(_mm_add_ss(_mm_mul_ss(z0, z0), _mm_mul_ss(_mm_set_ss(105.0f), z0)), _mm_set_ss(200.0f)),
+        c.g);
+    const __m128 denominator0 = _mm_add_ss(
+        _mm_add_ss(_mm_mul_ss(_mm_mul_ss(_mm_set_ss(6.0f), z0), z0), _mm_mul_ss(_mm_set_ss(220.0f), z0)),
+        _mm_set_ss(200.0f));
+    const __m128 gi = _mm_move_ss(upperGi, _mm_div_ss(numerator0, denominator0));
+    const __m128 hi = _mm_move_ss(upperHi, _mm_div_ss(denominator0, _mm_add_ss(denominator0, numerator0)));
+
+    // p3 = gi3 hi3 hi2 and p2 = gi2 hi1 p3 ahead of the input gain; p1 = gi1 hi0 p2 and
+    // p0 = inputGain gi0 p1 after it.
+    const __m128 upperFactors =
+        _mm_mul_ps(upperGi, _mm_shuffle_ps(upperHi, upperHi, _MM_SHUFFLE(3, 1, 0, 0)));
+    const __m128 hi2 = lane<2>(hi), hi3 = lane<3>(hi);
+    const __m128 p3 = _mm_mul_ss(lane<3>(upperFactors), hi2);
+    const __m128 p2 = _mm_mul_ss(lane<2>(upperFactors), p3);
+    const __m128 p1 = _mm_mul_ss(_mm_mul_ss(lane<1>(gi), hi), p2);
+    const __m128 p0 = _mm_mul_ss(_mm_mul_ss(inputGain, gi), p1);
+    __m128 sum = _mm_add_ss(_mm_mul_ss(p3, s2), _mm_mul_ss(hi3, s3));
+    sum = _mm_add_ss(sum, _mm_mul_ss(p2, s1));
+    sum = _mm_add_ss(sum, _mm_mul_ss(p1, s0));
+    sum = _mm_add_ss(sum, _mm_mul_ss(p0, x));
+    y4 = _mm_div_ss(sum, _mm_add_ss(_mm_mul_ss(p0, c.k), _mm_set_ss(1.0f)));
+
+    const __m128 v = _mm_mul_ss(_mm_sub_ss(x, _mm_mul_ss(c.k, y4)), inputGain);
+    const __m128 y1 = _mm_mul_ss(_mm_add_ss(_mm_mul_ss(gi, v), s0), hi);
+    y2 = _mm_mul_ss(_mm_add_ss(_mm_mul_ss(lane<1>(gi), y1), s1), lane<1>(hi));
+    const __m128 y3 = _mm_mul_ss(_mm_add_ss(_mm_mul_ss(lane<2>(gi), y2), s2), hi2);
+
+    lastInput = x;
+    // s_i + 2 gi_i (in_i - out_i) for the four poles at once; s3 again on its own.
+    const __m128 twiceGi = _mm_add_ps(gi, gi);
+    const __m128 in = _mm_movelh_ps(_mm_unpacklo_ps(v, y1), _mm_unpacklo_ps(y2, y3));
+    const __m128 out = _mm_movelh_ps(_mm_unpacklo_ps(y1, y2), _mm_unpacklo_ps(y3, y4));
+    state = _mm_add_ps(state, _mm_mul_ps(twiceGi, _mm_sub_ps(in, out)));
+    s3 = _mm_add_ss(s3, _mm_mul_ss(lane<3>(twiceGi), _mm_sub_ss(y3, y4)));
+}
+
+// A half-band stage's two allpass chains side by side in the two low lanes of a register, its
+// memories held in registers: PolyphaseOversampler's section, (v - y) a + x, for section 2j of
+// chain 0 in lane 0 and section 2j + 1 of chain 1 in lane 1.
+inline __attribute__((always_inline)) __m128 loadPair(const float* p) noexcept
+{
+    double d;
+    std::memcpy(&d, p, sizeof d);
+    return _mm_castpd_ps(_mm_set_sd(d));
+}
+
+inline __attribute__((always_inline)) void storePair(float* p, __m128 v) noexcept
+{
+    const double d = _mm_cvtsd_f64(_mm_castps_pd(v));
+    std::memcpy(p, &d, sizeof d);
+}
+
+template <int order> struct PairedChains
+{
+    static constexpr int pairs = order / 2;
+    PolyphaseOversampler::Memory memory;
+    __m128 x[pairs], y[pairs], a[pairs];
+
+    PairedChains(PolyphaseOversampler::Memory m, const float* coefficients) noexcept : memory(m)
+    {
+        for (int j = 0; j < pairs; ++j)
+        {
+            x[j] = loadPair(m.x + 2 * j);
+            y[j] = loadPair(m.y + 2 * j);
+            a[j] = loadPair(coefficients + 2 * j);
+        }
+    }
+
+    void store() const noexcept
+    {
+        for (int j = 0; j < pairs; ++j)
+        {
+            storePair(memory.x + 2 * j, x[j]);
+            storePair(memory.y + 2 * j, y[j]);
+        }
+    }
+
+    // v: chain 0's input in lane 0, chain 1's in lane 1; returns their outputs in the same lanes.
+    __m128 run(__m128 v) noexcept
+    {
+        for (int j = 0; j < pairs; ++j)
+        {
+            const __m128 out = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(v, y[j]), a[j]), x[j]);
+            x[j] = v;
+            y[j] = out;
+            v = out;
+        }
+        return v;
+    }
+};
+
+// 0.5 (chain 0 + chain 1), as PolyphaseOversampler::downsample ends.
+inline __attribute__((always_inline)) __m128 halfSum(__m128 chains) noexcept
+{
+    return _mm_mul_ss(_mm_set_ss(0.5f),
+                      _mm_add_ss(chains, _mm_shuffle_ps(chains, chains, _MM_SHUFFLE(1, 1, 1, 1))));
+}
+
+} // namespace
+
+// One voice's upsampling, ladder and downsampling (upsampleInput, four ladder runs, finish without
+// the guard) with every value in registers from the input to the result.
+struct OneVoiceFilterSteps
+{
+    static inline __attribute__((always_inline)) float run(VoiceFilter& f, float in, float gain,
+                                                           float firstFactor, bool twelveDb) noexcept
+    {
+        PairedChains<4> upWide(f.upsampler.memory(wideStage, false), f.upsampler.coefficients(wideStage));
+        PairedChains<8> upSharp(f.upsampler.memory(sharpStage, false), f.upsampler.coefficients(sharpStage));
+        const __m128 half = upWide.run(_mm_set1_ps(in));
+        const __m128 first = upSharp.run(_mm_unpacklo_ps(half, half));
+        const __m128 second = upSharp.run(lane<1>(half));
+        upWide.store();
+        upSharp.store();
+        __m128 x =
+            _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.25f), _mm_movelh_ps(first, second)), _mm_set1_ps(gain));
+        x = _mm_move_ss(x, _mm_mul_ss(x, _mm_set_ss(firstFactor)));
+
+        // The ladder's states stay in registers across the four runs.
+        auto& ladder = f.ladder;
+        const LadderConstants c{_mm_set1_ps(ladder.g), _mm_set_ss(ladder.k), _mm_set_ss(28.0f * ladder.k)};
+        __m128 state = _mm_loadu_ps(ladder.stage);
+        __m128 s3 = _mm_set_ss(ladder.stage[3]), last = _mm_set_ss(ladder.lastInput);
+        const auto step = [&](__m128 input)
+        {
+            __m128 y2, y4;
+            ladderStepPoles(input, c, last, state, s3, y2, y4);
+            return twelveDb ? y2 : y4;
+        };
+        // The first half of the downsampling comes between the runs that it does not wait for,
+        // so that it fills the time the later runs' chain takes. Chain 0 takes the later sample
+        // of each pair, chain 1 the earlier.
+        PairedChains<8> downSharp(f.downsampler.memory(sharpStage, true),
+                                  f.downsampler.coefficients(sharpStage));
+        PairedChains<4> downWide(f.downsampler.memory(wideStage, true),
+                                 f.downsampler.coefficients(wideStage));
+        const __m128 y0 = step(x);
+        const __m128 y1 = step(lane<1>(x));
+        const __m128 a = halfSum(downSharp.run(_mm_unpacklo_ps(y1, y0)));
+        const __m128 y2 = step(lane<2>(x));
+        const __m128 y3 = step(lane<3>(x));
+        _mm_storeu_ps(ladder.stage, state);
+        ladder.lastInput = _mm_cvtss_f32(last);
+
+        const __m128 b = halfSum(downSharp.run(_mm_unpacklo_ps(y3, y2)));
+        const __m128 out = halfSum(downWide.run(_mm_unpacklo_ps(b, a)));
+        downSharp.store();
+        downWide.store();
+        return _mm_cvtss_f32(out);
+    }
+};
+
+namespace
+{
+float filterOneVoice(VoiceFilter& f, float in, float gain, float firstFactor, bool twelveDb) noexcept
+{
+    return OneVoiceFilterSteps::run(f, in, gain, firstFactor, twelveDb);
+}
+
+// The same operations in the AVX encoding, whose three-operand forms need none of the register
+// copies that the two-operand SSE forms do.
+__attribute__((target("avx"), noinline)) float filterOneVoiceAvx(VoiceFilter& f, float in, float gain,
+                                                                 float firstFactor, bool twelveDb) noexcept
+{
+    return OneVoiceFilterSteps::run(f, in, gain, firstFactor, twelveDb);
+}
+} // namespace
 
 //==============================================================================
 VoiceFilter::VoiceFilter(float sampleRate)
@@ -280,6 +492,11 @@ float VoiceFilter::guard(float out, float lastStage) noexcept
 
 float VoiceFilter::process(float input, const Controls& controls) noexcept
 {
+    return processAlone(input, controls, avxEncoding);
+}
+
+float VoiceFilter::processAlone(float input, const Controls& controls, bool avx) noexcept
+{
     moveOutOfLanes();
     const float r = beginSample(controls);
     const CutoffInputs inputs = currentCutoffInputs(r);
@@ -289,11 +506,11 @@ float VoiceFilter::process(float input, const Controls& controls) noexcept
         lastCutoffInputs = inputs;
         cutoffValid = true;
     }
-    float quad[4];
-    upsampleInput(input, controls, r, quad);
-    for (auto& x : quad)
-        x = ladder.run(x, controls.twelveDb);
-    return finish(quad);
+    float in, gain, firstFactor;
+    inputGains(input, controls, r, in, gain, firstFactor);
+    const float out = avx ? filterOneVoiceAvx(*this, in, gain, firstFactor, controls.twelveDb)
+                          : filterOneVoice(*this, in, gain, firstFactor, controls.twelveDb);
+    return guard(out, ladder.stage[3]);
 }
 
 #if defined(__SSE2__)
@@ -471,7 +688,8 @@ void VoiceFilter::processVoices(VoiceFilter* const* filters, const float* inputs
     // A voice on its own gains nothing from lanes and would pay for gathering into them.
     if (count == 1)
     {
-        outputs[0] = filters[0]->process(inputs[0], controls[0]);
+        outputs[0] = filters[0]->processAlone(inputs[0], controls[0],
+                                              code == LaneCode::avx && FilterLanes::avxKernelsUsable());
         return;
     }
     const bool avx = code == LaneCode::avx && FilterLanes::avxKernelsUsable();

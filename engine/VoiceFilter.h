@@ -54,8 +54,6 @@ public:
             lanes.radiansPerHz[lane] = radiansPerHz;
             lanes.inverseMaxCutoff[lane] = inverseMaxCutoff;
         }
-        // One run at the oversampled rate; returns the fourth pole's output, or the second's.
-        float run(float x, bool twelveDb) noexcept;
     };
 
     explicit VoiceFilter(float sampleRate);
@@ -75,6 +73,7 @@ public:
     // dependent divisions, so several voices at once cost little more than one.
     // The vector code for that: the x86-64 baseline (SSE2: four lanes, or eight as two halves) or
     // eight AVX lanes; both give the same samples. By default the fastest this processor runs.
+    // A voice on its own is filtered as by process(), in the chosen encoding.
     enum class LaneCode
     {
         baseline,
@@ -101,6 +100,8 @@ public:
     float getFmValue() const noexcept { return fmValue; }
 
 private:
+    // process() in the AVX encoding or the baseline one (the same samples).
+    float processAlone(float input, const Controls& controls, bool avx) noexcept;
     // The steps around the ladder: controls (returns the sanitised resonance), cutoff, upsampling
     // of the input, and downsampling with the fault guard.
     float beginSample(const Controls& controls) noexcept;
@@ -124,6 +125,7 @@ private:
     void resetAfterFault() noexcept;
 
     friend class FilterLanes::Residence;
+    friend struct OneVoiceFilterSteps;
     // Takes the state into lane `lane` of the residence (whoever is there moves out), or back.
     void moveIntoLanes(FilterLanes::Residence& residence, int lane) noexcept;
     void moveOutOfLanes() noexcept;
@@ -162,6 +164,9 @@ private:
     }
     CutoffInputs lastCutoffInputs{};
     bool cutoffValid = false;
+    // Whether process() runs the AVX encoding: asked once here, so that the audio thread never
+    // meets a first-use guard.
+    const bool avxEncoding = FilterLanes::avxKernelsUsable();
     FilterLanes::Residence* residence = nullptr; // where the state is while it is in lane order
     int residentLane = 0;
 };

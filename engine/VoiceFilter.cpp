@@ -65,6 +65,40 @@ template <int i> inline __attribute__((always_inline)) __m128 lane(__m128 v) noe
         return _mm_shuffle_ps(v, v, _MM_SHUFFLE(i, i, i, i));
 }
 
+// The arithmetic of a pole's saturation on every lane of a register, or on its lowest alone.
+struct Packed
+{
+    static __m128 add(__m128 a, __m128 b) noexcept { return _mm_add_ps(a, b); }
+    static __m128 mul(__m128 a, __m128 b) noexcept { return _mm_mul_ps(a, b); }
+    static __m128 div(__m128 a, __m128 b) noexcept { return _mm_div_ps(a, b); }
+    static __m128 set(float v) noexcept { return _mm_set1_ps(v); }
+};
+
+struct Single
+{
+    static __m128 add(__m128 a, __m128 b) noexcept { return _mm_add_ss(a, b); }
+    static __m128 mul(__m128 a, __m128 b) noexcept { return _mm_mul_ss(a, b); }
+    static __m128 div(__m128 a, __m128 b) noexcept { return _mm_div_ss(a, b); }
+    static __m128 set(float v) noexcept { return _mm_set_ss(v); }
+};
+
+// A pole's gain gi and its divisor's inverse hi, saturated by the drive into it and its state:
+// lanekernels::ladderStep's operations in its order.
+template <class Ops>
+inline __attribute__((always_inline)) void poleGains(__m128 drive, __m128 state, __m128 g, __m128& gi,
+                                                     __m128& hi) noexcept
+{
+    const __m128 e = Ops::add(Ops::add(Ops::mul(Ops::set(-0.6f), drive), state), Ops::set(0.14f));
+    const __m128 e2 = Ops::mul(e, e);
+    const __m128 z = Ops::mul(e2, e2);
+    const __m128 numerator =
+        Ops::mul(Ops::add(Ops::add(Ops::mul(z, z), Ops::mul(Ops::set(105.0f), z)), Ops::set(200.0f)), g);
+    const __m128 denominator = Ops::add(
+        Ops::add(Ops::mul(Ops::mul(Ops::set(6.0f), z), z), Ops::mul(Ops::set(220.0f), z)), Ops::set(200.0f));
+    gi = Ops::div(numerator, denominator);
+    hi = Ops::div(denominator, Ops::add(denominator, numerator));
+}
+
 // One run of the ladder for a single voice: lanekernels::ladderStep's operations in its order and
 // precision, in few instructions, the chain of dependent divisions kept short. The saturation and
 // gains of the poles that the input gain does not drive are worked out side by side in one register
@@ -85,30 +119,11 @@ inline __attribute__((always_inline)) void ladderStepPoles(__m128 x, const Ladde
 
     // Poles 1..3, driven by s0, s1, s2 with states s1..s3, side by side (lane 0 is left unused):
     // they do not wait for the input gain. Pole 0 follows it on its own.
-    const __m128 drive = _mm_shuffle_ps(state, state, _MM_SHUFFLE(2, 1, 0, 0));
-    const __m128 e = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(-0.6f), drive), state), _mm_set1_ps(0.14f));
-    const __m128 e2 = _mm_mul_ps(e, e);
-    const __m128 z = _mm_mul_ps(e2, e2);
-    const __m128 numerator = _mm_mul_ps(
-        _mm_add_ps(_mm_add_ps(_mm_mul_ps(z, z), _mm_mul_ps(_mm_set1_ps(105.0f), z)), _mm_set1_ps(200.0f)),
-        c.g);
-    const __m128 denominator = _mm_add_ps(
-        _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(6.0f), z), z), _mm_mul_ps(_mm_set1_ps(220.0f), z)),
-        _mm_set1_ps(200.0f));
-    const __m128 upperGi = _mm_div_ps(numerator, denominator);
-    const __m128 upperHi = _mm_div_ps(denominator, _mm_add_ps(denominator, numerator));
-
-    const __m128 e0 = _mm_add_ss(_mm_add_ss(_mm_mul_ss(_mm_set_ss(-0.6f), inputGain), s0), _mm_set_ss(0.14f));
-    const __m128 e02 = _mm_mul_ss(e0, e0);
-    const __m128 z0 = _mm_mul_ss(e02, e02);
-    const __m128 numerator0 = _mm_mul_ss(
-        _mm_add_ss(_mm_add_ss(_mm_mul_ss(z0, z0), _mm_mul_ss(_mm_set_ss(105.0f), z0)), _mm_set_ss(200.0f)),
-        c.g);
-    const __m128 denominator0 = _mm_add_ss(
-        _mm_add_ss(_mm_mul_ss(_mm_mul_ss(_mm_set_ss(6.0f), z0), z0), _mm_mul_ss(_mm_set_ss(220.0f), z0)),
-        _mm_set_ss(200.0f));
-    const __m128 gi = _mm_move_ss(upperGi, _mm_div_ss(numerator0, denominator0));
-    const __m128 hi = _mm_move_ss(upperHi, _mm_div_ss(denominator0, _mm_add_ss(denominator0, numerator0)));
+    __m128 upperGi, upperHi, gi0, hi0;
+    poleGains<Packed>(_mm_shuffle_ps(state, state, _MM_SHUFFLE(2, 1, 0, 0)), state, c.g, upperGi, upperHi);
+    poleGains<Single>(inputGain, s0, c.g, gi0, hi0);
+    const __m128 gi = _mm_move_ss(upperGi, gi0);
+    const __m128 hi = _mm_move_ss(upperHi, hi0);
 
     // p3 = gi3 hi3 hi2 and p2 = gi2 hi1 p3 ahead of the input gain; p1 = gi1 hi0 p2 and
     // p0 = inputGain gi0 p1 after it.

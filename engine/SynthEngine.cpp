@@ -392,7 +392,8 @@ float SynthEngine::loneOutput(SynthVoice& voice, const LoneSample& sample, float
     return sample.volume * out;
 }
 
-// The next sample's work, in the pieces that run between the filter's ladder runs.
+// The next sample's work up to its filter, in the pieces that run between the filter's ladder runs:
+// engine set-up and the voice's modulation, its oscillators, then its filter controls and gains.
 struct SynthEngine::NextLoneSample
 {
     SynthEngine* engine = nullptr;
@@ -414,7 +415,10 @@ void SynthEngine::beginNextPiece(void* context, int piece)
         if (piece == 1)
             next.voice->beginAloneOscillators(next.sample.voice);
         else
+        {
             next.voice->beginAloneControls(next.sample.voice);
+            next.engine->finishLoneGains(*next.voice, next.sample);
+        }
     }
 }
 
@@ -457,11 +461,12 @@ int SynthEngine::processRun(float* left, float* right, int count)
     }
     voice->beginAloneOscillators(current.voice);
     voice->beginAloneControls(current.voice);
+    finishLoneGains(*voice, current);
     for (int i = 0;;)
     {
-        finishLoneGains(*voice, current);
-        // The next sample's voice work reads nothing the filter writes: it runs in pieces between
-        // the ladder's runs, beside their chain of dependent steps.
+        // The next sample's work up to its filter reads nothing that this sample's filter and
+        // output write: it runs in pieces between the ladder's runs, beside their chain of
+        // dependent steps.
         NextLoneSample next;
         next.engine = this;
         next.wanted = i + 1 < count;

@@ -115,8 +115,9 @@ private:
     bool restSample(float* left, float* right) noexcept;
     void renderSample(float* left, float* right);
     // The pieces of renderSample for a sample that nothing woke, the manual side rendering one
-    // voice alone: beginLoneSample (null, and nothing done, for any other sample), then
-    // finishLoneGains, then loneOutput with the voice's filtered sample.
+    // voice alone: beginLoneSample (null, and nothing done, for any other sample), the voice's
+    // oscillators and filter controls, finishLoneGains, then loneOutput with the voice's filtered
+    // sample.
     struct LoneSample
     {
         SynthVoice::AloneSample voice;

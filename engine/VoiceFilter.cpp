@@ -524,14 +524,7 @@ float VoiceFilter::process(float input, const Controls& controls) noexcept
     return processAlone(input, controls, avxEncoding);
 }
 
-float VoiceFilter::processBetween(float input, const Controls& controls, Between between,
-                                  void* context) noexcept
-{
-    return processAlone(input, controls, avxEncoding, between, context);
-}
-
-float VoiceFilter::processAlone(float input, const Controls& controls, bool avx, Between between,
-                                void* context) noexcept
+float VoiceFilter::processAlone(float input, const Controls& controls, bool avx) noexcept
 {
     moveOutOfLanes();
     const float r = beginSample(controls);
@@ -544,15 +537,30 @@ float VoiceFilter::processAlone(float input, const Controls& controls, bool avx,
     }
     float in, gain, firstFactor;
     inputGains(input, controls, r, in, gain, firstFactor);
-    float out;
-    if (between != nullptr)
-        out =
-            avx ? filterOneVoiceAvxBetween(*this, in, gain, firstFactor, controls.twelveDb,
-                                           {between, context})
-                : filterOneVoiceBetween(*this, in, gain, firstFactor, controls.twelveDb, {between, context});
-    else
-        out = avx ? filterOneVoiceAvx(*this, in, gain, firstFactor, controls.twelveDb)
-                  : filterOneVoice(*this, in, gain, firstFactor, controls.twelveDb);
+    const float out = avx ? filterOneVoiceAvx(*this, in, gain, firstFactor, controls.twelveDb)
+                          : filterOneVoice(*this, in, gain, firstFactor, controls.twelveDb);
+    return guard(out, ladder.stage[3]);
+}
+
+// processAlone in the encoding process() uses, with the caller's work between the ladder runs.
+float VoiceFilter::processBetween(float input, const Controls& controls, Between between,
+                                  void* context) noexcept
+{
+    moveOutOfLanes();
+    const float r = beginSample(controls);
+    const CutoffInputs inputs = currentCutoffInputs(r);
+    if (!cutoffValid || !(inputs == lastCutoffInputs))
+    {
+        updateCutoff(lastCutoff, r);
+        lastCutoffInputs = inputs;
+        cutoffValid = true;
+    }
+    float in, gain, firstFactor;
+    inputGains(input, controls, r, in, gain, firstFactor);
+    const CallBetween call{between, context};
+    const float out = avxEncoding
+                          ? filterOneVoiceAvxBetween(*this, in, gain, firstFactor, controls.twelveDb, call)
+                          : filterOneVoiceBetween(*this, in, gain, firstFactor, controls.twelveDb, call);
     return guard(out, ladder.stage[3]);
 }
 

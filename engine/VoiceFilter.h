@@ -106,8 +106,7 @@ public:
 
 private:
     // process() in the AVX encoding or the baseline one (the same samples).
-    float processAlone(float input, const Controls& controls, bool avx, Between between = nullptr,
-                       void* context = nullptr) noexcept;
+    float processAlone(float input, const Controls& controls, bool avx) noexcept;
     // The steps around the ladder: controls (returns the sanitised resonance), cutoff, upsampling
     // of the input, and downsampling with the fault guard.
     float beginSample(const Controls& controls) noexcept;

@@ -16,6 +16,7 @@
 
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -131,13 +132,22 @@ struct EngineRig
     // Returns a sum of the left samples, so that the work cannot be optimised away.
     float render(int samples)
     {
+        // As the processor renders: runs up to the end of the block.
         float sum = 0.0f;
-        for (int i = 0; i < samples; ++i)
+        constexpr int chunk = 256;
+        float left[chunk], right[chunk];
+        for (int done = 0; done < samples;)
         {
-            float left = 0.0f, right = 0.0f;
-            engine.process(&left, &right);
-            sum += left;
-            ++midiOut.samplePosition;
+            const int length = std::min(chunk, samples - done);
+            for (int i = 0; i < length;)
+            {
+                const int rendered = engine.processRun(left + i, right + i, length - i);
+                midiOut.samplePosition += rendered;
+                i += rendered;
+            }
+            for (int i = 0; i < length; ++i)
+                sum += left[i];
+            done += length;
         }
         midiOut.buffer.clear();
         midiOut.samplePosition = 0;

@@ -224,6 +224,16 @@ void ManualVoiceController::followLfoGate()
     }
 }
 
+SynthVoice* ManualVoiceController::loneVoice() const noexcept
+{
+    if (isLfoGated() || resetVoices.load(std::memory_order_relaxed))
+        return nullptr;
+    if (!oneVoiceAwake())
+        return nullptr;
+    SynthVoice* voice = voices[(size_t)__builtin_ctz(~asleep & allVoices)].get();
+    return voice->isSilent() ? nullptr : voice;
+}
+
 void ManualVoiceController::process(float* left, float* right)
 {
     const bool lfoMode = paramHelper->adsrMode == adsrModeLfo;

@@ -65,6 +65,17 @@ public:
             performReset();
     }
 
+    // Audio thread: the voice that the next process() would render on its own, with nothing else to
+    // do (no LFO envelope mode, no reset waiting, every other voice asleep), or null. Such a
+    // sample is that voice's own, and leaves the side not at rest.
+    SynthVoice* loneVoice() const noexcept;
+    // Whether process() would look at one voice only (the others asleep).
+    bool oneVoiceAwake() const noexcept
+    {
+        const std::uint32_t awake = ~asleep & allVoices;
+        return awake != 0 && (awake & (awake - 1)) == 0;
+    }
+
     // Audio thread: a reset requested by another thread, carried out at a block's start. It
     // spares the voices and keys that began in `firstSparedBlock` or later (see VoiceController).
     void resetSparing(uint32_t firstSparedBlock);

@@ -346,3 +346,143 @@ void SynthEngine::renderSample(float* left, float* right)
     playersResting = !manualSidePlays;
     checkRequests = !manualSidePlays;
 }
+
+SynthVoice* SynthEngine::beginLoneSample(LoneSample& sample) noexcept
+{
+    auto& p = *paramHelper;
+    if (resting || checkRequests || p.wake.load(std::memory_order_relaxed) ||
+        !voiceController->manualSidePlays())
+        return nullptr;
+    SynthVoice* voice = manualSide->loneVoice();
+    if (voice == nullptr)
+        return nullptr;
+
+    p.adsrAttackSmoothed = p.attackSmoother.process(p.adsrAttack);
+    p.adsrDecaySmoothed = p.decaySmoother.process(p.adsrDecay);
+    p.adsrSustainSmoothed = p.sustainSmoother.process(p.adsrSustain);
+    p.fmIntensitySmoothed = p.fmIntensitySmoother.process(p.fmIntensity);
+    p.filterKeyboardSmoothed = p.filterKeyboardSmoother.process(p.filterKeyboard);
+    drift->process();
+    manualSide->atRest = false;
+    voice->beginAloneModulation(sample.voice);
+    return voice;
+}
+
+void SynthEngine::finishLoneGains(SynthVoice& voice, LoneSample& sample) noexcept
+{
+    auto& p = *paramHelper;
+    voice.finishGains(sample.voice);
+    lfoHandler->step();
+    sample.volume = p.volumeSmoother.process(p.volume);
+    // Not at rest: a voice rendered (the distortion's state is not asked for).
+    resting = mayStartResting(true);
+    playersResting = false;
+    checkRequests = false;
+}
+
+float SynthEngine::loneOutput(SynthVoice& voice, const LoneSample& sample, float filtered) noexcept
+{
+    float left = 0.0f, right = 0.0f;
+    voice.finishOutput(sample.voice, filtered, &left, &right);
+    float out = left * 300.0f;
+    const float amount = paramHelper->distortionAmount;
+    if (amount != 0.0f)
+        out = distortion.process(out, amount);
+    out *= 0.0033333334f;
+    return sample.volume * out;
+}
+
+// The next sample's work up to its filter, in the pieces that run between the filter's ladder runs:
+// engine set-up and the voice's modulation, its oscillators, then its filter controls and gains.
+struct SynthEngine::NextLoneSample
+{
+    SynthEngine* engine = nullptr;
+    LoneSample sample;
+    SynthVoice* voice = nullptr;
+    bool wanted = false;
+};
+
+void SynthEngine::beginNextPiece(void* context, int piece)
+{
+    auto& next = *static_cast<NextLoneSample*>(context);
+    if (piece == 0)
+    {
+        if (next.wanted)
+            next.voice = next.engine->beginLoneSample(next.sample);
+    }
+    else if (next.voice != nullptr)
+    {
+        if (piece == 1)
+            next.voice->beginAloneOscillators(next.sample.voice);
+        else
+        {
+            next.voice->beginAloneControls(next.sample.voice);
+            next.engine->finishLoneGains(*next.voice, next.sample);
+        }
+    }
+}
+
+int SynthEngine::processRun(float* left, float* right, int count)
+{
+    // A rest emits nothing and reads nothing that a dispatch could change, until something
+    // wakes the engine.
+    int rested = 0;
+    while (resting && rested < count && restSample(left + rested, right + rested))
+        ++rested;
+    if (rested > 0)
+        return rested;
+
+    auto& p = *paramHelper;
+    if (checkRequests || !manualSide->oneVoiceAwake())
+    {
+        // A sample of the manual side that nothing woke, outside the LFO envelope mode, emits
+        // nothing and reads nothing that a dispatch could change: such samples follow on here.
+        // Only a parameter (which wakes the engine) changes the envelope mode.
+        left[0] = right[0] = 0.0f;
+        process(left, right);
+        if (manualSide->isLfoGated())
+            return 1;
+        int i = 1;
+        for (; i < count && !checkRequests && !p.wake.load(std::memory_order_relaxed); ++i)
+        {
+            left[i] = right[i] = 0.0f;
+            process(left + i, right + i);
+        }
+        return i;
+    }
+
+    LoneSample current;
+    SynthVoice* voice = beginLoneSample(current);
+    if (voice == nullptr)
+    {
+        left[0] = right[0] = 0.0f;
+        process(left, right);
+        return 1;
+    }
+    voice->beginAloneOscillators(current.voice);
+    voice->beginAloneControls(current.voice);
+    finishLoneGains(*voice, current);
+    for (int i = 0;;)
+    {
+        // The next sample's work up to its filter reads nothing that this sample's filter and
+        // output write: it runs in pieces between the ladder's runs, beside their chain of
+        // dependent steps.
+        NextLoneSample next;
+        next.engine = this;
+        next.wanted = i + 1 < count;
+        float filtered = 0.0f;
+        if (current.voice.filtered)
+            filtered = voice->filter->processBetween(current.voice.input, current.voice.controls,
+                                                     &beginNextPiece, &next);
+        else
+            for (int piece = 0; piece < 3; ++piece)
+                beginNextPiece(&next, piece);
+        const float out = loneOutput(*voice, current, filtered);
+        left[i] = right[i] = out;
+        ++i;
+        if (next.voice == nullptr)
+            return i;
+        voice = next.voice;
+        current = next.sample;
+    }
+}

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/EngineParameterTable.h"
+#include "engine/SynthVoice.h"
 #include "engine/VoiceController.h"
 #include "engine/ZarnDistortion.h"
 #include "processor/api/PresetStepping.h"
@@ -48,6 +49,12 @@ public:
             return;
         renderSample(left, right);
     }
+    // Renders at least one and at most `count` samples into left and right (as many calls of
+    // process would, each sample written to both) and returns how many. While one voice of the
+    // manual side sounds alone and nothing wakes the engine, it renders on, the next sample's
+    // voice work begun while the filter still works on the sample before. The caller dispatches
+    // nothing within the samples rendered: give it the samples up to the next event.
+    int processRun(float* left, float* right, int count);
     // Applies a new rate (a rate <= 0 counts as 44100). Audio thread or construction.
     void setSampleRate(float sampleRate);
     // The arpeggiator and sequencer rate from the normalised "arpseqtempo" value; publishes the
@@ -107,6 +114,20 @@ private:
     // A sample of the rest, unless something woke the engine (then false, and nothing done).
     bool restSample(float* left, float* right) noexcept;
     void renderSample(float* left, float* right);
+    // The pieces of renderSample for a sample that nothing woke, the manual side rendering one
+    // voice alone: beginLoneSample (null, and nothing done, for any other sample), the voice's
+    // oscillators and filter controls, finishLoneGains, then loneOutput with the voice's filtered
+    // sample.
+    struct LoneSample
+    {
+        SynthVoice::AloneSample voice;
+        float volume = 0.0f;
+    };
+    SynthVoice* beginLoneSample(LoneSample& sample) noexcept;
+    struct NextLoneSample;
+    static void beginNextPiece(void* context, int piece);
+    void finishLoneGains(SynthVoice& voice, LoneSample& sample) noexcept;
+    float loneOutput(SynthVoice& voice, const LoneSample& sample, float filtered) noexcept;
 
     // With `spareRecent`, voices that started in `firstSparedBlock` or later do not count as
     // sounding (another thread's restore: see VoiceController).

@@ -53,6 +53,29 @@ public:
 
     bool isIdle() const noexcept { return ampEnvelope.state == Adsr::idle; }
 
+    // One sample of a voice that renders alone, as process() renders it, in pieces run in this
+    // order: beginAloneModulation (envelopes before the filter, glide, pitch), beginAloneOscillators,
+    // beginAloneControls (the filter's controls), finishGains (the amp envelope and gain, which do
+    // not wait for the filter), the filter (when `filtered`) and finishOutput. The pieces of the
+    // voice's next sample up to finishGains read nothing that the filter or finishOutput write, so
+    // they may run before those, beside the filter's chain of dependent steps.
+    struct AloneSample
+    {
+        float input = 0.0f;
+        VoiceFilter::Controls controls;
+        float pitch = 0.0f;
+        float oscillatorEnvelope = 0.0f;
+        float gain = 0.0f;
+        double amp = 0.0;
+        bool filtered = false;
+        bool sounding = false;
+    };
+    void beginAloneModulation(AloneSample& sample);
+    void beginAloneOscillators(AloneSample& sample);
+    void beginAloneControls(AloneSample& sample);
+    void finishGains(AloneSample& sample);
+    void finishOutput(const AloneSample& sample, float filtered, float* left, float* right);
+
     // Past its tail with its envelopes at rest: a sample of this voice would output nothing and
     // leave every state a later note reads as it is, so callers may leave the voice out entirely.
     bool isSilent() const noexcept

@@ -222,8 +222,15 @@ inline __attribute__((always_inline)) __m128 halfSum(__m128 chains) noexcept
 // the guard) with every value in registers from the input to the result.
 struct OneVoiceFilterSteps
 {
+    struct NothingBetween
+    {
+        void operator()(int) const noexcept {}
+    };
+
+    template <typename BetweenRuns = NothingBetween>
     static inline __attribute__((always_inline)) float run(VoiceFilter& f, float in, float gain,
-                                                           float firstFactor, bool twelveDb) noexcept
+                                                           float firstFactor, bool twelveDb,
+                                                           BetweenRuns between = {}) noexcept
     {
         PairedChains<4> upWide(f.upsampler.memory(wideStage, false), f.upsampler.coefficients(wideStage));
         PairedChains<8> upSharp(f.upsampler.memory(sharpStage, false), f.upsampler.coefficients(sharpStage));
@@ -255,9 +262,12 @@ struct OneVoiceFilterSteps
         PairedChains<4> downWide(f.downsampler.memory(wideStage, true),
                                  f.downsampler.coefficients(wideStage));
         const __m128 y0 = step(x);
+        between(0);
         const __m128 y1 = step(lane<1>(x));
+        between(1);
         const __m128 a = halfSum(downSharp.run(_mm_unpacklo_ps(y1, y0)));
         const __m128 y2 = step(lane<2>(x));
+        between(2);
         const __m128 y3 = step(lane<3>(x));
         _mm_storeu_ps(ladder.stage, state);
         ladder.lastInput = _mm_cvtss_f32(last);
@@ -283,6 +293,25 @@ __attribute__((target("avx"), noinline)) float filterOneVoiceAvx(VoiceFilter& f,
                                                                  float firstFactor, bool twelveDb) noexcept
 {
     return OneVoiceFilterSteps::run(f, in, gain, firstFactor, twelveDb);
+}
+struct CallBetween
+{
+    VoiceFilter::Between between;
+    void* context;
+    void operator()(int piece) const { between(context, piece); }
+};
+
+float filterOneVoiceBetween(VoiceFilter& f, float in, float gain, float firstFactor, bool twelveDb,
+                            CallBetween between) noexcept
+{
+    return OneVoiceFilterSteps::run(f, in, gain, firstFactor, twelveDb, between);
+}
+
+__attribute__((target("avx"), noinline)) float filterOneVoiceAvxBetween(VoiceFilter& f, float in, float gain,
+                                                                        float firstFactor, bool twelveDb,
+                                                                        CallBetween between) noexcept
+{
+    return OneVoiceFilterSteps::run(f, in, gain, firstFactor, twelveDb, between);
 }
 } // namespace
 
@@ -525,6 +554,28 @@ float VoiceFilter::processAlone(float input, const Controls& controls, bool avx)
     inputGains(input, controls, r, in, gain, firstFactor);
     const float out = avx ? filterOneVoiceAvx(*this, in, gain, firstFactor, controls.twelveDb)
                           : filterOneVoice(*this, in, gain, firstFactor, controls.twelveDb);
+    return guard(out, ladder.stage[3]);
+}
+
+// processAlone in the encoding process() uses, with the caller's work between the ladder runs.
+float VoiceFilter::processBetween(float input, const Controls& controls, Between between,
+                                  void* context) noexcept
+{
+    moveOutOfLanes();
+    const float r = beginSample(controls);
+    const CutoffInputs inputs = currentCutoffInputs(r);
+    if (!cutoffValid || !(inputs == lastCutoffInputs))
+    {
+        updateCutoff(lastCutoff, r);
+        lastCutoffInputs = inputs;
+        cutoffValid = true;
+    }
+    float in, gain, firstFactor;
+    inputGains(input, controls, r, in, gain, firstFactor);
+    const CallBetween call{between, context};
+    const float out = avxEncoding
+                          ? filterOneVoiceAvxBetween(*this, in, gain, firstFactor, controls.twelveDb, call)
+                          : filterOneVoiceBetween(*this, in, gain, firstFactor, controls.twelveDb, call);
     return guard(out, ladder.stage[3]);
 }
 

@@ -66,6 +66,11 @@ public:
 
     // Filters one base-rate sample.
     float process(float input, const Controls& controls) noexcept;
+    // The same, calling between(context, piece) for pieces 0, 1 and 2 in turn while the ladder
+    // runs: work that reads and writes none of this filter's state, placed where it can run
+    // beside the ladder's chain of dependent steps instead of after it.
+    using Between = void (*)(void* context, int piece);
+    float processBetween(float input, const Controls& controls, Between between, void* context) noexcept;
 
     // Filters one sample for each of `count` voices, running their ladders side by side in
     // vector lanes; each voice's result and state are exactly those of process(). Use it where the

@@ -18,6 +18,8 @@
 #include "processor/ZarnProperties.h"
 #include "presets/PresetFolderLister.h"
 
+#include <algorithm>
+
 ZarnCore::ZarnCore()
     : juce::AudioProcessor(BusesProperties().withOutput("Output", juce::AudioChannelSet::stereo(), true))
 {
@@ -56,6 +58,7 @@ ZarnCore::ZarnCore()
     params->hostTree->addParameterListener(paramMpeEnabled, mpeProcessor.get());
     params->hostTree->addParameterListener(paramControlBenderDco, mpeProcessor.get());
     mpeProcessor->noteTarget = synthEngine->voiceController.get();
+    mpeProcessor->wakeOnRequest = &synthEngine->paramHelper->wake;
     synthEngine->paramHelper->mpeProcessor = mpeProcessor.get();
 
     setCurrentProgram(0);
@@ -202,14 +205,18 @@ void ZarnCore::renderBlock(juce::AudioBuffer<float>& buffer, const juce::MidiBuf
     {
         auto* left = buffer.getWritePointer(0);
         auto* right = buffer.getWritePointer(1);
-        for (int i = 0; i < numSamples; ++i)
+        const auto& cursor = *midiProcessorBase;
+        for (int i = 0; i < numSamples;)
         {
             processMidiPerSample(i);
-            float l = 0.0f, r = 0.0f;
-            synthEngine->process(&l, &r);
-            left[i] = l;
-            right[i] = r;
-            ++midiOutput->samplePosition;
+            // Up to the next event no sample has anything to dispatch, so the engine may render
+            // them in one run; it stops early at anything another thread asks for meanwhile.
+            const int end = cursor.hasPendingEvent
+                                ? std::clamp(cursor.pendingEventPosition, i + 1, numSamples)
+                                : numSamples;
+            const int rendered = synthEngine->processRun(left + i, right + i, end - i);
+            midiOutput->samplePosition += rendered;
+            i += rendered;
         }
     }
     synthEngine->endBlock();

@@ -199,6 +199,8 @@ void ZarnMpeProcessor::requestZoneChange(int request) noexcept
     // The latest request wins; requests that meet before the audio thread runs fold into one
     // change, which releases every note just the same.
     pendingZoneRequest.store(request, std::memory_order_release);
+    if (wakeOnRequest != nullptr)
+        wakeOnRequest->store(true, std::memory_order_release);
 }
 
 void ZarnMpeProcessor::applyPendingChange() noexcept

@@ -130,6 +130,9 @@ public:
 
     // The engine's voice controller; set by the processor core before audio runs.
     ZarnMpeInterface* noteTarget = nullptr;
+    // Raised after every mode change request (set by the processor core before audio runs): the
+    // engine's wake flag, so that a run of samples without events stops for the request at once.
+    std::atomic<bool>* wakeOnRequest = nullptr;
 
     // The user's settings (the MPE panel and the state reader and writer use them directly).
     MpeSettings mpeSettings;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/ParamHelper.h"
+#include "engine/SynthEngine.h"
 #include "processor/Params.h"
 #include "processor/api/ZarnConstants.h"
 #include "processor/ZarnCore.h"
@@ -7,6 +9,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <memory>
 #include <thread>
@@ -356,4 +359,25 @@ TEST(MpeCore, SwitchingFromAnotherThreadWhileAudioRuns)
     EXPECT_GT(noteOns, 0);
     for (const auto& [key, on] : soundingKeys(synth.midiOut))
         EXPECT_FALSE(on) << "key " << key << " still sounds";
+}
+
+// A mode change that the MPE panel asks for on the message thread wakes the engine, so that a run
+// of samples without events that is rendering stops and the change is carried out at the next
+// sample, as it is when every sample is dispatched on its own.
+TEST(MpeCore, AModeChangeRequestWakesTheEngine)
+{
+    const std::function<void(ZarnMpeProcessor&)> requests[] = {
+        [](ZarnMpeProcessor& mpe) { mpe.setZone(24); },
+        [](ZarnMpeProcessor& mpe) { mpe.setLegacyMode(); },
+    };
+    for (const auto& request : requests)
+    {
+        MpeCore synth;
+        synth.setParameter(paramPolymode, 0.0f);
+        synth.render(blockSize, {noteOn(1, 60)});
+        auto& wake = synth.core->getSynthEngine().paramHelper->wake;
+        ASSERT_FALSE(wake.load()) << "a held note's samples left the engine awake";
+        request(synth.mpe());
+        EXPECT_TRUE(wake.load());
+    }
 }

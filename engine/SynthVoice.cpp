@@ -302,9 +302,12 @@ void SynthVoice::releaseNote()
 
 // --- one sample --------------------------------------------------------------------------------
 
-SynthVoice::Stage SynthVoice::beginSample(float& filterInput, VoiceFilter::Controls& controls)
+// A sample's modulation: the envelope before the filter, glide and pitch, and what the oscillators
+// take. Inlined into both ways a sample is rendered (at once, or in pieces around the filter), so
+// that the two do the same operations.
+__attribute__((always_inline)) inline SynthVoice::Stage SynthVoice::stepModulation(float& pitch,
+                                                                                   float& oscillatorEnvelope)
 {
-    filterInput = 0.0f;
     if (ampEnvelope.state == Adsr::idle || params.engineOff)
     {
         filterEnvelope.value = 0.0;
@@ -314,8 +317,8 @@ SynthVoice::Stage SynthVoice::beginSample(float& filterInput, VoiceFilter::Contr
             return Stage::silent;
         // Oscillators and filter keep moving for a while after the sound ended, so the next note
         // does not start from frozen states.
-        vco.process(&filterInput, notePitch, 1.0f);
-        filterControls(controls);
+        pitch = notePitch;
+        oscillatorEnvelope = 1.0f;
         return Stage::tail;
     }
 
@@ -353,18 +356,16 @@ SynthVoice::Stage SynthVoice::beginSample(float& filterInput, VoiceFilter::Contr
                                           static_cast<double>(params.benderModulation.get()));
 
     const float bend = bendSmoother.process(bendTarget(expression));
-    const float pitch = (params.masterFineTune - 0.5f) + params.dcoLfoValue * params.lfoValue + currentPitch +
-                        bend + params.dcoRange;
-
-    vco.process(&filterInput, pitch, filterEnvelopeValue);
-    filterControls(controls);
+    pitch = (params.masterFineTune - 0.5f) + params.dcoLfoValue * params.lfoValue + currentPitch + bend +
+            params.dcoRange;
+    oscillatorEnvelope = filterEnvelopeValue;
     return Stage::sounding;
 }
 
-void SynthVoice::finishSample(float filtered, float* left, float* right)
+// A sample's amp envelope and gain, which do not wait for the filter. Inlined into both ways a
+// sample is rendered, as stepModulation.
+__attribute__((always_inline)) inline void SynthVoice::stepGains(double& amp, float& gain)
 {
-    const float s = dcBlocker.process(filtered);
-
     const bool mpe = params.mpeEnabled;
     const float gainTime = mpe ? 800.0f : 4.0f;
     if (gainSmoother.time != gainTime)
@@ -385,7 +386,6 @@ void SynthVoice::finishSample(float filtered, float* left, float* right)
     const bool declick = params.adsrDeclick;
     const float margin = declick ? 0.0015f : 0.0f;
     ampEnvelope.quickRetrigger = !sampleVcaEnvelope || declick;
-    double amp;
     if (sampleVcaEnvelope)
         amp = ampEnvelope.tick(sampleGate, 0.0001f + margin + attackFactor * params.adsrAttackSmoothed,
                                decayFactor * params.adsrDecaySmoothed, params.adsrSustainSmoothed,
@@ -394,75 +394,46 @@ void SynthVoice::finishSample(float filtered, float* left, float* right)
         amp = ampEnvelope.tick(sampleGate, margin, decayFactor * params.adsrDecaySmoothed, 1.0,
                                margin * 0.5f + 0.00005f);
 
-    const float gain = gainSmoother.process(gainTarget);
-    // The 0.02 offset lets the envelope's slow tail end in silence instead of a long fade.
-    const float out = static_cast<float>(static_cast<double>(s * gain) * std::max(0.0, amp - 0.02));
+    gain = gainSmoother.process(gainTarget);
+}
+
+// The 0.02 offset lets the envelope's slow tail end in silence instead of a long fade.
+static __attribute__((always_inline)) inline float voiceOutput(float filtered, float gain, double amp)
+{
+    return static_cast<float>(static_cast<double>(filtered * gain) * std::max(0.0, amp - 0.02));
+}
+
+SynthVoice::Stage SynthVoice::beginSample(float& filterInput, VoiceFilter::Controls& controls)
+{
+    filterInput = 0.0f;
+    float pitch, oscillatorEnvelope;
+    const Stage stage = stepModulation(pitch, oscillatorEnvelope);
+    if (stage != Stage::silent)
+    {
+        vco.process(&filterInput, pitch, oscillatorEnvelope);
+        filterControls(controls);
+    }
+    return stage;
+}
+
+void SynthVoice::finishSample(float filtered, float* left, float* right)
+{
+    const float s = dcBlocker.process(filtered);
+    double amp;
+    float gain;
+    stepGains(amp, gain);
+    const float out = voiceOutput(s, gain, amp);
     *left += out;
     *right += out;
 }
 
-// The pieces of beginSample and finishSample for a voice that renders alone: the same operations
-// in the same order (the engine's run tests compare the two).
+// The pieces of beginSample and finishSample for a voice that renders alone.
 void SynthVoice::beginAloneModulation(AloneSample& sample)
 {
     sample.input = 0.0f;
-    if (ampEnvelope.state == Adsr::idle || params.engineOff)
-    {
-        filterEnvelope.value = 0.0;
-        filterEnvelopeValue = 0.0f;
-        ++samplesSinceEnd;
-        if (samplesSinceEnd >= tailLength)
-        {
-            sample.filtered = sample.sounding = false;
-            return;
-        }
-        // Oscillators and filter keep moving for a while after the sound ended, so the next note
-        // does not start from frozen states.
-        sample.pitch = notePitch;
-        sample.oscillatorEnvelope = 1.0f;
-        sample.filtered = true;
-        sample.sounding = false;
-        return;
-    }
-
-    mpeState->step();
-    expression = readExpression();
-    sampleGate = (gateOn || sustainHeld) && !lfoGateClosed;
-    sampleVcaEnvelope = params.vcaMode;
-
-    if (!gateOn && filterEnvelope.state == Adsr::idle)
-    {
-        filterEnvelopeValue = 0.0f;
-    }
-    else
-    {
-        const float attack = params.adsrAttackSmoothed + 0.00017f;
-        const float decay = decayFactor * params.adsrDecaySmoothed;
-        const auto release = [this]() -> double
-        { return params.adsrRelease + (sampleVcaEnvelope ? 0.00014f : 0.00028f); };
-        filterEnvelopeValue = static_cast<float>(
-            filterEnvelope.tick(sampleGate, attack, decay, params.adsrSustainSmoothed, release));
-    }
-
-    const float retune = params.mtsActive ? retuningFor(note) : 0.0f;
-    const float target = retuneSmoother.process(retune + expression.noteBend) + notePitch;
-    if (portamentoMode == 1)
-        portamento.current = target;
-    else
-        portamento.process(target, params.portamentoIntensity, params.portamentoLinear);
-
-    const float transposed = static_cast<float>(portamento.current) * pitchFactor + params.octaveTranspose;
-    // The modulation wheel always adds sine vibrato, whatever the LFO waveform.
-    currentPitch = static_cast<float>(static_cast<double>(transposed) +
-                                      12.0 * static_cast<double>(params.modulationWheel.get()) *
-                                          static_cast<double>(params.lfoSine) *
-                                          static_cast<double>(params.benderModulation.get()));
-
-    const float bend = bendSmoother.process(bendTarget(expression));
-    sample.pitch = (params.masterFineTune - 0.5f) + params.dcoLfoValue * params.lfoValue + currentPitch +
-                   bend + params.dcoRange;
-    sample.oscillatorEnvelope = filterEnvelopeValue;
-    sample.filtered = sample.sounding = true;
+    const Stage stage = stepModulation(sample.pitch, sample.oscillatorEnvelope);
+    sample.filtered = stage != Stage::silent;
+    sample.sounding = stage == Stage::sounding;
 }
 
 void SynthVoice::beginAloneOscillators(AloneSample& sample)
@@ -479,49 +450,15 @@ void SynthVoice::beginAloneControls(AloneSample& sample)
 
 void SynthVoice::finishGains(AloneSample& sample)
 {
-    if (!sample.sounding)
-        return;
-
-    const bool mpe = params.mpeEnabled;
-    const float gainTime = mpe ? 800.0f : 4.0f;
-    if (gainSmoother.time != gainTime)
-    {
-        gainSmoother.time = gainTime;
-        gainSmoother.setSampleRate(gainSmoother.sampleRate);
-    }
-    const float source =
-        mpe ? expression.pressure + (expression.timbre - expression.pressure) * crossfade2() : velocity;
-    const float velocityVolume = params.velocityVolume;
-    const float gainTarget = source * velocityVolume + (1.0f - velocityVolume);
-    if (resetGain)
-    {
-        resetGain = false;
-        gainSmoother.current = gainTarget;
-    }
-
-    const bool declick = params.adsrDeclick;
-    const float margin = declick ? 0.0015f : 0.0f;
-    ampEnvelope.quickRetrigger = !sampleVcaEnvelope || declick;
-    if (sampleVcaEnvelope)
-        sample.amp =
-            ampEnvelope.tick(sampleGate, 0.0001f + margin + attackFactor * params.adsrAttackSmoothed,
-                             decayFactor * params.adsrDecaySmoothed, params.adsrSustainSmoothed,
-                             [this, margin]() -> double { return 0.0001f + margin + params.adsrRelease; });
-    else
-        sample.amp = ampEnvelope.tick(sampleGate, margin, decayFactor * params.adsrDecaySmoothed, 1.0,
-                                      margin * 0.5f + 0.00005f);
-
-    sample.gain = gainSmoother.process(gainTarget);
+    if (sample.sounding)
+        stepGains(sample.amp, sample.gain);
 }
 
 void SynthVoice::finishOutput(const AloneSample& sample, float filtered, float* left, float* right)
 {
     if (!sample.sounding)
         return;
-    const float s = dcBlocker.process(filtered);
-    // The 0.02 offset lets the envelope's slow tail end in silence instead of a long fade.
-    const float out =
-        static_cast<float>(static_cast<double>(s * sample.gain) * std::max(0.0, sample.amp - 0.02));
+    const float out = voiceOutput(dcBlocker.process(filtered), sample.gain, sample.amp);
     *left += out;
     *right += out;
 }

@@ -144,6 +144,9 @@ private:
     };
     Stage beginSample(float& filterInput, VoiceFilter::Controls& controls);
     void finishSample(float filtered, float* left, float* right);
+    // What both ways of rendering a sample share (defined inline in SynthVoice.cpp).
+    Stage stepModulation(float& pitch, float& oscillatorEnvelope);
+    void stepGains(double& amp, float& gain);
     void filterControls(VoiceFilter::Controls& controls);
 
     // The record a voice follows while MPE is not attached (and for keys outside 0..127): it stays

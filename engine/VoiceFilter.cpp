@@ -534,12 +534,9 @@ float VoiceFilter::guard(float out, float lastStage) noexcept
     return out;
 }
 
-float VoiceFilter::process(float input, const Controls& controls) noexcept
-{
-    return processAlone(input, controls, avxEncoding);
-}
-
-float VoiceFilter::processAlone(float input, const Controls& controls, bool avx) noexcept
+// A voice on its own, up to the ladder: out of the lanes, controls, cutoff and input gains.
+inline void VoiceFilter::beginAlone(float input, const Controls& controls, float& in, float& gain,
+                                    float& firstFactor) noexcept
 {
     moveOutOfLanes();
     const float r = beginSample(controls);
@@ -550,8 +547,18 @@ float VoiceFilter::processAlone(float input, const Controls& controls, bool avx)
         lastCutoffInputs = inputs;
         cutoffValid = true;
     }
-    float in, gain, firstFactor;
     inputGains(input, controls, r, in, gain, firstFactor);
+}
+
+float VoiceFilter::process(float input, const Controls& controls) noexcept
+{
+    return processAlone(input, controls, avxEncoding);
+}
+
+float VoiceFilter::processAlone(float input, const Controls& controls, bool avx) noexcept
+{
+    float in, gain, firstFactor;
+    beginAlone(input, controls, in, gain, firstFactor);
     const float out = avx ? filterOneVoiceAvx(*this, in, gain, firstFactor, controls.twelveDb)
                           : filterOneVoice(*this, in, gain, firstFactor, controls.twelveDb);
     return guard(out, ladder.stage[3]);
@@ -561,17 +568,8 @@ float VoiceFilter::processAlone(float input, const Controls& controls, bool avx)
 float VoiceFilter::processBetween(float input, const Controls& controls, Between between,
                                   void* context) noexcept
 {
-    moveOutOfLanes();
-    const float r = beginSample(controls);
-    const CutoffInputs inputs = currentCutoffInputs(r);
-    if (!cutoffValid || !(inputs == lastCutoffInputs))
-    {
-        updateCutoff(lastCutoff, r);
-        lastCutoffInputs = inputs;
-        cutoffValid = true;
-    }
     float in, gain, firstFactor;
-    inputGains(input, controls, r, in, gain, firstFactor);
+    beginAlone(input, controls, in, gain, firstFactor);
     const CallBetween call{between, context};
     const float out = avxEncoding
                           ? filterOneVoiceAvxBetween(*this, in, gain, firstFactor, controls.twelveDb, call)

@@ -107,6 +107,9 @@ public:
 private:
     // process() in the AVX encoding or the baseline one (the same samples).
     float processAlone(float input, const Controls& controls, bool avx) noexcept;
+    // What processAlone and processBetween do before the ladder.
+    void beginAlone(float input, const Controls& controls, float& in, float& gain,
+                    float& firstFactor) noexcept;
     // The steps around the ladder: controls (returns the sanitised resonance), cutoff, upsampling
     // of the input, and downsampling with the fault guard.
     float beginSample(const Controls& controls) noexcept;

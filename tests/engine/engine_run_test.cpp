@@ -12,7 +12,7 @@ using namespace enginetest;
 
 namespace
 {
-struct Rig : EngineTest
+struct RunRig : EngineTest
 {
     void TestBody() override {}
     using EngineTest::engine;
@@ -69,14 +69,14 @@ struct Rig : EngineTest
     }
 };
 
-struct Case
+struct RunCase
 {
     const char* name;
-    std::function<void(Rig&)> setUp;     // before the first note
-    std::function<void(Rig&)> whileHeld; // halfway through the first note
+    std::function<void(RunRig&)> setUp;     // before the first note
+    std::function<void(RunRig&)> whileHeld; // halfway through the first note
 };
 
-void playCase(const Case& c, Rig& rig, std::vector<float>& out)
+void playCase(const RunCase& c, RunRig& rig, std::vector<float>& out)
 {
     const auto append = [&out](const std::vector<float>& more)
     { out.insert(out.end(), more.begin(), more.end()); };
@@ -107,11 +107,11 @@ void playCase(const Case& c, Rig& rig, std::vector<float>& out)
 
 TEST(EngineRuns, RenderWhatOneSampleAtATimeRenders)
 {
-    const auto nothing = [](Rig&) {};
-    const Case cases[] = {
+    const auto nothing = [](RunRig&) {};
+    const RunCase cases[] = {
         {"default sound", nothing, nothing},
         {"distortion, filter FM from the pulse and a 12 dB slope",
-         [](Rig& r)
+         [](RunRig& r)
          {
              r.set(paramDistortionAmount, 0.6f);
              r.set(paramPulseVolume, 1.0f);
@@ -121,24 +121,24 @@ TEST(EngineRuns, RenderWhatOneSampleAtATimeRenders)
          },
          nothing},
         {"portamento, envelope moving, settings changed while a note is held",
-         [](Rig& r)
+         [](RunRig& r)
          {
              r.set(paramPortamentoIntensity, 0.5f);
              r.set(paramAdsrSustain, 0.4f);
              r.set(paramAdsrDecay, 0.3f);
          },
-         [](Rig& r)
+         [](RunRig& r)
          {
              r.set(paramAdsrSustain, 0.9f);
              r.set(paramFilterCutoff, 0.2f);
              r.set(paramVolume, 0.4f);
          }},
         {"legato in gate mode, the pedal pressed while a note is held",
-         [](Rig& r) { r.set(paramAdsrMode, 1.0f); }, [](Rig& r) { r.manual().setSustain(true); }},
-        {"LFO gate mode", [](Rig& r) { r.set(paramAdsrMode, 0.0f); }, nothing},
-        {"poly: two voices sound together", [](Rig& r) { r.set(paramPolymode, 1.0f); }, nothing},
+         [](RunRig& r) { r.set(paramAdsrMode, 1.0f); }, [](RunRig& r) { r.manual().setSustain(true); }},
+        {"LFO gate mode", [](RunRig& r) { r.set(paramAdsrMode, 0.0f); }, nothing},
+        {"poly: two voices sound together", [](RunRig& r) { r.set(paramPolymode, 1.0f); }, nothing},
         {"engine switched off and on while a note is held", nothing,
-         [](Rig& r)
+         [](RunRig& r)
          {
              r.set(paramEngineOff, 1.0f);
              r.renderAll(300);
@@ -150,7 +150,7 @@ TEST(EngineRuns, RenderWhatOneSampleAtATimeRenders)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Rig reference;
+        RunRig reference;
         std::vector<float> expected;
         playCase(c, reference, expected);
         float peak = 0.0f;
@@ -160,7 +160,7 @@ TEST(EngineRuns, RenderWhatOneSampleAtATimeRenders)
         for (const auto& runLengths : lengths)
         {
             SCOPED_TRACE(runLengths.size() == 1 ? runLengths[0] : -1);
-            Rig runs;
+            RunRig runs;
             runs.runLengths = runLengths;
             std::vector<float> out;
             playCase(c, runs, out);

@@ -20,7 +20,7 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr int blockSize = 256;
+constexpr int blockLength = 256;
 constexpr int numBlocks = 40;
 // The block whose first sample presses the key; the restore lands in it or just before it.
 constexpr int noteBlock = 4;
@@ -45,8 +45,8 @@ struct Scenario
 std::unique_ptr<ZarnCore> makeCore(const Scenario& scenario)
 {
     std::unique_ptr<ZarnCore> core(dynamic_cast<ZarnCore*>(createPluginFilter()));
-    core->setRateAndBufferSizeDetails(rate, blockSize);
-    core->prepareToPlay(rate, blockSize);
+    core->setRateAndBufferSizeDetails(rate, blockLength);
+    core->prepareToPlay(rate, blockLength);
     // Synchronous parameter changes from the MIDI: the mod wheel's listener runs inside the block.
     core->setNonRealtime(true);
     for (const auto& [id, plain] : scenario.parameters)
@@ -119,7 +119,7 @@ std::vector<float> render(const Scenario& scenario, Restore restore, int keyBloc
     wheel->addListener(&hook);
 
     std::vector<float> out;
-    juce::AudioBuffer<float> audio(2, blockSize);
+    juce::AudioBuffer<float> audio(2, blockLength);
     juce::MidiBuffer midi;
     for (int b = 0; b < numBlocks; ++b)
     {
@@ -136,7 +136,7 @@ std::vector<float> render(const Scenario& scenario, Restore restore, int keyBloc
         }
         audio.clear();
         core->processBlock(audio, midi);
-        for (int i = 0; i < blockSize; ++i)
+        for (int i = 0; i < blockLength; ++i)
             out.push_back(audio.getSample(0, i));
     }
     wheel->removeListener(&hook);
@@ -175,12 +175,12 @@ TEST(RestoreWhileAudioRenders, TheNoteAtTheBlockStartPlaysWhereverInTheBlockTheR
         const auto inside = render(scenario, Restore::insideTheBlock);
         ASSERT_EQ(before.size(), inside.size());
 
-        const size_t noteStart = (size_t)noteBlock * blockSize;
+        const size_t noteStart = (size_t)noteBlock * blockLength;
         const size_t end = before.size();
         const float held = rms(before, noteStart, end);
         ASSERT_GT(held, 0.001f) << "the key is silent even with the restore before its block";
         // The note's last stretch: a note the restore cut has long decayed there.
-        const size_t tail = end - 8 * blockSize;
+        const size_t tail = end - 8 * blockLength;
         EXPECT_NEAR(rms(inside, tail, end), rms(before, tail, end), 0.02f * held);
 
         if (scenario.restoredChanges.empty())
@@ -204,7 +204,7 @@ TEST(RestoreWhileAudioRenders, ANoteFromBeforeTheRestoreBlockIsStillReleasedByIt
     const int keyBlock = noteBlock - 2;
     const auto kept = render(scenario, Restore::never, keyBlock);
     const size_t end = kept.size();
-    const size_t tail = end - 8 * blockSize;
+    const size_t tail = end - 8 * blockLength;
     const float held = rms(kept, tail, end);
     ASSERT_GT(held, 0.001f);
     for (auto restore : {Restore::beforeTheBlock, Restore::insideTheBlock})

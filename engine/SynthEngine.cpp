@@ -291,6 +291,27 @@ bool SynthEngine::restSample(float* left, float* right) noexcept
     return true;
 }
 
+// The smoothed envelope, filter-FM and keyboard-tracking settings every voice of a sample reads.
+inline void SynthEngine::stepSmoothers() noexcept
+{
+    auto& p = *paramHelper;
+    p.adsrAttackSmoothed = p.attackSmoother.process(p.adsrAttack);
+    p.adsrDecaySmoothed = p.decaySmoother.process(p.adsrDecay);
+    p.adsrSustainSmoothed = p.sustainSmoother.process(p.adsrSustain);
+    p.fmIntensitySmoothed = p.fmIntensitySmoother.process(p.fmIntensity);
+    p.filterKeyboardSmoothed = p.filterKeyboardSmoother.process(p.filterKeyboard);
+}
+
+// The voices' sum through the distortion, when it is on, at the level the engine's output takes.
+inline float SynthEngine::distort(float voices) noexcept
+{
+    float sample = voices * 300.0f;
+    const float amount = paramHelper->distortionAmount;
+    if (amount != 0.0f)
+        sample = distortion.process(sample, amount);
+    return sample * 0.0033333334f;
+}
+
 void SynthEngine::renderSample(float* left, float* right)
 {
     auto& p = *paramHelper;
@@ -316,11 +337,7 @@ void SynthEngine::renderSample(float* left, float* right)
         consumeIdlePlayerResets();
     }
 
-    p.adsrAttackSmoothed = p.attackSmoother.process(p.adsrAttack);
-    p.adsrDecaySmoothed = p.decaySmoother.process(p.adsrDecay);
-    p.adsrSustainSmoothed = p.sustainSmoother.process(p.adsrSustain);
-    p.fmIntensitySmoothed = p.fmIntensitySmoother.process(p.fmIntensity);
-    p.filterKeyboardSmoothed = p.filterKeyboardSmoother.process(p.filterKeyboard);
+    stepSmoothers();
 
     p.pitchInstability->process();
 
@@ -330,11 +347,7 @@ void SynthEngine::renderSample(float* left, float* right)
     else
         voices.autoController->process(left, right);
 
-    float sample = *left * 300.0f;
-    const float amount = p.distortionAmount;
-    if (amount != 0.0f)
-        sample = distortion.process(sample, amount);
-    sample *= 0.0033333334f;
+    const float sample = distort(*left);
 
     lfoHandler->step();
 
@@ -357,11 +370,7 @@ SynthVoice* SynthEngine::beginLoneSample(LoneSample& sample) noexcept
     if (voice == nullptr)
         return nullptr;
 
-    p.adsrAttackSmoothed = p.attackSmoother.process(p.adsrAttack);
-    p.adsrDecaySmoothed = p.decaySmoother.process(p.adsrDecay);
-    p.adsrSustainSmoothed = p.sustainSmoother.process(p.adsrSustain);
-    p.fmIntensitySmoothed = p.fmIntensitySmoother.process(p.fmIntensity);
-    p.filterKeyboardSmoothed = p.filterKeyboardSmoother.process(p.filterKeyboard);
+    stepSmoothers();
     drift->process();
     manualSide->atRest = false;
     voice->beginAloneModulation(sample.voice);
@@ -384,12 +393,7 @@ float SynthEngine::loneOutput(SynthVoice& voice, const LoneSample& sample, float
 {
     float left = 0.0f, right = 0.0f;
     voice.finishOutput(sample.voice, filtered, &left, &right);
-    float out = left * 300.0f;
-    const float amount = paramHelper->distortionAmount;
-    if (amount != 0.0f)
-        out = distortion.process(out, amount);
-    out *= 0.0033333334f;
-    return sample.volume * out;
+    return sample.volume * distort(left);
 }
 
 // The next sample's work up to its filter, in the pieces that run between the filter's ladder runs:

@@ -114,6 +114,9 @@ private:
     // A sample of the rest, unless something woke the engine (then false, and nothing done).
     bool restSample(float* left, float* right) noexcept;
     void renderSample(float* left, float* right);
+    // Shared by renderSample and the lone samples' pieces.
+    void stepSmoothers() noexcept;
+    float distort(float voices) noexcept;
     // The pieces of renderSample for a sample that nothing woke, the manual side rendering one
     // voice alone: beginLoneSample (null, and nothing done, for any other sample), the voice's
     // oscillators and filter controls, finishLoneGains, then loneOutput with the voice's filtered

@@ -552,7 +552,7 @@ inline void VoiceFilter::beginAlone(float input, const Controls& controls, float
 
 float VoiceFilter::process(float input, const Controls& controls) noexcept
 {
-    return processAlone(input, controls, avxEncoding);
+    return processAlone(input, controls, FilterLanes::avxKernelsUsable());
 }
 
 float VoiceFilter::processAlone(float input, const Controls& controls, bool avx) noexcept
@@ -571,7 +571,7 @@ float VoiceFilter::processBetween(float input, const Controls& controls, Between
     float in, gain, firstFactor;
     beginAlone(input, controls, in, gain, firstFactor);
     const CallBetween call{between, context};
-    const float out = avxEncoding
+    const float out = FilterLanes::avxKernelsUsable()
                           ? filterOneVoiceAvxBetween(*this, in, gain, firstFactor, controls.twelveDb, call)
                           : filterOneVoiceBetween(*this, in, gain, firstFactor, controls.twelveDb, call);
     return guard(out, ladder.stage[3]);

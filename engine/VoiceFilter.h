@@ -172,9 +172,6 @@ private:
     }
     CutoffInputs lastCutoffInputs{};
     bool cutoffValid = false;
-    // Whether process() runs the AVX encoding: asked once here, so that the audio thread never
-    // meets a first-use guard.
-    const bool avxEncoding = FilterLanes::avxKernelsUsable();
     FilterLanes::Residence* residence = nullptr; // where the state is while it is in lane order
     int residentLane = 0;
 };

@@ -100,11 +100,11 @@ const EngineParameterTable::Row EngineParameterTable::rows[] = {
     {"lfoinverted", [](SynthEngine& e, float v) { e.lfoHandler->setInverted(v > 0.5f); }},
     {"portamentomode", [](SynthEngine& e, float v) { block(e).portamentoMode = (int)std::floor(2.0f * v + 0.5f); }},
     {"arpseqshuffle", [](SynthEngine& e, float v) { block(e).arpSeqShuffle = v; }},
-    // At any value.
+    // At any value; pressed (1), it ends the mono voice's note too.
     {"panic",
-     [](SynthEngine& e, float)
+     [](SynthEngine& e, float v)
      {
-         e.voiceController->requestResets();
+         e.voiceController->requestResets(v >= 0.5f);
          steps(e).changed = true;
      }},
     {"octavetranspose",

@@ -42,8 +42,10 @@ void ManualVoiceController::setActiveVoiceCount(int count)
         requestReset();
 }
 
-void ManualVoiceController::requestReset()
+void ManualVoiceController::requestReset(bool includingMonoVoice)
 {
+    if (includingMonoVoice)
+        resetMonoVoiceToo.store(true, std::memory_order_relaxed);
     resetVoices.store(true, std::memory_order_release);
     paramHelper->wakeEngine();
 }
@@ -180,20 +182,20 @@ void ManualVoiceController::polyNoteOff(int note)
             voice->releaseNote();
 }
 
-void ManualVoiceController::performReset()
+void ManualVoiceController::performReset(bool includingMonoVoice)
 {
     wakeVoices();
-    const int first = isMono() ? 1 : 0;
+    const int first = isMono() && !includingMonoVoice ? 1 : 0;
     for (int i = first; i < numVoices; ++i)
         voices[(size_t)i]->releaseNote();
     heldNotes.clear();
 }
 
-void ManualVoiceController::resetSparing(uint32_t firstSparedBlock)
+void ManualVoiceController::resetSparing(uint32_t firstSparedBlock, bool includingMonoVoice)
 {
     wakeVoices();
     paramHelper->wakeEngine();
-    const int first = isMono() ? 1 : 0;
+    const int first = isMono() && !includingMonoVoice ? 1 : 0;
     for (int i = first; i < numVoices; ++i)
         if (!blockNotBefore(voiceStartBlock[(size_t)i], firstSparedBlock))
             voices[(size_t)i]->releaseNote();

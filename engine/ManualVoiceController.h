@@ -54,15 +54,18 @@ public:
     bool isLfoGated() const { return paramHelper->adsrMode == adsrModeLfo; }
     static constexpr int adsrModeLfo = 0;
     // Any thread: asks the audio thread to release the voices and forget the held keys at its next
-    // sample (and wakes a resting engine for it).
-    void requestReset();
+    // sample (and wakes a resting engine for it). A mode switch leaves the mono voice its note;
+    // panic and all-notes-off or all-sound-off end it too (`includingMonoVoice`), or a stuck mono
+    // note could never be silenced.
+    void requestReset(bool includingMonoVoice = false);
     // Audio thread: carries out a reset requested since (releases the voices beyond the mono one
-    // in mono mode, all of them in poly mode, and forgets the held keys).
+    // in mono mode unless a request included it, all of them in poly mode, and forgets the held
+    // keys).
     void applyPendingReset()
     {
         if (resetVoices.load(std::memory_order_relaxed) &&
             resetVoices.exchange(false, std::memory_order_acq_rel))
-            performReset();
+            performReset(resetMonoVoiceToo.exchange(false, std::memory_order_acq_rel));
     }
 
     // Audio thread: the voice that the next process() would render on its own, with nothing else to
@@ -78,7 +81,7 @@ public:
 
     // Audio thread: a reset requested by another thread, carried out at a block's start. It
     // spares the voices and keys that began in `firstSparedBlock` or later (see VoiceController).
-    void resetSparing(uint32_t firstSparedBlock);
+    void resetSparing(uint32_t firstSparedBlock, bool includingMonoVoice);
     // Whether voice `index` started its note in `block` or later.
     bool startedSince(int index, uint32_t block) const
     {
@@ -103,6 +106,8 @@ public:
     bool lfoRetriggered = true;
     bool lfoHigh = false;
     std::atomic<bool> resetVoices{false};
+    // Set before resetVoices by a request that ends the mono voice's note as well.
+    std::atomic<bool> resetMonoVoiceToo{false};
     // The block being rendered, counted from 1 by the audio thread (0 without blocks).
     uint32_t currentBlock = 0;
     // No voice rendered in the last process() and none is held (key or pedal): until a note,
@@ -127,6 +132,6 @@ private:
     void monoNoteOff(int note);
     void polyNoteOn(int note, float velocity);
     void polyNoteOff(int note);
-    void performReset();
+    void performReset(bool includingMonoVoice);
     void stampStart(const SynthVoice* voice, int note);
 };

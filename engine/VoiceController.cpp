@@ -70,15 +70,16 @@ void VoiceController::postOutside(uint64_t flags)
     paramHelper->wakeEngine();
 }
 
-void VoiceController::requestResets()
+void VoiceController::requestResets(bool includingMonoVoice)
 {
     if (isAudioThread())
     {
-        manualController->requestReset();
+        manualController->requestReset(includingMonoVoice);
         autoController->requestReset();
     }
     else
-        postOutside(outsideManualReset | outsidePlayerReset);
+        postOutside(outsideManualReset | outsidePlayerReset |
+                    (includingMonoVoice ? (uint64_t)outsideMonoVoiceReset : uint64_t{0}));
 }
 
 void VoiceController::requestPlayerReset()
@@ -127,7 +128,7 @@ void VoiceController::takeOutsideRequests(OutsideRequests& taken)
             resetManual = true;
     }
     if (resetManual)
-        manual.resetSparing(spared);
+        manual.resetSparing(spared, (flags & outsideMonoVoiceReset) != 0);
     // The players' keys are one set: while a key of the spared blocks is in it, it stays.
     if ((flags & outsidePlayerReset) != 0 && !lastPlayerKeyBlockSince(spared))
         autoController->requestReset();

@@ -68,8 +68,9 @@ public:
     // renders) waits for the start of the next block and never ends a note that began in the block
     // during which it came or later: where in a block another thread's request lands is a matter
     // of timing, the notes may not depend on it.
-    // Both pools ("panic").
-    void requestResets();
+    // Both pools: "panic" pressed (`includingMonoVoice`, so a stuck mono note ends too) or any
+    // other change of it, such as a preset load setting it back to 0 (the mono voice keeps its note).
+    void requestResets(bool includingMonoVoice);
     // The arpeggiator and sequencer ("arpseqhold" off, "seqrecord" on).
     void requestPlayerReset();
     // The manual pool's voices, 1 or 6 ("polymode"); a change resets the pool.
@@ -93,7 +94,8 @@ private:
         outsideManualReset = 1u << 0,
         outsidePlayerReset = 1u << 1,
         outsideVoiceCount = 1u << 2,
-        outsideSettle = 1u << 3
+        outsideSettle = 1u << 3,
+        outsideMonoVoiceReset = 1u << 4
     };
     static constexpr uint64_t noOutsideRequests = 0;
     void postOutside(uint64_t flags);

@@ -95,7 +95,9 @@ void ZarnCore::processMidiPerSample(int sampleIndex)
 
         if (isController && (d1 == 123 || d1 == 120))
         {
-            voices.manualController->requestReset();
+            // Every note ends, the mono voice's too: hosts send these at transport stops and loop
+            // ends expecting silence, and a stuck mono note has no other way out.
+            voices.manualController->requestReset(true);
             autoSide.requestReset();
             steps.changed = true;
             // Carried out now, in event order: the notes before it in this sample end, and a

@@ -175,13 +175,24 @@ TEST_F(AllocationTest, PanicAndModeSwitchesResetThePool)
     EXPECT_FALSE(voice(2).gateOn);
     EXPECT_EQ(takeNoteEvents(), (std::vector<NoteEvent>{{noteOff, 61, 127}, {noteOff, 62, 127}}));
 
+    // "panic" set back to 0, as every preset load does, resets like a mode switch: the mono voice
+    // keeps its note until its key is released.
     press(64);
-    set(paramPanic, 1.0f);
+    set(paramPanic, 0.0f);
     render(1);
-    EXPECT_TRUE(voice(0).gateOn) << "panic in mono mode leaves the mono voice sounding";
+    EXPECT_TRUE(voice(0).gateOn) << "a preset load ended the mono note";
     EXPECT_TRUE(manual().heldNotes.empty());
     release(64);
-    EXPECT_FALSE(voice(0).gateOn) << "until its key is released";
+    EXPECT_FALSE(voice(0).gateOn) << "the key's release no longer ends the note";
+
+    // Pressed, it ends every note, the mono voice's too: a stuck note has no other way out.
+    press(65);
+    takeNoteEvents();
+    set(paramPanic, 1.0f);
+    render(1);
+    EXPECT_FALSE(voice(0).gateOn) << "panic left the mono note sounding";
+    EXPECT_TRUE(manual().heldNotes.empty());
+    EXPECT_EQ(takeNoteEvents(), (std::vector<NoteEvent>{{noteOff, 65, 127}}));
 
     set(paramPolymode, 1.0f);
     render(1);

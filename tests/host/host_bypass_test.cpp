@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/HostProcess.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "support/RenderedAudio.h"
 
 // The host's bypass switch on the built plug-ins: the VST3 through JUCE's bypassed processing (the
 // plug-in's bypass parameter), the VST2 through its bypass call. What ends a note while the host
@@ -22,53 +21,10 @@ std::vector<Deliverable> deliverables()
     return {{"VST3", hostprocess::builtVst3Bundle()}, {"VST2", hostprocess::builtVst2Library()}};
 }
 
-struct TimedEvent
-{
-    double seconds;
-    juce::MidiMessage message;
-};
-
-juce::File writeMidiFile(const juce::File& file, const std::vector<TimedEvent>& events)
-{
-    // 960 ticks per quarter note at the file's default 120 BPM: 1920 ticks per second.
-    juce::MidiMessageSequence track;
-    for (const auto& e : events)
-    {
-        auto message = e.message;
-        message.setTimeStamp(e.seconds * 1920.0);
-        track.addEvent(message);
-    }
-    juce::MidiFile midiFile;
-    midiFile.setTicksPerQuarterNote(960);
-    midiFile.addTrack(track);
-    file.deleteFile();
-    juce::FileOutputStream stream(file);
-    midiFile.writeTo(stream);
-    return file;
-}
-
-juce::AudioBuffer<float> readWav(const juce::File& file)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader(
-        wav.createReaderFor(new juce::FileInputStream(file), true));
-    juce::AudioBuffer<float> audio;
-    if (reader == nullptr)
-        return audio;
-    audio.setSize((int)reader->numChannels, (int)reader->lengthInSamples);
-    reader->read(&audio, 0, (int)reader->lengthInSamples, 0, true, true);
-    return audio;
-}
-
-float peakBetween(const juce::AudioBuffer<float>& audio, double fromSeconds, double toSeconds)
-{
-    const int from = (int)(fromSeconds * sampleRate);
-    const int to = juce::jmin(audio.getNumSamples(), (int)(toSeconds * sampleRate));
-    float peak = 0.0f;
-    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-        peak = juce::jmax(peak, audio.getMagnitude(ch, from, juce::jmax(0, to - from)));
-    return peak;
-}
+using renderedaudio::peakBetween;
+using renderedaudio::readWav;
+using renderedaudio::TimedEvent;
+using renderedaudio::writeMidiFile;
 } // namespace
 
 // A note is played, the host bypasses the plug-in, whatever ends the note arrives, the bypass
@@ -118,10 +74,12 @@ TEST(HostBypass, WhatEndsANoteWhileBypassedEndsIt)
             const auto audio = readWav(wavFile);
             ASSERT_GE(audio.getNumSamples(), (int)(1.8 * sampleRate)) << r.output;
 
-            EXPECT_GT(peakBetween(audio, 0.10, 0.20), 0.01f) << "the note did not sound before the bypass";
-            EXPECT_EQ(peakBetween(audio, 0.22, 0.60), 0.0f) << "sound while bypassed";
-            EXPECT_LT(peakBetween(audio, 1.00, 1.40), 1.0e-4f) << "the note still sounds after the bypass";
-            EXPECT_GT(peakBetween(audio, 1.45, 1.60), 0.01f) << "the next note is silent";
+            EXPECT_GT(peakBetween(audio, sampleRate, 0.10, 0.20), 0.01f)
+                << "the note did not sound before the bypass";
+            EXPECT_EQ(peakBetween(audio, sampleRate, 0.22, 0.60), 0.0f) << "sound while bypassed";
+            EXPECT_LT(peakBetween(audio, sampleRate, 1.00, 1.40), 1.0e-4f)
+                << "the note still sounds after the bypass";
+            EXPECT_GT(peakBetween(audio, sampleRate, 1.45, 1.60), 0.01f) << "the next note is silent";
         }
     folder.deleteRecursively();
 }

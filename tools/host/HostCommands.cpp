@@ -4,6 +4,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <iostream>
@@ -126,6 +127,42 @@ bool applyParameterSettings(HostedPlugin& plugin, const juce::StringArray& args,
     return true;
 }
 
+// "--set-at <seconds>:<name>=<value>" options: a parameter change the host makes before the first
+// block that starts at or after that time, as automation or a control surface would.
+struct TimedSetting
+{
+    double seconds = 0.0;
+    int index = -1;
+    float value = 0.0f;
+};
+
+bool readTimedSettings(HostedPlugin& plugin, const juce::StringArray& args,
+                       std::vector<TimedSetting>& settings, juce::String& error)
+{
+    for (const auto& text : optionValues(args, "--set-at"))
+    {
+        const auto setting = text.fromFirstOccurrenceOf(":", false, false);
+        const auto name = setting.upToFirstOccurrenceOf("=", false, false).trim();
+        const TimedSetting timed{text.upToFirstOccurrenceOf(":", false, false).getDoubleValue(),
+                                 plugin.findParameter(name),
+                                 parseValue(setting.fromFirstOccurrenceOf("=", false, false))};
+        if (!text.contains(":") || !setting.contains("=") || timed.seconds < 0.0)
+        {
+            error = "--set-at needs <seconds>:<parameter name>=<value>: " + text;
+            return false;
+        }
+        if (timed.index < 0)
+        {
+            error = "no parameter named " + name;
+            return false;
+        }
+        settings.push_back(timed);
+    }
+    std::stable_sort(settings.begin(), settings.end(),
+                     [](const TimedSetting& a, const TimedSetting& b) { return a.seconds < b.seconds; });
+    return true;
+}
+
 juce::File fileArgument(const juce::String& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile(path);
@@ -169,7 +206,7 @@ int printUsage()
            "               [--midi <file.mid>] [--seconds <s>] [--set <name>=<0..1>]... [--state-in <file>]\n"
            "               [--state-out <file>] [--plugin-state-in <file>] [--plugin-state-out <file>]\n"
            "               [--transport] [--bpm <bpm>] [--offline] [--print-midi]\n"
-           "               [--bypass <from-seconds>:<to-seconds>]...\n"
+           "               [--bypass <from-seconds>:<to-seconds>]... [--set-at <seconds>:<name>=<0..1>]...\n"
            "               (--set takes nan, inf and -inf too; --plugin-state-* are the plug-in's own\n"
            "               state bytes: the VST2 chunk or the VST3 component state)\n"
            "  quendel-host roundtrip <plugin> [--set <name>=<0..1>]... [--state-out <file>]\n"
@@ -258,6 +295,9 @@ int runRenderCommand(const juce::StringArray& args)
     std::vector<Span> bypassSpans;
     if (!readBypassSpans(args, bypassSpans, error))
         return fail(error);
+    std::vector<TimedSetting> timedSettings;
+    if (!readTimedSettings(*plugin, args, timedSettings, error))
+        return fail(error);
 
     plugin->setNonRealtime(args.contains("--offline"));
     plugin->transport.playing = args.contains("--transport");
@@ -278,6 +318,7 @@ int runRenderCommand(const juce::StringArray& args)
     const bool printMidi = args.contains("--print-midi");
 
     size_t nextEvent = 0;
+    size_t nextSetting = 0;
     int midiOutEvents = 0;
     bool bypassed = false;
     int bypassSwitches = 0;
@@ -306,6 +347,13 @@ int runRenderCommand(const juce::StringArray& args)
             plugin->setBypassed(bypassNow);
             bypassed = bypassNow;
             ++bypassSwitches;
+        }
+
+        while (nextSetting < timedSettings.size() &&
+               timedSettings[nextSetting].seconds * rate <= (double)position)
+        {
+            plugin->setParameter(timedSettings[nextSetting].index, timedSettings[nextSetting].value);
+            ++nextSetting;
         }
 
         plugin->transport.samplePosition = position;

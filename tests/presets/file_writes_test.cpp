@@ -15,17 +15,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using filelimits::listing;
 using filelimits::ScopedFileSizeLimit;
 using filelimits::ScopedSmallDisk;
 
 namespace
 {
-juce::MemoryBlock contentsOf(const juce::File& file)
+juce::String contentsOf(const juce::File& file)
 {
     juce::MemoryBlock bytes;
     EXPECT_TRUE(file.loadFileAsData(bytes)) << file.getFullPathName();
-    return bytes;
+    return bytes.toString();
+}
+
+juce::String listing(const juce::File& folder)
+{
+    return filelimits::listing(folder).joinIntoString(" | ");
 }
 
 // A text of `bytes` bytes of UTF-8 made of `unit` repeated, then filled up with "x".

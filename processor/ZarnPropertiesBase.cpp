@@ -214,6 +214,12 @@ void ZarnPropertiesBase::createFactoryPresets()
     if (bank == nullptr || !bank->getTagName().equalsIgnoreCase("programs"))
         return;
 
+    // Some 330 new files: flushed to the disk once at the end rather than one by one, which would
+    // double the time the first start takes.
+    VerifiedFile::Options createOnly;
+    createOnly.replaceExisting = false;
+    createOnly.flushEach = false;
+    bool wroteAny = false;
     for (auto* entry : bank->getChildIterator())
     {
         const auto rel = sanitiseBankPath(entry->getStringAttribute("path", "Not Saved"));
@@ -232,10 +238,10 @@ void ZarnPropertiesBase::createFactoryPresets()
             continue;
 
         // Never over a file that appeared meanwhile; a failed write leaves no half-written preset.
-        VerifiedFile::Options createOnly;
-        createOnly.replaceExisting = false;
-        (void)VerifiedFile::writeText(target, entry->toString(), createOnly);
+        wroteAny = VerifiedFile::writeText(target, entry->toString(), createOnly) || wroteAny;
     }
+    if (wroteAny)
+        (void)VerifiedFile::syncFileSystemOf(dir);
 }
 
 void ZarnPropertiesBase::setProperty(juce::String key, juce::String value)

@@ -181,8 +181,8 @@ bool write(const juce::File& target, const void* bytes, size_t numBytes, const O
     struct stat written
     {
     };
-    ok = ok && writeAll(out.fd, static_cast<const char*>(bytes), numBytes) && ::fsync(out.fd) == 0 &&
-         ::fstat(out.fd, &written) == 0;
+    ok = ok && writeAll(out.fd, static_cast<const char*>(bytes), numBytes) &&
+         (!options.flushEach || ::fsync(out.fd) == 0) && ::fstat(out.fd, &written) == 0;
     if (ok && (size_t)written.st_size != numBytes)
     {
         errno = EIO;
@@ -198,8 +198,15 @@ bool write(const juce::File& target, const void* bytes, size_t numBytes, const O
         errno = cause;
         return false;
     }
-    syncFolder(folder);
+    if (options.flushEach)
+        syncFolder(folder);
     return true;
+}
+
+bool syncFileSystemOf(const juce::File& folder)
+{
+    const Descriptor opened(::open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return opened.fd >= 0 && ::syncfs(opened.fd) == 0;
 }
 
 bool write(const juce::File& target, const juce::MemoryBlock& bytes, const Options& options)

@@ -18,6 +18,10 @@ struct Options
     // that is replaced keeps its own mode, and its owner and group as far as the process may set
     // them.
     int newFileMode = -1;
+    // False: the bytes are not flushed to the disk before the rename, for a caller that writes many
+    // new files and then flushes them all at once (syncFileSystemOf). Every write and the size are
+    // still checked.
+    bool flushEach = true;
 };
 
 // Writes `bytes` to `target`. A symbolic link at the target is written through: the file it leads
@@ -32,6 +36,10 @@ bool writeText(const juce::File& target, const juce::String& text, const Options
 // The text in UTF-8 with every line ended by CR LF (also lines that ended in a bare LF), as the
 // framework's text writing with a "\r\n" line feed makes it.
 bool writeTextWithCrLf(const juce::File& target, const juce::String& text, const Options& options = {});
+
+// Flushes everything written to the file system that holds `folder` to the disk. True when it
+// succeeded.
+bool syncFileSystemOf(const juce::File& folder);
 
 // Where a write to `target` lands: the file at the end of any chain of links (also when that file
 // does not exist yet), or `target` itself when it is no link. Empty when the chain loops or is

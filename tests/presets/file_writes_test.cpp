@@ -5,6 +5,7 @@
 #include "browser_fixture.h"
 #include "preset_menu_support.h"
 
+#include "editor/ZarnComponent.h"
 #include "presets/PresetChooser.h"
 #include "presets/PresetFileActions.h"
 #include "presets/ZarnDialogComponent.h"
@@ -58,6 +59,7 @@ protected:
     }
     void TearDown() override
     {
+        editor.reset();
         chooser.core = nullptr;
         ProcessorFixture::TearDown();
     }
@@ -69,6 +71,8 @@ protected:
     }
 
     PresetChooser chooser;
+    // The editor as a host opens it, for the panel's save icon.
+    std::unique_ptr<ZarnComponent> editor;
 };
 
 TEST_F(ProgramFileWrites, AWriteThatFailsKeepsTheOldFileAndSaysSo)
@@ -90,6 +94,23 @@ TEST_F(ProgramFileWrites, AWriteThatFailsKeepsTheOldFileAndSaysSo)
              EXPECT_EQ(core->getProgramNameInternal(), "Startup") << "the program keeps its name";
              chooser.refreshName();
              EXPECT_EQ(chooser.presetName, PresetChooser::presetNotSavedNotice) << "the notice stays";
+         }},
+        {"the panel's save icon",
+         [this]
+         {
+             editor.reset(dynamic_cast<ZarnComponent*>(core->createEditor()));
+             return presettest::touch(presets / "Pads/Warm.quendel", "old pad");
+         },
+         [this]
+         {
+             editor->panel->presetDialogs.saveChosenFile(*core, presets / "Pads/Warm.quendel");
+             editor->panel->timerCallback();
+         },
+         [this]
+         {
+             EXPECT_EQ(editor->panel->presetComponent.chooser.presetName,
+                       PresetChooser::presetNotSavedNotice);
+             editor.reset();
          }},
         {"Set as Default Preset",
          [this] { return presettest::touch(presets / "default.quendel", "old default"); },

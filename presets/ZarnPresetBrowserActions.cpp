@@ -160,12 +160,21 @@ void ZarnPresetBrowserComponent::askToDeleteSelected()
 
 void ZarnPresetBrowserComponent::tell(const juce::String& message)
 {
-    auto notice = std::make_unique<ZarnDialogComponent>(this, message, browserScale, juce::StringArray("OK"),
-                                                        font.getHeight(), [](int) {});
-    notice->setBounds(getLocalBounds());
-    notice->setVisible(true);
-    addAndMakeVisible(*notice);
-    dialog = std::move(notice);
+    // Shown from the message loop: the action may run inside the delete question's answer, and
+    // replacing that overlay there would delete it while its button is still being handled.
+    juce::MessageManager::callAsync(
+        [browser = juce::Component::SafePointer<ZarnPresetBrowserComponent>(this), message]
+        {
+            if (browser == nullptr)
+                return;
+            auto notice = std::make_unique<ZarnDialogComponent>(browser, message, browser->browserScale,
+                                                                juce::StringArray("OK"),
+                                                                browser->font.getHeight(), [](int) {});
+            notice->setBounds(browser->getLocalBounds());
+            notice->setVisible(true);
+            browser->addAndMakeVisible(*notice);
+            browser->dialog = std::move(notice);
+        });
 }
 
 void ZarnPresetBrowserComponent::retire(const juce::String& path)

@@ -248,6 +248,22 @@ TEST_F(BrowserFileWrites, AWriteThatFailsKeepsTheOldFileAndSaysSo)
              EXPECT_FALSE(table().shownRows[rowOf("Acid")].favourite) << "the star is not shown as set";
              EXPECT_FALSE(table().catalogue[0].favourite);
          }},
+        {"delete, the file not moved aside", "Bass/Acid.quendel",
+         [this]
+         {
+             browser->moveFile = [](const juce::File&, const juce::File&) { return false; };
+             press(*browser->deleteButton);
+             auto* question = dynamic_cast<ZarnDialogComponent*>(browser->dialog.get());
+             ASSERT_NE(question, nullptr);
+             press(*question->buttons[1]);
+             browser->moveFile = PresetFileActions::moveWithoutReplacing;
+         },
+         "could not be deleted",
+         [this]
+         {
+             EXPECT_EQ(shownNames(), juce::StringArray("Acid", "Solo")) << "the row stays";
+             EXPECT_EQ(table().getSelectedRecord().name, "Acid") << "and stays selected";
+         }},
         {"metadata", "Bass/Acid.quendel",
          [this]
          {
@@ -275,6 +291,7 @@ TEST_F(BrowserFileWrites, AWriteThatFailsKeepsTheOldFileAndSaysSo)
             ASSERT_TRUE(limit.isActive());
             c.write();
         }
+        pumpMessages();
         EXPECT_EQ(contentsOf(file), before) << "the old file is whole";
         EXPECT_EQ(listing(root), folderBefore) << "no temporary file or copy is left";
         EXPECT_TRUE(told().contains(c.told)) << told();

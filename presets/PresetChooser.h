@@ -59,8 +59,8 @@ public:
     // What a save's result shows: nothing new when the file was written, else a notice.
     void showSaveResult(bool written);
 
-    static constexpr const char* presetNotSavedNotice = "NOT SAVED - disk full?";
-    static constexpr const char* defaultNotSavedNotice = "DEFAULT NOT SAVED - disk full?";
+    static constexpr const char* presetNotSavedNotice = "PRESET NOT SAVED";
+    static constexpr const char* defaultNotSavedNotice = "DEFAULT PRESET NOT SAVED";
 
     ZarnCore* core = nullptr;
     juce::String presetName;

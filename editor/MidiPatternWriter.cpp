@@ -2,6 +2,7 @@
 
 #include "engine/SequencerStep.h"
 #include "engine/SequencerStepController.h"
+#include "processor/api/VerifiedFile.h"
 
 namespace MidiPatternWriter
 {
@@ -13,7 +14,6 @@ constexpr float ticksPerSixteenth = 240.0f;
 constexpr double slideOverlap = 0.1;
 constexpr int channel = 1;
 constexpr juce::uint8 noteOffVelocity = 127;
-constexpr int fileBufferSize = 16384;
 
 int midiVelocityFor(float velocity)
 {
@@ -67,21 +67,15 @@ juce::File writePatternFile(const SequencerStepController& steps, float speedFac
     if (!(speedFactor > 0.0f))
         return {};
 
-    const auto target = folder.getChildFile(juce::Uuid().toString() + ".mid");
-    bool complete = false;
-    {
-        juce::FileOutputStream out(target, fileBufferSize);
-        if (out.openedOk())
-        {
-            complete = writePattern(steps, speedFactor, out);
-            out.flush();
-            complete = complete && out.getStatus().wasOk();
-        }
-    }
+    juce::MemoryOutputStream bytes;
+    if (!writePattern(steps, speedFactor, bytes))
+        return {};
 
-    if (complete)
-        return target;
-    target.deleteFile();
-    return {};
+    const auto target = folder.getChildFile(juce::Uuid().toString() + ".mid");
+    VerifiedFile::Options createOnly;
+    createOnly.replaceExisting = false;
+    if (!VerifiedFile::write(target, bytes.getData(), bytes.getDataSize(), createOnly))
+        return {};
+    return target;
 }
 } // namespace MidiPatternWriter

@@ -13,6 +13,9 @@ void ZarnScalableComponent::initializePresetStrip(juce::Component* editor)
     presetComponent.initialize(*core, editor);
     presetComponent.setBounds(PresetComponent::stripBounds(getWidth()));
     addAndMakeVisible(presetComponent);
+    // A save from the panel's icon that was not written says so in the preset field, as one from
+    // the preset menu does.
+    presetDialogs.onSaved = [this](bool written) { presetComponent.chooser.showSaveResult(written); };
 }
 
 // The save icon was pressed.

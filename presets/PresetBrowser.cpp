@@ -96,10 +96,13 @@ void PresetBrowser::saveChosenFile(ZarnCore& core, const juce::File& chosen)
     // was written, so the name never shows a preset that is not on disk.
     const auto previousName = core.getProgramNameInternal();
     const auto document = core.getCurrentProgramStateInformationAsXml(target.getFileNameWithoutExtension());
-    if (PresetFileText::write(target, document))
+    const bool written = PresetFileText::write(target, document);
+    if (written)
         core.setProgramFullPath(target.getFullPathName());
     else
         core.setProgramNameInternal(previousName);
+    if (onSaved)
+        onSaved(written);
 }
 
 void PresetBrowser::presetLoad(ZarnCore& core, bool sequencerOnly)

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 class ZarnCore;
@@ -37,6 +38,8 @@ public:
 
     // The dialog launched last (nullptr before the first).
     std::unique_ptr<juce::FileChooser> fileChooser;
+    // Told after each save of a chosen file whether the file was written.
+    std::function<void(bool written)> onSaved;
 
 private:
     void launch(std::unique_ptr<juce::FileChooser> chooser, int flags,

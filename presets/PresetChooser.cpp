@@ -23,7 +23,10 @@ void setParameter(ZarnCore& core, const juce::String& id, float value)
 }
 } // namespace
 
-PresetChooser::PresetChooser() : launchProcess(DesktopLauncher::launchDetached) {}
+PresetChooser::PresetChooser() : launchProcess(DesktopLauncher::launchDetached)
+{
+    presetDialogs.onSaved = [this](bool written) { showSaveResult(written); };
+}
 
 PresetChooser::~PresetChooser() = default;
 
@@ -43,6 +46,11 @@ void PresetChooser::mouseDown(const juce::MouseEvent&)
     if (core == nullptr)
         return;
 
+    if (notice.isNotEmpty())
+    {
+        notice.clear();
+        refreshName();
+    }
     buildMenu().showMenuAsync(
         juce::PopupMenu::Options().withTargetComponent(this).withMinimumWidth(getWidth()),
         juce::ModalCallbackFunction::forComponent(optionsMenuStaticCallback, this));
@@ -103,11 +111,41 @@ void PresetChooser::refreshName()
         return;
 
     const auto name = core->getProgramNameInternal();
+    if (notice.isNotEmpty())
+    {
+        if (name == noticeShownFor)
+            return;
+        notice.clear();
+    }
     // Exactly: "Acid" after "ACID" is another preset and must show as such.
     if (name != presetName)
     {
         presetName = name;
         repaint();
+    }
+}
+
+void PresetChooser::showNotice(const juce::String& text)
+{
+    notice = text;
+    noticeShownFor = core != nullptr ? core->getProgramNameInternal() : juce::String();
+    if (presetName != notice)
+    {
+        presetName = notice;
+        repaint();
+    }
+}
+
+void PresetChooser::showSaveResult(bool written)
+{
+    if (written)
+    {
+        notice.clear();
+        refreshName();
+    }
+    else
+    {
+        showNotice(presetNotSavedNotice);
     }
 }
 
@@ -206,7 +244,8 @@ void PresetChooser::setDefaultPreset()
 
     const juce::File target(juce::File::addTrailingSeparator(folder) + "default." +
                             properties.presetExtension);
-    PresetFileText::write(target, document);
+    if (!PresetFileText::write(target, document))
+        showNotice(defaultNotSavedNotice);
 }
 
 void PresetChooser::showPresetsFolder()

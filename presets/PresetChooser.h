@@ -51,11 +51,20 @@ public:
     // Performs a menu result, then refreshes the name. Does nothing for a deleted chooser or 0.
     static void optionsMenuStaticCallback(int result, PresetChooser* chooser);
 
-    // Shows the program's current name exactly as it is.
+    // Shows the program's current name exactly as it is; a notice stays instead while the program
+    // it was shown for is current, until the field is clicked.
     void refreshName();
+    // Shows `text` in the field in place of the name (a save that did not happen).
+    void showNotice(const juce::String& text);
+    // What a save's result shows: nothing new when the file was written, else a notice.
+    void showSaveResult(bool written);
+
+    static constexpr const char* presetNotSavedNotice = "PRESET NOT SAVED";
+    static constexpr const char* defaultNotSavedNotice = "DEFAULT PRESET NOT SAVED";
 
     ZarnCore* core = nullptr;
     juce::String presetName;
+    juce::String notice;
     std::map<int, juce::String> idToPath;
     juce::String currentPath;
     PresetBrowser presetDialogs;
@@ -65,6 +74,9 @@ public:
     std::function<bool(const juce::StringArray&)> launchProcess;
 
 private:
+    // The program's name when the notice was shown.
+    juce::String noticeShownFor;
+
     void perform(int id);
     void loadDefaultPreset();
     void setDefaultPreset();

@@ -1,6 +1,7 @@
 #include "presets/PresetFavourites.h"
 
 #include "processor/api/RegularFile.h"
+#include "processor/api/VerifiedFile.h"
 
 namespace PresetFavourites
 {
@@ -71,18 +72,7 @@ juce::String composeText(const juce::Array<PresetData>& rows, const juce::String
 
 bool write(const juce::File& file, const juce::String& text)
 {
-    juce::TemporaryFile temporary(file, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out(temporary.getFile());
-        if (!out.openedOk())
-            return false;
-        // Written as is: no byte-order mark, no line-end translation.
-        if (!out.write(text.toRawUTF8(), text.getNumBytesAsUTF8()))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
+    // Written as is: no byte-order mark, no line-end translation.
+    return VerifiedFile::writeText(file, text);
 }
 } // namespace PresetFavourites

@@ -51,7 +51,7 @@ private:
 // each key once, joined by CR LF.
 juce::String composeText(const juce::Array<PresetData>& rows, const juce::StringArray& keysLastRead);
 
-// Replaces the file with `text` through a temporary file beside it; an empty text leaves an empty
-// file. Returns whether the file now holds the text.
+// Replaces the file with `text` as VerifiedFile writes (a link is written through); an empty text
+// leaves an empty file. Returns whether the file now holds the text; on false the old file is whole.
 bool write(const juce::File& file, const juce::String& text);
 } // namespace PresetFavourites

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace PresetFileActions
 {
@@ -62,6 +63,78 @@ bool moveWithoutReplacing(const juce::File& from, const juce::File& to)
     }
     // Atomic: nothing that appears at the target meanwhile is replaced.
     return ::renameat2(AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0;
+}
+
+int maxNameBytes(const juce::File& folder)
+{
+    const auto limit = ::pathconf(folder.getFullPathName().toRawUTF8(), _PC_NAME_MAX);
+    return limit > 0 && limit < 4096 ? (int)limit : 255;
+}
+
+juce::String cutToBytes(const juce::String& text, int maxBytes)
+{
+    if ((int)text.getNumBytesAsUTF8() <= maxBytes)
+        return text;
+    int bytes = 0;
+    int characters = 0;
+    for (auto c : text)
+    {
+        const int length = (int)juce::CharPointer_UTF8::getBytesRequiredFor(c);
+        if (bytes + length > maxBytes)
+            break;
+        bytes += length;
+        ++characters;
+    }
+    return text.substring(0, characters);
+}
+
+juce::File freeName(const juce::File& folder, const juce::String& base, const juce::String& baseEnd,
+                    const juce::String& tail, bool plainFirst)
+{
+    if (folder == juce::File())
+        return {};
+    const int limit = maxNameBytes(folder);
+    const auto candidate = [&](const juce::String& number) -> juce::File
+    {
+        const int room = limit - (int)(baseEnd + number + tail).getNumBytesAsUTF8();
+        const auto shortened = cutToBytes(base, room);
+        if (shortened.isEmpty() && base.isNotEmpty())
+            return {};
+        return folder.getChildFile(shortened + baseEnd + number + tail);
+    };
+
+    if (plainFirst)
+    {
+        const auto plain = candidate({});
+        if (plain == juce::File())
+            return {};
+        if (!exists(plain))
+            return plain;
+    }
+    for (int counter = 0; counter <= 999; ++counter)
+    {
+        const auto numbered = candidate("_" + juce::String(counter).paddedLeft('0', 4));
+        if (numbered == juce::File())
+            return {};
+        if (!exists(numbered))
+            return numbered;
+    }
+    // All numbered names are taken: a random suffix still never names an existing file.
+    for (;;)
+    {
+        const auto numbered =
+            candidate("_" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
+        if (numbered == juce::File())
+            return {};
+        if (!exists(numbered))
+            return numbered;
+    }
+}
+
+juce::File retiredName(const juce::File& file)
+{
+    return freeName(file.getParentDirectory(), file.getFileNameWithoutExtension(), file.getFileExtension(),
+                    ".deleted", true);
 }
 
 juce::String normaliseTags(const juce::String& typed)

@@ -16,6 +16,24 @@ juce::File renameTarget(const juce::File& oldFile, const juce::String& newName);
 // letter case counts as nothing else). Returns whether the file moved.
 bool moveWithoutReplacing(const juce::File& from, const juce::File& to);
 
+// The most bytes of UTF-8 a file name can have in `folder` (255 where the folder does not tell).
+int maxNameBytes(const juce::File& folder);
+
+// `text` cut to at most maxBytes bytes of UTF-8, never inside a character.
+juce::String cutToBytes(const juce::String& text, int maxBytes);
+
+// A file in `folder` at which nothing exists yet (not even a dangling link), named
+// base + baseEnd + tail when `plainFirst`, else or then base + baseEnd + "_0000" + tail up to
+// "_0999", then with a random hexadecimal number. Where a name would pass the folder's limit on
+// name length, `base` is shortened (never to nothing), baseEnd, the number and tail are kept.
+// None (a default File) when not even one byte of base fits.
+juce::File freeName(const juce::File& folder, const juce::String& base, const juce::String& baseEnd,
+                    const juce::String& tail, bool plainFirst);
+
+// The name a deleted preset is moved aside to: the file's name followed by ".deleted"
+// (Name.quendel.deleted, then Name.quendel_0000.deleted, ...), shortened as freeName does.
+juce::File retiredName(const juce::File& file);
+
 // Tags as typed ("bass, Acid;bass  lead") as stored ("bass Acid lead"): commas and semicolons are
 // blanks, each word once (ignoring case, the first spelling stays), joined by single blanks.
 juce::String normaliseTags(const juce::String& typed);

@@ -63,7 +63,8 @@ bool ZarnPresetBrowserComponent::renameSelected(const PresetData& record)
         }
     listBox->repaint();
     // The favourite keys hold the names.
-    listBox->saveRelativeFavoritePresetPaths();
+    if (!listBox->saveRelativeFavoritePresetPaths())
+        favouritesNotStored();
     loader.setProgramFullPath(newPath);
     loader.setProgramNameInternal(newName);
     return true;
@@ -88,6 +89,7 @@ void ZarnPresetBrowserComponent::saveEdits()
     edits.tags = presetInfo->tagsEditor.getText();
     edits.description = presetInfo->descriptionEditor.getText();
 
+    juce::StringArray notStored;
     const auto selection = listBox->table.getSelectedRows();
     for (int i = 0; i < selection.size(); ++i)
     {
@@ -96,8 +98,10 @@ void ZarnPresetBrowserComponent::saveEdits()
             continue;
         auto& shown = listBox->shownRows.getReference(row);
         // A file that has gone is skipped; the other selected presets are still written.
-        if (PresetFileActions::writeMetadata(juce::File(shown.path), edits) !=
-            PresetFileActions::WriteResult::written)
+        const auto result = PresetFileActions::writeMetadata(juce::File(shown.path), edits);
+        if (result == PresetFileActions::WriteResult::writeFailed)
+            notStored.add(shown.name);
+        if (result != PresetFileActions::WriteResult::written)
             continue;
         const auto oldKey = shown.getUniqueString();
         ZarnPresetListBox::loadXmlData(shown);
@@ -106,14 +110,30 @@ void ZarnPresetBrowserComponent::saveEdits()
             ZarnPresetListBox::loadXmlData(*entry);
     }
 
-    listBox->saveRelativeFavoritePresetPaths();
-    presetInfo->updateData();
+    const bool favouritesStored = listBox->saveRelativeFavoritePresetPaths();
+    // What was typed stays in the fields, marked as edited, while a file did not take it: a second
+    // press can try again and nothing typed is lost.
+    if (notStored.isEmpty())
+        presetInfo->updateData();
     listBox->repaint();
 
     const auto saved = listBox->getSelectedRecord();
     if (saved.path.isNotEmpty())
         loader.loadPreset(saved.path);
     presetNameEditor.setText(saved.name, false);
+
+    if (!notStored.isEmpty())
+        tell("The changes were not saved to " +
+             (notStored.size() == 1 ? "the Preset \"" + notStored[0] + "\""
+                                    : juce::String(notStored.size()) + " Presets") +
+             " (is the disk full or write-protected?).");
+    else if (!favouritesStored)
+        favouritesNotStored();
+}
+
+void ZarnPresetBrowserComponent::favouritesNotStored()
+{
+    tell("The favourites could not be saved (is the disk full or write-protected?).");
 }
 
 void ZarnPresetBrowserComponent::askToDeleteSelected()
@@ -138,8 +158,36 @@ void ZarnPresetBrowserComponent::askToDeleteSelected()
     dialog = std::move(question);
 }
 
+void ZarnPresetBrowserComponent::tell(const juce::String& message)
+{
+    // Shown from the message loop: the action may run inside the delete question's answer, and
+    // replacing that overlay there would delete it while its button is still being handled.
+    juce::MessageManager::callAsync(
+        [browser = juce::Component::SafePointer<ZarnPresetBrowserComponent>(this), message]
+        {
+            if (browser == nullptr)
+                return;
+            auto notice = std::make_unique<ZarnDialogComponent>(browser, message, browser->browserScale,
+                                                                juce::StringArray("OK"),
+                                                                browser->font.getHeight(), [](int) {});
+            notice->setBounds(browser->getLocalBounds());
+            notice->setVisible(true);
+            browser->addAndMakeVisible(*notice);
+            browser->dialog = std::move(notice);
+        });
+}
+
 void ZarnPresetBrowserComponent::retire(const juce::String& path)
 {
+    const juce::File file(path);
+    const auto target = PresetFileActions::retiredName(file);
+    if (target == juce::File())
+    {
+        tell("The Preset \"" + file.getFileNameWithoutExtension() +
+             "\" was not deleted: its name is too long to be moved aside in its folder.");
+        return;
+    }
+
     auto& table = listBox->table;
     if (table.getNumRows() >= 2)
     {
@@ -148,20 +196,21 @@ void ZarnPresetBrowserComponent::retire(const juce::String& path)
         table.selectRow(next, true, false);
     }
 
-    const juce::File file(path);
-    const auto target =
-        properties.getUniqueFilename(file.getParentDirectory().getChildFile(file.getFileName() + ".deleted"));
     const bool retired = moveFile(file, target);
 
     const auto next = listBox->getSelectedRecord().path;
-    if (retired)
+    if (!retired)
     {
-        // The one row goes; the rest of the folder is as it was.
-        PresetFolderLister::fileRenamed(file, target);
-        listBox->removeRow(path);
-        listBox->selectRowOfPath(next);
-        rescanIfPending();
+        // Nothing changed: the row stays, and so does the current preset.
+        listBox->selectRowOfPath(path);
+        tell("The Preset \"" + file.getFileNameWithoutExtension() + "\" could not be deleted.");
+        return;
     }
+    // The one row goes; the rest of the folder is as it was.
+    PresetFolderLister::fileRenamed(file, target);
+    listBox->removeRow(path);
+    listBox->selectRowOfPath(next);
+    rescanIfPending();
     if (next.isNotEmpty() && next != path)
         loader.loadPreset(next);
     else if (loader.getProgramFullPath() == path)
@@ -182,10 +231,18 @@ void ZarnPresetBrowserComponent::duplicateSelected()
 
     const juce::File original(record.path);
     const auto copy = properties.getUniqueFilename(original);
-    const bool copied =
-        copy != original && !copy.exists() && RegularFile::copyTo(original, copy, SafeXml::maxDocumentSize);
-    if (!copied)
+    if (copy == juce::File() || copy == original)
+    {
+        tell("The Preset \"" + record.name +
+             "\" was not duplicated: its name is too long for a copy in its folder.");
         return;
+    }
+    if (!RegularFile::copyTo(original, copy, SafeXml::maxDocumentSize))
+    {
+        tell("The Preset \"" + record.name +
+             "\" could not be duplicated (is the disk full or write-protected?).");
+        return;
+    }
 
     // The copy joins as one row; the rest of the folder is as it was.
     PresetFolderLister::fileAdded(copy);

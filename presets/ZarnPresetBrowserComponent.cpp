@@ -79,6 +79,7 @@ ZarnPresetBrowserComponent::ZarnPresetBrowserComponent(juce::Component& panel,
     listBox = std::make_unique<ZarnPresetListBox>(rootPath, browserScale);
     addAndMakeVisible(*listBox);
     listBox->addChangeListener(this);
+    listBox->onFavouritesNotStored = [this] { favouritesNotStored(); };
     firstShowPending = true;
 
     searchIcon =

@@ -119,6 +119,10 @@ private:
     void openFolder();
     bool renameSelected(const PresetData& record);
     void retire(const juce::String& path);
+    // Shows `message` over the browser with an OK button (a file action that did not happen), once
+    // the message loop runs again.
+    void tell(const juce::String& message);
+    void favouritesNotStored();
     // After a file action on the rows: a scan that started before it would bring back the old rows.
     void rescanIfPending();
     void rebuildChips();

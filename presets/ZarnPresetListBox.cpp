@@ -99,15 +99,15 @@ void ZarnPresetListBox::handleAsyncUpdate()
     scanFinished = true;
 }
 
-void ZarnPresetListBox::saveRelativeFavoritePresetPaths()
+bool ZarnPresetListBox::saveRelativeFavoritePresetPaths()
 {
     // An empty catalogue before the first scan was taken over would wipe every star. While a later
     // scan runs, the catalogue is still the whole last one.
     if (!catalogueTaken)
-        return;
+        return true;
     favouritesWrittenDuringScan = scanner.isPending();
-    PresetFavourites::write(PresetFavourites::fileIn(rootPath),
-                            PresetFavourites::composeText(catalogue, keysLastRead));
+    return PresetFavourites::write(PresetFavourites::fileIn(rootPath),
+                                   PresetFavourites::composeText(catalogue, keysLastRead));
 }
 
 void ZarnPresetListBox::addRow(const juce::File& file)
@@ -275,16 +275,25 @@ void ZarnPresetListBox::cellClicked(int row, int columnId, const juce::MouseEven
 {
     if (columnId != PresetCatalogue::favouriteColumn || !juce::isPositiveAndBelow(row, shownRows.size()))
         return;
-    auto& shown = shownRows.getReference(row);
-    shown.favourite = !shown.favourite;
-    for (auto& entry : catalogue)
-        if (entry.index == shown.index)
-        {
-            entry.favourite = shown.favourite;
-            break;
-        }
-    saveRelativeFavoritePresetPaths();
+    const auto setStar = [this, index = shownRows.getReference(row).index](bool favourite)
+    {
+        for (auto* rows : {&shownRows, &catalogue})
+            for (auto& entry : *rows)
+                if (entry.index == index)
+                {
+                    entry.favourite = favourite;
+                    break;
+                }
+    };
+    const bool wasFavourite = shownRows.getReference(row).favourite;
+    setStar(!wasFavourite);
+    const bool stored = saveRelativeFavoritePresetPaths();
+    // A star shows only what the file holds.
+    if (!stored)
+        setStar(wasFavourite);
     repaint();
+    if (!stored && onFavouritesNotStored)
+        onFavouritesNotStored();
 }
 
 void ZarnPresetListBox::paintCell(juce::Graphics& g, int row, int columnId, int width, int height, bool)

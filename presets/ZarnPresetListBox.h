@@ -5,6 +5,7 @@
 #include "presets/PresetCatalogue.h"
 #include "processor/api/PresetData.h"
 
+#include <functional>
 #include <memory>
 
 // The preset browser's table: four columns (favourite star, name, tags, sound bank) over the rows of
@@ -32,8 +33,9 @@ public:
     // The same for every preset file of the folder: the worker takes the listing that stepping and
     // the menu share, and walks the folder itself when a folder changed or `walkAgain` asks for it.
     void loadFolder(const juce::String& wildcard, bool walkAgain);
-    // Rewrites "favorite.txt" from the catalogue, unless no scan was taken over yet.
-    void saveRelativeFavoritePresetPaths();
+    // Rewrites "favorite.txt" from the catalogue, unless no scan was taken over yet. False when the
+    // file could not be written (it then holds what it held before).
+    bool saveRelativeFavoritePresetPaths();
     // The browser's own file actions change their one row instead of a rescan: a new preset file
     // joins the catalogue in listing order (and the shown rows when the filters let it through
     // after the next searchFor), a retired one leaves both.
@@ -63,6 +65,8 @@ public:
     void handleAsyncUpdate() override;
     void paintRowBackground(juce::Graphics& g, int row, int width, int height, bool selected) override;
     int getNumRows() override;
+    // A click on a star toggles it; a star that "favorite.txt" could not store goes back, and
+    // onFavouritesNotStored is called.
     void cellClicked(int row, int columnId, const juce::MouseEvent& e) override;
     void paintCell(juce::Graphics& g, int row, int columnId, int width, int height, bool selected) override;
 
@@ -80,6 +84,7 @@ public:
     juce::String favouritesFileName;
     bool scanFinished = false;
     bool favouritesOnly = false;
+    std::function<void()> onFavouritesNotStored;
 
 private:
     PresetCatalogueScanner scanner;

@@ -1,8 +1,10 @@
 #include "processor/ZarnPropertiesBase.h"
 
+#include "presets/PresetFileActions.h"
 #include "presets/PresetFolderLister.h"
 #include "processor/api/SafeXml.h"
 #include "processor/api/RegularFile.h"
+#include "processor/api/VerifiedFile.h"
 
 #include "BinaryData.h"
 
@@ -45,9 +47,8 @@ bool isInside(const juce::File& file, const juce::File& folder)
     return file.isAChildOf(folder);
 }
 
-// Writes the settings in the framework's own file format, and replaces the file only once the
-// written copy reads back whole: a stream can report success after a short write (a file-size
-// limit, a full disk), and a truncated settings file would lose every key at the next start.
+// Writes the settings in the framework's own file format through VerifiedFile: a truncated
+// settings file would lose every key at the next start.
 bool writeSettingsVerified(const juce::File& target, const juce::StringPairArray& values)
 {
     juce::XmlElement doc("PROPERTIES");
@@ -61,27 +62,11 @@ bool writeSettingsVerified(const juce::File& target, const juce::StringPairArray
         else
             e->setAttribute("val", values.getAllValues()[i]);
     }
+    // The text the framework's own save writes (XML declaration, lines wrapped at 60 columns, CR LF),
+    // so a file written here still reads wherever the framework reads it.
     const auto text = doc.toString();
-    const auto expectedSize = text.getNumBytesAsUTF8();
-
-    juce::TemporaryFile temporary(target);
-    {
-        juce::FileOutputStream out(temporary.getFile());
-        if (!out.openedOk())
-            return false;
-        if (!out.write(text.toRawUTF8(), expectedSize))
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    juce::MemoryBlock written;
-    if (!temporary.getFile().loadFileAsData(written) || written.getSize() != expectedSize ||
-        std::memcmp(written.getData(), text.toRawUTF8(), expectedSize) != 0)
-        return false;
-
-    return temporary.overwriteTargetFileWithTemporary();
+    (void)target.getParentDirectory().createDirectory();
+    return VerifiedFile::writeText(target, text);
 }
 
 // True when a folder between `root` (exclusive) and `file` (exclusive) is a symbolic link: writing
@@ -229,6 +214,12 @@ void ZarnPropertiesBase::createFactoryPresets()
     if (bank == nullptr || !bank->getTagName().equalsIgnoreCase("programs"))
         return;
 
+    // Some 330 new files: flushed to the disk once at the end rather than one by one, which would
+    // double the time the first start takes.
+    VerifiedFile::Options createOnly;
+    createOnly.replaceExisting = false;
+    createOnly.flushEach = false;
+    bool wroteAny = false;
     for (auto* entry : bank->getChildIterator())
     {
         const auto rel = sanitiseBankPath(entry->getStringAttribute("path", "Not Saved"));
@@ -246,9 +237,11 @@ void ZarnPropertiesBase::createFactoryPresets()
         if (target.exists())
             continue;
 
-        // writeTo goes through a temporary file, so a failed write leaves no half-written preset.
-        entry->writeTo(target);
+        // Never over a file that appeared meanwhile; a failed write leaves no half-written preset.
+        wroteAny = VerifiedFile::writeText(target, entry->toString(), createOnly) || wroteAny;
     }
+    if (wroteAny)
+        (void)VerifiedFile::syncFileSystemOf(dir);
 }
 
 void ZarnPropertiesBase::setProperty(juce::String key, juce::String value)
@@ -300,26 +293,10 @@ juce::File ZarnPropertiesBase::getUniqueFilename(juce::File file)
     if (file.getFullPathName().isEmpty() || !file.exists())
         return file;
 
-    const auto folder = file.getParentDirectory();
-    const auto stem = file.getFileNameWithoutExtension();
-    const auto extension = file.getFileExtension();
-
-    for (int counter = 0; counter <= 999; ++counter)
-    {
-        const auto candidate =
-            folder.getChildFile(stem + "_" + juce::String(counter).paddedLeft('0', 4) + extension);
-        if (!candidate.exists())
-            return candidate;
-    }
-
-    // All numbered names are taken: a random suffix still never names an existing file.
-    for (;;)
-    {
-        const auto candidate = folder.getChildFile(
-            stem + "_" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()) + extension);
-        if (!candidate.exists())
-            return candidate;
-    }
+    // A name that already uses every byte the folder allows gets a shortened stem, so the number
+    // still fits.
+    return PresetFileActions::freeName(file.getParentDirectory(), file.getFileNameWithoutExtension(), {},
+                                       file.getFileExtension(), false);
 }
 
 bool ZarnPropertiesBase::saveSettings()

@@ -41,7 +41,9 @@ public:
     juce::String getDefaultPresetFile();
     juce::String addPresetSubFolder(juce::String path, const juce::String& name);
     void setScale(float scale);
-    // A file name next to `file` that does not exist yet (Name_0000.ext, Name_0001.ext, ...).
+    // A file name next to `file` that does not exist yet (Name_0000.ext, Name_0001.ext, ...), with
+    // the stem shortened where the numbered name would be too long for the folder; a default File
+    // when not even that fits.
     juce::File getUniqueFilename(juce::File file);
 
     // The user settings, also written directly by the editor and the preset menu.

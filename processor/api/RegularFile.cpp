@@ -1,8 +1,8 @@
 #include "processor/api/RegularFile.h"
 
+#include "processor/api/VerifiedFile.h"
+
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,24 +40,6 @@ int openNonBlocking(const juce::File& file)
     {
     }
     return fd;
-}
-
-bool writeAll(int fd, const void* bytes, size_t numBytes)
-{
-    auto* p = static_cast<const char*>(bytes);
-    while (numBytes > 0)
-    {
-        const auto written = ::write(fd, p, numBytes);
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += written;
-        numBytes -= (size_t)written;
-    }
-    return true;
 }
 
 // Reads from an opened regular file until its end; fails when more than maxBytes arrive (the file
@@ -133,58 +115,25 @@ bool copyTo(const juce::File& source, const juce::File& target, juce::int64 maxB
     if (opened.fd < 0 || ::fstat(opened.fd, &info) != 0)
         return false;
     const auto bytes = readOpened(opened.fd, info, maxBytes);
-    if (!bytes || target.getFullPathName().isEmpty())
+    if (!bytes)
         return false;
 
-    const auto targetPath = target.getFullPathName().toStdString();
-    // O_EXCL: whatever appeared at the target meanwhile (a file, a link, a FIFO) is never opened.
-    const Descriptor copy(::open(targetPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (copy.fd < 0)
-        return false;
-    const bool written =
-        writeAll(copy.fd, bytes->getData(), bytes->getSize()) && ::fchmod(copy.fd, info.st_mode & 07777) == 0;
-    if (!written)
-        ::unlink(targetPath.c_str());
-    return written;
+    // Whatever appears at the target meanwhile (a file, a link, a FIFO) is never replaced.
+    VerifiedFile::Options options;
+    options.replaceExisting = false;
+    options.newFileMode = (int)(info.st_mode & 07777);
+    return VerifiedFile::write(target, *bytes, options);
 }
 
 bool replaceContents(const juce::File& file, const void* bytes, size_t numBytes)
 {
-    const auto path = file.getFullPathName();
-    if (path.isEmpty())
-        return false;
-
-    // The file itself at the end of any links: it is replaced, the links keep pointing at it.
-    char resolved[PATH_MAX];
-    if (::realpath(path.toRawUTF8(), resolved) == nullptr)
-        return false;
-    const std::string target(resolved);
-
+    // Only a file that is there is replaced; a link is written through to it.
     struct stat info
     {
     };
-    if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (file.getFullPathName().isEmpty() || ::stat(file.getFullPathName().toRawUTF8(), &info) != 0 ||
+        !S_ISREG(info.st_mode))
         return false;
-
-    const auto slash = target.rfind('/');
-    std::string temporary = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX";
-    const Descriptor written(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (written.fd < 0)
-        return false;
-
-    // The owner first: changing it can clear set-id bits that the mode then puts back. A process
-    // that may not give the file away keeps at least the group when it belongs to it.
-    if (::fchown(written.fd, info.st_uid, info.st_gid) != 0 &&
-        ::fchown(written.fd, (uid_t)-1, info.st_gid) != 0)
-    {
-        // Neither: the new contents belong to this process's user, as any file it creates.
-    }
-
-    const bool ok = writeAll(written.fd, bytes, numBytes) &&
-                    ::fchmod(written.fd, info.st_mode & 07777) == 0 &&
-                    ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok)
-        ::unlink(temporary.c_str());
-    return ok;
+    return VerifiedFile::write(file, bytes, numBytes);
 }
 } // namespace RegularFile

@@ -31,11 +31,11 @@ std::optional<juce::String> readText(const juce::File& file, juce::int64 maxByte
 
 // Copies a regular file of at most maxBytes to `target`, which must not exist yet (nothing that
 // appears there meanwhile is replaced); the copy gets the original's permission bits. True when
-// the whole copy was written; a failed copy leaves no file behind.
+// the whole copy was written (VerifiedFile); a failed copy leaves no file behind.
 bool copyTo(const juce::File& source, const juce::File& target, juce::int64 maxBytes);
 
-// Replaces the contents of `file` with `bytes` through a temporary file that is renamed over it, so a
-// failed write leaves the old contents whole. A link is written through: its target gets the new
+// Replaces the contents of an existing `file` with `bytes` (VerifiedFile), so a failed write leaves
+// the old contents whole. A link is written through: its target gets the new
 // contents and the link stays a link. The file keeps its permission bits, and its owner and group
 // as far as the process may set them. True when the file now holds the bytes.
 bool replaceContents(const juce::File& file, const void* bytes, size_t numBytes);

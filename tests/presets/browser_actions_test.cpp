@@ -270,7 +270,7 @@ TEST_F(BrowserActions, DuplicateMakesTheCopyCurrent)
     EXPECT_TRUE(shownNames().contains("Deep 2_0000")) << "the rescan lists the copy";
     EXPECT_EQ(table().getSelectedRecord().name, "Deep 2_0000");
 
-    // A copy that cannot be made (its name would be too long for the file system) loads nothing.
+    // The longest name a file can have: the copy's name is shortened to make room for the number.
     const auto longName =
         juce::String::repeatedString("n", 247); // 255 bytes with the extension, the longest name
     {
@@ -281,9 +281,10 @@ TEST_F(BrowserActions, DuplicateMakesTheCopyCurrent)
     click(browser->reloadButton);
     finishRescan();
     select(longName);
-    const int loadsBefore = loader.loads.size();
     press(*browser->duplicateButton);
-    EXPECT_EQ(loader.loads.size(), loadsBefore);
+    const auto shortened = fileAt("Bass/" + longName.dropLastCharacters(5) + "_0000.quendel");
+    EXPECT_TRUE(shortened.existsAsFile());
+    EXPECT_EQ(loader.path, shortened.getFullPathName());
     finishRescan();
 }
 

@@ -4,6 +4,10 @@
 #include "state_support.h"
 
 #include "processor/api/RegularFile.h"
+#include "processor/api/VerifiedFile.h"
+#include "support/FileLimits.h"
+
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -126,4 +130,92 @@ TEST(RegularFile, ReplacingWritesThroughLinksAndKeepsModeAndOwner)
     for (const auto& file : {dir.getChildFile("missing.quendel"), dir, fifo})
         EXPECT_FALSE(RegularFile::replaceContents(file, "x", 1)) << file.getFullPathName();
     EXPECT_FALSE(dir.getChildFile("missing.quendel").exists());
+}
+
+TEST(VerifiedFile, WritesTheWholeFileOrLeavesTheOldOne)
+{
+    ScopedTemporaryHome home;
+    const auto dir = home.get();
+    const juce::String text = juce::String::repeatedString("0123456789", 100);
+    const auto old = dir.getChildFile("old.quendel");
+    ASSERT_TRUE(old.replaceWithText("old"));
+
+    struct Case
+    {
+        const char* what;
+        juce::File target;
+        rlim_t sizeLimit; // 0: none
+        bool createOnly;
+        bool written;
+    };
+    const Case cases[] = {
+        {"replaced", old, 0, false, true},
+        {"new file", dir.getChildFile("new.quendel"), 0, false, true},
+        {"cut by the file-size limit", old, 512, false, false},
+        {"not even begun", old, 1, false, false},
+        {"into a missing folder", dir.getChildFile("no/such/file"), 0, false, false},
+        {"over a folder", dir.getChildFile("folder"), 0, false, false},
+        {"create only, over a file", old, 0, true, false},
+    };
+    ASSERT_TRUE(dir.getChildFile("folder").createDirectory());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(old.replaceWithText("old"));
+        const auto before = c.target.existsAsFile() ? c.target.loadFileAsString() : juce::String("<none>");
+        bool written = false;
+        {
+            std::optional<filelimits::ScopedFileSizeLimit> limit;
+            if (c.sizeLimit > 0)
+                limit.emplace(c.sizeLimit);
+            VerifiedFile::Options options;
+            options.replaceExisting = !c.createOnly;
+            written = VerifiedFile::writeText(c.target, text, options);
+        }
+        EXPECT_EQ(written, c.written);
+        if (c.written)
+            EXPECT_EQ(c.target.loadFileAsString(), text);
+        else
+            EXPECT_EQ(c.target.existsAsFile() ? c.target.loadFileAsString() : juce::String("<none>"), before);
+        for (const auto& file : dir.findChildFiles(juce::File::findFiles, true, ".quendel-write-*"))
+            ADD_FAILURE() << "temporary file left: " << file.getFullPathName();
+    }
+    const auto mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(modeOf(dir.getChildFile("new.quendel")), 0666u & ~mask) << "a new file's mode is the umask's";
+}
+
+TEST(VerifiedFile, LinksAreWrittenThroughUnlessOnlyCreating)
+{
+    ScopedTemporaryHome home;
+    const auto dir = home.get();
+    const auto dangling = dir.getChildFile("dangling.txt");
+    ASSERT_EQ(::symlink("made/through.txt", dangling.getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE(dir.getChildFile("made").createDirectory());
+
+    // Create only: a dangling link counts as something there, and nothing is made through it.
+    VerifiedFile::Options createOnly;
+    createOnly.replaceExisting = false;
+    EXPECT_FALSE(VerifiedFile::writeText(dangling, "x", createOnly));
+    EXPECT_FALSE(dir.getChildFile("made/through.txt").exists());
+
+    // Replacing: the file the link leads to is made, and the link stays.
+    ASSERT_TRUE(VerifiedFile::writeText(dangling, "through"));
+    EXPECT_TRUE(dangling.isSymbolicLink());
+    EXPECT_EQ(dir.getChildFile("made/through.txt").loadFileAsString(), "through");
+}
+
+TEST(VerifiedFile, AFullDiskLeavesTheOldFile)
+{
+    const filelimits::ScopedSmallDisk disk;
+    if (!disk.isMounted())
+        GTEST_SKIP() << "no right to mount a small tmpfs here";
+    const auto file = disk.get().getChildFile("Acid.quendel");
+    ASSERT_TRUE(VerifiedFile::writeText(file, "old"));
+    disk.fill();
+    const auto before = filelimits::listing(disk.get());
+    EXPECT_FALSE(VerifiedFile::writeText(file, juce::String::repeatedString("x", 20000)));
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(file.loadFileAsString(), "old");
+    EXPECT_EQ(filelimits::listing(disk.get()), before);
 }

@@ -385,6 +385,32 @@ TEST(SettingsFile, FailedOrShortWritesKeepTheValueAndTheFile)
     }
 }
 
+// Existing settings files and other readers of the file keep working: the file holds exactly the
+// bytes the framework's own save writes for the same values, an XML value as an element included.
+TEST(SettingsFile, WrittenByteForByteAsTheFrameworkWritesIt)
+{
+    ScopedTemporaryHome home;
+    ZarnProperties properties(smallBank.setup({}));
+    properties.setProperty("tuningDirectory", "/t/\u00fc & <\"x\">/");
+    properties.setProperty("midiLearn", "<learn cc=\"1\"/>");
+    properties.setScale(1.5f);
+
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.ignoreCaseOfKeyNames = true;
+    const auto frameworkFile = home.get().getChildFile("framework.xml");
+    {
+        juce::PropertiesFile framework(frameworkFile, options);
+        framework.addAllPropertiesFrom(*properties.getUserSettings());
+        ASSERT_TRUE(framework.save());
+    }
+    juce::MemoryBlock ours, theirs;
+    ASSERT_TRUE(home.settingsFile().loadFileAsData(ours));
+    ASSERT_TRUE(frameworkFile.loadFileAsData(theirs));
+    EXPECT_EQ(ours.toString(), theirs.toString());
+    EXPECT_TRUE(ours == theirs);
+}
+
 TEST(SettingsFile, TwoInstancesKeepEachOthersKeys)
 {
     ScopedTemporaryHome home;

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The one way the plug-in writes a file. A stream can report success after a short write (a full
+// disk, a file-size limit) and a rename then puts the short file in place of a whole one, so here
+// the bytes go to a temporary file beside the target, every write, the flush to the disk (fsync)
+// and the written size are checked, and only then is the temporary file renamed over the target.
+// On any failure the target is as it was and no temporary file is left behind.
+namespace VerifiedFile
+{
+struct Options
+{
+    // False: the file is only created; whatever exists at the path (also a dangling link) is left
+    // alone and the write fails. Links are not followed then.
+    bool replaceExisting = true;
+    // Permission bits of a newly created file; below zero, 0666 less the process's umask. A file
+    // that is replaced keeps its own mode, and its owner and group as far as the process may set
+    // them.
+    int newFileMode = -1;
+    // False: the bytes are not flushed to the disk before the rename, for a caller that writes many
+    // new files and then flushes them all at once (syncFileSystemOf). Every write and the size are
+    // still checked.
+    bool flushEach = true;
+};
+
+// Writes `bytes` to `target`. A symbolic link at the target is written through: the file it leads
+// to (created when missing) gets the bytes and the link stays a link. True when the file now holds
+// exactly the bytes; on false, errno tells why (ENOSPC, EFBIG, EEXIST, ENAMETOOLONG, ...).
+bool write(const juce::File& target, const void* bytes, size_t numBytes, const Options& options = {});
+bool write(const juce::File& target, const juce::MemoryBlock& bytes, const Options& options = {});
+
+// The text in UTF-8 without byte-order mark, written as it is.
+bool writeText(const juce::File& target, const juce::String& text, const Options& options = {});
+
+// The text in UTF-8 with every line ended by CR LF (also lines that ended in a bare LF), as the
+// framework's text writing with a "\r\n" line feed makes it.
+bool writeTextWithCrLf(const juce::File& target, const juce::String& text, const Options& options = {});
+
+// Flushes everything written to the file system that holds `folder` to the disk. True when it
+// succeeded.
+bool syncFileSystemOf(const juce::File& folder);
+
+// Where a write to `target` lands: the file at the end of any chain of links (also when that file
+// does not exist yet), or `target` itself when it is no link. Empty when the chain loops or is
+// too long.
+juce::String resolvedPath(const juce::File& target);
+
+// The temporary files are hidden files beside the target whose names start with this.
+inline constexpr const char* temporaryPrefix = ".quendel-write-";
+} // namespace VerifiedFile

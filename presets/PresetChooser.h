@@ -51,11 +51,15 @@ public:
     // Performs a menu result, then refreshes the name. Does nothing for a deleted chooser or 0.
     static void optionsMenuStaticCallback(int result, PresetChooser* chooser);
 
-    // Shows the program's current name exactly as it is.
+    // Shows the program's current name exactly as it is; a changed name ends the notice.
     void refreshName();
 
     ZarnCore* core = nullptr;
     juce::String presetName;
+    // Shown in place of the name while not empty: the preset the menu last tried to load could not
+    // be read, so the name and the sound stayed as they were. Ends with the next menu choice or
+    // when the program's name changes.
+    juce::String notice;
     std::map<int, juce::String> idToPath;
     juce::String currentPath;
     PresetBrowser presetDialogs;
@@ -66,6 +70,8 @@ public:
 
 private:
     void perform(int id);
+    // Loads a preset file as the menu does; says so in the field when it cannot be read.
+    void loadFile(const juce::File& file, bool nameFromFile);
     void loadDefaultPreset();
     void setDefaultPreset();
     void showPresetsFolder();

@@ -106,7 +106,7 @@ public:
     void setProgramFullPath(juce::String) override {}
     void setProgramNameInternal(juce::String) override {}
     juce::String getDefaultPresetDirectory() override { return {}; }
-    void loadPresetByFile(juce::File, bool, bool) override {}
+    bool loadPresetByFile(juce::File, bool, bool) override { return false; }
     juce::String getCurrentProgramStateInformationAsXml(juce::String) override { return {}; }
 };
 

@@ -1,6 +1,7 @@
 #include "look/FilmStripKnob.h"
 #include "look/ImageSlider.h"
 #include "look/ImageToggleButton.h"
+#include "look/ZarnButtonComponent.h"
 #include "look/ZarnLookAndFeel.h"
 
 #include <benchmark/benchmark.h>
@@ -108,3 +109,40 @@ static void BM_FaderRepaint(benchmark::State& state)
     panel.removeChildComponent(&fader);
 }
 BENCHMARK(BM_FaderRepaint)->Arg(0)->Arg(1);
+
+// One control repainted within a frame of a window whose dirty areas are spread over the whole
+// panel, as while several parameters are automated with the editor open: eight knobs and five
+// buttons. Each control should cost only its own area. Arg 0: 0 a knob (from its cached image),
+// 1 a caption button.
+static void BM_ControlRepaintAmongFrameAreas(benchmark::State& state)
+{
+    gui();
+    juce::Component panel;
+    panel.setSize(1000, 700);
+    juce::RectangleList<int> frame;
+    for (int i = 0; i < 8; ++i)
+        frame.addWithoutMerging({40 + 115 * i, 60 + 70 * (i % 4), 44, 44});
+    for (int i = 0; i < 5; ++i)
+        frame.addWithoutMerging({60 + 190 * i, 600 - 40 * (i % 2), 40, 24});
+
+    FilmStripKnob knob;
+    knob.stepCount = 1000;
+    setUp(knob, 44, 44);
+    knob.setTopLeftPosition(frame.getRectangle(3).getPosition());
+    ZarnButtonComponent button;
+    button.initialize("12dB", 0);
+    button.setBounds(frame.getRectangle(10));
+    juce::Component& control = state.range(0) == 0 ? static_cast<juce::Component&>(knob) : button;
+    panel.addAndMakeVisible(control);
+
+    juce::Image target(juce::Image::ARGB, panel.getWidth(), panel.getHeight(), true,
+                       juce::SoftwareImageType());
+    for (auto _ : state)
+    {
+        juce::Graphics g(target);
+        g.reduceClipRegion(frame);
+        panel.paintEntireComponent(g, true);
+    }
+    panel.removeChildComponent(&control);
+}
+BENCHMARK(BM_ControlRepaintAmongFrameAreas)->Arg(0)->Arg(1)->ArgName("button")->Unit(benchmark::kMicrosecond);

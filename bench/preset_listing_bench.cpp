@@ -52,7 +52,11 @@ public:
 
     juce::String getDefaultPresetDirectory() override { return folderPath; }
     juce::String getProgramFullPath() override { return current; }
-    void loadPresetByFile(juce::File file, bool, bool) override { current = file.getFullPathName(); }
+    bool loadPresetByFile(juce::File file, bool, bool) override
+    {
+        current = file.getFullPathName();
+        return true;
+    }
     juce::String getCurrentProgramStateInformationAsXml(juce::String) override { return {}; }
     void loadPreset(juce::String) override {}
     void savePreset(juce::String) override {}

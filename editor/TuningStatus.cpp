@@ -33,7 +33,8 @@ juce::String scaleNameFromBytes(const char* bytes)
     return latin1;
 }
 
-juce::String text(bool mtsActive, const MtsClient* client, const juce::String& tuningName)
+juce::String text(bool mtsActive, const MtsClient* client, const juce::String& tuningName,
+                  const juce::String& unreadFile)
 {
     if (mtsActive)
     {
@@ -41,6 +42,7 @@ juce::String text(bool mtsActive, const MtsClient* client, const juce::String& t
             return "MTS server connected: " + scaleNameFromBytes(MTS_GetScaleName(client));
         return "MTS server not connected!";
     }
-    return tuningName.isNotEmpty() ? tuningName : juce::String("Microtuning Disabled");
+    const auto current = tuningName.isNotEmpty() ? tuningName : juce::String("Microtuning Disabled");
+    return unreadFile.isNotEmpty() ? "Could not read " + unreadFile + "; " + current : current;
 }
 } // namespace TuningStatus

@@ -14,7 +14,9 @@ juce::String scaleNameFromBytes(const char* bytes);
 constexpr int maxNameBytes = 256;
 
 // "MTS server connected: <scale>" or "MTS server not connected!" while MTS-ESP tuning is on;
-// otherwise the loaded tuning's name, or "Microtuning Disabled" when there is none.
+// otherwise the loaded tuning's name, or "Microtuning Disabled" when there is none, behind
+// "Could not read <file>; " after a tuning file that could not be read (`unreadFile`).
 // `client` may be null (no client registered).
-juce::String text(bool mtsActive, const MtsClient* client, const juce::String& tuningName);
+juce::String text(bool mtsActive, const MtsClient* client, const juce::String& tuningName,
+                  const juce::String& unreadFile = {});
 } // namespace TuningStatus

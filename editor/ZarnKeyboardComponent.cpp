@@ -118,7 +118,7 @@ void ZarnKeyboardComponent::setUpMpeKeyboard()
     neverTakeKeyboardFocus(keyboard);
     keyboard.setOctaveForMiddleC(4);
     keyboard.setKeyWidth(keyWidth);
-    keyboard.setScrollButtonWidth(1);
+    keyboard.setScrollButtonWidth(getScrollButtonWidth());
     keyboard.setLowestVisibleKey(lowestVisibleKey);
     keyboard.setBounds(midiKeyboard.getBounds());
 }
@@ -177,7 +177,7 @@ void ZarnKeyboardComponent::resized()
          {(juce::KeyboardComponentBase*)&midiKeyboard, (juce::KeyboardComponentBase*)mpeKeyboard.get()})
     {
         keyboard->setKeyWidth(keyWidth);
-        keyboard->setScrollButtonWidth(1);
+        keyboard->setScrollButtonWidth(getScrollButtonWidth());
     }
 
     pitchWheel.setBounds(10, midiKeyboard.getY(), (int)keyWidth, midiKeyboard.getHeight());
@@ -206,14 +206,22 @@ void ZarnKeyboardComponent::refreshColours()
     midiKeyboard.setColour(Midi::blackNoteColourId, juce::Colour(0xff080808));
     midiKeyboard.setColour(Midi::mouseOverKeyOverlayColourId, juce::Colour(0x10989898));
     midiKeyboard.setColour(Midi::keyDownOverlayColourId, juce::Colour(0x40ffff98));
+    // The scroll buttons lie over the first and last key: the strip's own colours, so they read as
+    // part of its frame.
     midiKeyboard.setColour(juce::KeyboardComponentBase::upDownButtonBackgroundColourId,
-                           lightened(backgroundColour, 0.1f).withAlpha((juce::uint8)0));
-    midiKeyboard.setColour(juce::KeyboardComponentBase::upDownButtonArrowColourId,
-                           lightened(backgroundColour, 0.1f).withAlpha((juce::uint8)0));
+                           lightened(backgroundColour, 0.1f).withAlpha((juce::uint8)0xe0));
+    midiKeyboard.setColour(juce::KeyboardComponentBase::upDownButtonArrowColourId, scrollArrowColour());
     midiKeyboard.setColour(Midi::textLabelColourId, juce::Colour(0xff454545));
     midiKeyboard.setColour(Midi::shadowColourId, juce::Colour(0x88000000));
 
     applyMpeKeyboardColours();
+}
+
+// The framework draws the arrow at 40 % of this colour until the mouse is over it: white or black,
+// whichever stands out from the strip's background.
+juce::Colour ZarnKeyboardComponent::scrollArrowColour() const
+{
+    return backgroundColour.getPerceivedBrightness() < 0.5f ? juce::Colours::white : juce::Colours::black;
 }
 
 void ZarnKeyboardComponent::applyMpeKeyboardColours()
@@ -224,8 +232,8 @@ void ZarnKeyboardComponent::applyMpeKeyboardColours()
     keyboard.setColour(Mpe::whiteNoteColourId, keyColour);
     keyboard.setColour(Mpe::blackNoteColourId, keyColour);
     keyboard.setColour(juce::KeyboardComponentBase::upDownButtonBackgroundColourId,
-                       backgroundColour.withAlpha((juce::uint8)0));
-    keyboard.setColour(juce::KeyboardComponentBase::upDownButtonArrowColourId, juce::Colour(0x00787878));
+                       backgroundColour.withAlpha((juce::uint8)0xe0));
+    keyboard.setColour(juce::KeyboardComponentBase::upDownButtonArrowColourId, scrollArrowColour());
     keyboard.setColour(Mpe::textLabelColourId, accentColour);
     keyboard.setColour(Mpe::noteCircleFillColourId, accentColour.withAlpha((juce::uint8)0x99));
     keyboard.setColour(Mpe::noteCircleOutlineColourId, accentColour);

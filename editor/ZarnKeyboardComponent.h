@@ -7,6 +7,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <memory>
 
 class KeyboardBridge;
@@ -44,6 +45,13 @@ public:
 
     // The key width of the current layout (the strip's width shared among whole keys of about 36).
     float getKeyWidth() const noexcept { return keyWidth; }
+    // The width of the keyboards' octave scroll buttons at either end: wide enough to hit, a part of
+    // a key so they cover little of the first and last key.
+    int getScrollButtonWidth() const noexcept
+    {
+        return std::max(minScrollButtonWidth, (int)(0.4f * keyWidth));
+    }
+    static constexpr int minScrollButtonWidth = 12;
     // The keyboard that shows at present.
     juce::KeyboardComponentBase& visibleKeyboard();
 
@@ -67,6 +75,7 @@ private:
     void mirrorLayout(int layout);
     void setUpMpeKeyboard();
     void applyMpeKeyboardColours();
+    juce::Colour scrollArrowColour() const;
 
     int mirroredLayout = -1;
     float keyWidth = designKeyWidth;

@@ -154,6 +154,6 @@ void ZarnScalableComponent::timerCallback()
         startUndoStep();
 
     const auto& helper = *core->getSynthEngine().paramHelper;
-    setLabel(tuningStatusLabel,
-             TuningStatus::text(helper.mtsActive.get(), helper.mtsClient, helper.getTuningName()));
+    setLabel(tuningStatusLabel, TuningStatus::text(helper.mtsActive.get(), helper.mtsClient,
+                                                   helper.getTuningName(), helper.getUnreadTuningFile()));
 }

@@ -30,4 +30,17 @@ void ParamHelper::setTuningName(const juce::String& name)
 {
     const juce::ScopedLock lock(tuningNameLock);
     tuningName = name;
+    unreadTuningFile = {};
+}
+
+juce::String ParamHelper::getUnreadTuningFile() const
+{
+    const juce::ScopedLock lock(tuningNameLock);
+    return unreadTuningFile;
+}
+
+void ParamHelper::setUnreadTuningFile(const juce::String& fileName)
+{
+    const juce::ScopedLock lock(tuningNameLock);
+    unreadTuningFile = fileName;
 }

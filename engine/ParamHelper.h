@@ -126,8 +126,13 @@ public:
     SharedValue<bool> mtsActive{false};
     // The loaded tuning's name. A state restore may set it on a host thread while the editor's timer
     // reads it, so it is only reached through these two, behind a lock the audio thread never takes.
+    // Setting a name also forgets an unread tuning file: a tuning has been set since.
     juce::String getTuningName() const;
     void setTuningName(const juce::String& name);
+    // The name of the last tuning file that could not be read, whose load left the tuning as it was;
+    // empty when none. Behind the same lock as the name.
+    juce::String getUnreadTuningFile() const;
+    void setUnreadTuningFile(const juce::String& fileName);
     SharedValue<bool> tuningLocked{false};
     // Registered at construction, deregistered when the block is deleted.
     MtsClient* mtsClient = nullptr;
@@ -137,6 +142,7 @@ public:
 private:
     mutable juce::CriticalSection tuningNameLock;
     juce::String tuningName;
+    juce::String unreadTuningFile;
 
     JUCE_DECLARE_NON_COPYABLE(ParamHelper)
 };

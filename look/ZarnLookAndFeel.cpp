@@ -74,6 +74,47 @@ void ZarnLookAndFeel::layoutFileBrowserComponent(juce::FileBrowserComponent& bro
                                                      goUpButton);
 }
 
+void ZarnLookAndFeel::drawFileBrowserRow(juce::Graphics& g, int width, int height, const juce::File& file,
+                                         const juce::String& filename, juce::Image* icon,
+                                         const juce::String& fileSizeDescription,
+                                         const juce::String& fileTimeDescription, bool isDirectory,
+                                         bool isItemSelected, int itemIndex,
+                                         juce::DirectoryContentsDisplayComponent& list)
+{
+    // The framework draws the icon and the name; its size and date columns come in a fixed dark
+    // grey that vanishes on the chooser's dark list, so they are drawn here in the list's own text
+    // colours, at the framework's places and size.
+    juce::LookAndFeel_V3::drawFileBrowserRow(g, width, height, file, filename, icon, {}, {}, isDirectory,
+                                             isItemSelected, itemIndex, list);
+    if (width <= 450 || isDirectory)
+        return;
+
+    const auto* listComponent = dynamic_cast<juce::Component*>(&list);
+    const auto colourId = isItemSelected ? juce::DirectoryContentsDisplayComponent::highlightedTextColourId
+                                         : juce::DirectoryContentsDisplayComponent::textColourId;
+    g.setColour(listComponent != nullptr ? listComponent->findColour(colourId) : findColour(colourId));
+    g.setFont((float)height * 0.5f);
+    const auto sizeX = juce::roundToInt((float)width * 0.7f);
+    const auto dateX = juce::roundToInt((float)width * 0.8f);
+    g.drawFittedText(fileSizeDescription, sizeX, 0, dateX - sizeX - 8, height,
+                     juce::Justification::centredRight, 1);
+    g.drawFittedText(fileTimeDescription, dateX, 0, width - 8 - dateX, height,
+                     juce::Justification::centredRight, 1);
+}
+
+// The framework's arrow is 40 % black, which the chooser's dark button hides.
+juce::Button* ZarnLookAndFeel::createFileBrowserGoUpButton()
+{
+    auto* goUpButton = new juce::DrawableButton("up", juce::DrawableButton::ImageOnButtonBackground);
+    juce::Path arrowPath;
+    arrowPath.addArrow({50.0f, 100.0f, 50.0f, 0.0f}, 40.0f, 100.0f, 50.0f);
+    juce::DrawablePath arrowImage;
+    arrowImage.setFill(findColour(juce::FileBrowserComponent::currentPathBoxArrowColourId));
+    arrowImage.setPath(arrowPath);
+    goUpButton->setImages(&arrowImage);
+    return goUpButton;
+}
+
 ZarnLookAndFeel::~ZarnLookAndFeel()
 {
     singletonHolder.clear(this);

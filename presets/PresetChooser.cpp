@@ -38,7 +38,10 @@ void PresetChooser::paint(juce::Graphics& g)
 
     g.setColour(caption);
     g.setFont(juce::Font("Verdana", 18.0f, juce::Font::bold).withHorizontalScale(0.8f));
-    g.drawText(presetName, getLocalBounds(), juce::Justification::centred, false);
+    if (notice.isNotEmpty())
+        g.drawFittedText(notice, getLocalBounds().reduced(4, 0), juce::Justification::centred, 1, 0.7f);
+    else
+        g.drawText(presetName, getLocalBounds(), juce::Justification::centred, false);
 }
 
 void PresetChooser::mouseDown(const juce::MouseEvent&)
@@ -101,8 +104,12 @@ void PresetChooser::optionsMenuStaticCallback(int result, PresetChooser* chooser
     if (chooser == nullptr || result == 0)
         return;
 
+    const auto noticeBefore = chooser->notice;
+    chooser->notice = {};
     chooser->perform(result);
     chooser->refreshName();
+    if (chooser->notice != noticeBefore)
+        chooser->repaint();
 }
 
 void PresetChooser::refreshName()
@@ -209,7 +216,13 @@ void PresetChooser::perform(int id)
     if (id >= PopupMenuPresets::firstPresetId)
         if (const auto entry = idToPath.find(id);
             entry != idToPath.end() && juce::File::isAbsolutePath(entry->second))
-            core->loadPresetByFile(juce::File(entry->second), true, false);
+            loadFile(juce::File(entry->second), true);
+}
+
+void PresetChooser::loadFile(const juce::File& file, bool nameFromFile)
+{
+    if (!core->loadPresetByFile(file, nameFromFile, false))
+        showNotice("Could not read " + file.getFileNameWithoutExtension());
 }
 
 void PresetChooser::loadDefaultPreset()
@@ -217,7 +230,7 @@ void PresetChooser::loadDefaultPreset()
     const auto path = core->getProperties().getDefaultPresetFile();
     if (path.isNotEmpty() && juce::File::isAbsolutePath(path) && juce::File(path).exists())
     {
-        core->loadPresetByFile(juce::File(path), false, false);
+        loadFile(juce::File(path), false);
         return;
     }
 

@@ -52,9 +52,10 @@ public:
     static void optionsMenuStaticCallback(int result, PresetChooser* chooser);
 
     // Shows the program's current name exactly as it is; a notice stays instead while the program
-    // it was shown for is current, until the field is clicked.
+    // it was shown for is current, until the field is clicked or the menu's next choice.
     void refreshName();
-    // Shows `text` in the field in place of the name (a save that did not happen).
+    // Shows `text` in the field in place of the name (a save that did not happen, a preset that
+    // could not be read, so the name and the sound stayed as they were).
     void showNotice(const juce::String& text);
     // What a save's result shows: nothing new when the file was written, else a notice.
     void showSaveResult(bool written);
@@ -64,6 +65,7 @@ public:
 
     ZarnCore* core = nullptr;
     juce::String presetName;
+    // Shown in place of the name while not empty (showNotice).
     juce::String notice;
     std::map<int, juce::String> idToPath;
     juce::String currentPath;
@@ -78,6 +80,8 @@ private:
     juce::String noticeShownFor;
 
     void perform(int id);
+    // Loads a preset file as the menu does; says so in the field when it cannot be read.
+    void loadFile(const juce::File& file, bool nameFromFile);
     void loadDefaultPreset();
     void setDefaultPreset();
     void showPresetsFolder();

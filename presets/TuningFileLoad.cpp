@@ -2,22 +2,32 @@
 
 #include "engine/ParamHelper.h"
 #include "processor/ZarnPropertiesBase.h"
+#include "processor/api/RegularFile.h"
 #include "processor/api/ZarnConstants.h"
 
 // Kept apart from the reader: the reader knows only files and text, while loading reaches the
 // engine's tuning table and the settings, which sit above the reader's layer.
 namespace TuningFileReader
 {
-void load(const juce::File& file, ParamHelper& paramHelper, ZarnPropertiesBase& properties)
+bool load(const juce::File& file, ParamHelper& paramHelper, ZarnPropertiesBase& properties)
 {
-    const auto table = parse(readText(file));
+    properties.setProperty(tuningDirectoryProperty,
+                           file.getFullPathName() + juce::File::getSeparatorString());
+
+    const auto text = RegularFile::readText(file, maxFileBytes);
+    if (!text)
+    {
+        // Naming the tuning after a file whose notes never arrived would show a tuning that is not
+        // playing: the one that plays stays, and the status tells the file was not read.
+        paramHelper.setUnreadTuningFile(file.getFileName());
+        return false;
+    }
+    const auto table = parse(*text);
 
     paramHelper.tuningLocked = false;
     for (int n = 0; n < numNotes; ++n)
         paramHelper.noteToPitch[n] = table[(size_t)n];
     paramHelper.setTuningName(file.getFileName());
-
-    properties.setProperty(tuningDirectoryProperty,
-                           file.getFullPathName() + juce::File::getSeparatorString());
+    return true;
 }
 } // namespace TuningFileReader

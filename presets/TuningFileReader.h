@@ -32,8 +32,10 @@ Table parse(const juce::String& text);
 // regular file (a FIFO or a device, which are never waited for) or is larger than maxFileBytes.
 juce::String readText(const juce::File& file);
 
-// Loads `file` into the engine's tuning: clears the tuning lock, replaces the whole table, names
-// the tuning after the file (also when it could not be read) and remembers the file's place for the
-// next tuning dialog in the "tuningDirectory" setting. Defined with the browser (TuningFileLoad.cpp).
-void load(const juce::File& file, ParamHelper& paramHelper, ZarnPropertiesBase& properties);
+// Loads `file` into the engine's tuning: clears the tuning lock, replaces the whole table and names
+// the tuning after the file. A file that cannot be read (as for readText) changes none of these and
+// is remembered as the unread tuning file instead; false then. Either way the file's place is
+// remembered for the next tuning dialog in the "tuningDirectory" setting. Defined with the browser
+// (TuningFileLoad.cpp).
+bool load(const juce::File& file, ParamHelper& paramHelper, ZarnPropertiesBase& properties);
 } // namespace TuningFileReader

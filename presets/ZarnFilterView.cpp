@@ -78,11 +78,12 @@ ZarnFilterViewList::~ZarnFilterViewList()
 void ZarnFilterViewList::detachChips()
 {
     for (auto* chip : chips)
-    {
         if (listener != nullptr)
             chip->removeChangeListener(listener);
-        removeChildComponent(chip);
-    }
+    // From the last child on: each goes without a search through the others or a shift of the rest.
+    for (int i = getNumChildComponents(); --i >= 0;)
+        if (dynamic_cast<FilterComponent*>(getChildComponent(i)) != nullptr)
+            removeChildComponent(i);
 }
 
 void ZarnFilterViewList::initializeAllComponents(const juce::StringArray& names,
@@ -110,7 +111,8 @@ juce::StringArray ZarnFilterViewList::getFilterStrings()
     for (auto* chip : chips)
         if (chip->selected)
             selectedNames.add(chip->name);
-    detachChips();
+    // The chips stay where they are: a click changes no chip's size, and the flow places only the
+    // chips whose place changed.
     showComponents();
     return selectedNames;
 }

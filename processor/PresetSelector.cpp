@@ -57,14 +57,17 @@ void PresetSelector::nextPreset(int delta, PresetSelectorInterface& loader)
         index = (juce::int64)(after - presets.begin()) - (delta > 0 ? 1 : 0);
     }
 
-    // Nor may a preset that another program removed meanwhile be gone from it yet: passed over.
+    // Nor may a preset that another program removed meanwhile be gone from it yet: passed over, as
+    // is a file that cannot be read (it loads nothing, so the step would stay where it stands).
     const juce::int64 direction = delta > 0 ? 1 : -1;
-    auto target = index + delta;
-    while (target >= 0 && target < presets.size() && delta != 0 &&
-           !presets.getReference((int)target).existsAsFile())
-        target += direction;
-    if (target >= 0 && target < presets.size())
-        loader.loadPresetByFile(presets[static_cast<int>(target)], true, false);
+    for (auto target = index + delta; target >= 0 && target < presets.size(); target += direction)
+    {
+        const auto& file = presets.getReference((int)target);
+        if (delta != 0 && !file.existsAsFile())
+            continue;
+        if (loader.loadPresetByFile(file, true, false) || delta == 0)
+            return;
+    }
 }
 
 void PresetSelector::selectPresetByNumber(int number, PresetSelectorInterface& loader)

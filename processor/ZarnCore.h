@@ -81,7 +81,7 @@ public:
     virtual void savePreset(juce::String path) override;
     virtual juce::String getCurrentProgramStateInformationAsXml(juce::String programName) override;
     virtual juce::String getDefaultPresetDirectory() override;
-    virtual void loadPresetByFile(juce::File file, bool nameFromFile, bool sequencerOnly) override;
+    virtual bool loadPresetByFile(juce::File file, bool nameFromFile, bool sequencerOnly) override;
     virtual void handleAsyncUpdate() override;
     virtual bool supportsDirectEvent(uint16_t space, uint16_t type) override;
     virtual void handleDirectEvent(const ClapNoteExpressionEvent& event, int sampleOffset) override;

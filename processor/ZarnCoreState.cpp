@@ -67,20 +67,22 @@ void ZarnCore::loadPreset(juce::String path)
     loadPresetByFile(juce::File(path), true, false);
 }
 
-void ZarnCore::loadPresetByFile(juce::File file, bool nameFromFile, bool sequencerOnly)
+bool ZarnCore::loadPresetByFile(juce::File file, bool nameFromFile, bool sequencerOnly)
 {
     const auto document = SafeXml::parseFile(file);
+    // The program's name and path stay with the sound they name: a file whose sound cannot be
+    // read (removed since it was listed, not a preset) names nothing.
+    if (document == nullptr)
+        return false;
 
     const auto name = file.getFileNameWithoutExtension();
     if (!sequencerOnly)
     {
-        // Also for a file that cannot be read: the program shows which file was chosen.
         setProgramFullPath(file.getFullPathName());
         setProgramNameInternal(name);
     }
-
-    if (document != nullptr)
-        applyDocument(*this, document.get(), nameFromFile ? name : juce::String(), sequencerOnly);
+    applyDocument(*this, document.get(), nameFromFile ? name : juce::String(), sequencerOnly);
+    return true;
 }
 
 juce::String ZarnCore::getDefaultPresetDirectory()

@@ -7,6 +7,8 @@ class PresetSelectorInterface : public IZarnLoadPresetBrowser
 {
 public:
     virtual juce::String getDefaultPresetDirectory() = 0;
-    virtual void loadPresetByFile(juce::File file, bool nameFromFile, bool sequencerOnly) = 0;
+    // True when the file was read as a preset document and applied; a file that cannot be read or
+    // parsed changes nothing, the program's name and path included.
+    virtual bool loadPresetByFile(juce::File file, bool nameFromFile, bool sequencerOnly) = 0;
     virtual juce::String getCurrentProgramStateInformationAsXml(juce::String programName) = 0;
 };

@@ -109,3 +109,57 @@ TEST_F(FileChooserColours, NamesAreReadableInEveryTheme)
             << "theme " << theme << ", name";
     }
 }
+
+// The list's size and date columns (shown once it is wider than 450 pixels) and the button that
+// goes up a folder, on the dialog's ground as the chooser's window draws it.
+TEST_F(FileChooserColours, SizesDatesAndTheUpArrowAreReadableInEveryTheme)
+{
+    const auto onDialogGround = [](juce::Component& c)
+    {
+        const auto ground = c.findColour(juce::AlertWindow::backgroundColourId);
+        return ImageHarness::paintWith(
+            c.getWidth(), c.getHeight(), [&](juce::Graphics& g) { c.paintEntireComponent(g, true); }, ground);
+    };
+
+    for (int theme = 0; theme < ZarnScalableComponent::numThemes; ++theme)
+    {
+        startWith({{backgroundColourTypeProperty, juce::String(theme)}});
+        open();
+        ASSERT_EQ(panel().colourTheme, theme);
+
+        juce::TimeSliceThread thread("chooser list");
+        thread.startThread();
+        juce::WildcardFileFilter filter("*.quendel", "*", "presets");
+        juce::DirectoryContentsList contents(&filter, thread);
+        contents.setDirectory(folder, true, true);
+        for (int i = 0; i < 500 && (contents.isStillLoading() || contents.getNumFiles() < 3); ++i)
+            juce::Thread::sleep(10);
+        ASSERT_EQ(contents.getNumFiles(), 3);
+        juce::FileListComponent list(contents);
+        list.setSize(600, 3 * list.getRowHeight());
+        list.updateContent();
+        list.selectRow(2); // a selected row draws its texts in the highlight colours
+        const auto listImage = onDialogGround(list);
+        for (int row = 0; row < 3; ++row)
+        {
+            if (contents.getFile(row).isDirectory())
+                continue; // a folder shows no size or date
+            const juce::Rectangle<int> sizeAndDate(420, row * list.getRowHeight(), 170, list.getRowHeight());
+            EXPECT_GE(inkContrast(listImage, sizeAndDate), 4.5) << "theme " << theme << ", row " << row;
+        }
+        thread.stopThread(1000);
+
+        juce::FileBrowserComponent browser(juce::FileBrowserComponent::openMode |
+                                               juce::FileBrowserComponent::canSelectFiles,
+                                           folder, &filter, nullptr);
+        browser.setSize(500, 400);
+        juce::Button* up = nullptr;
+        for (auto* child : browser.getChildren())
+            if (auto* button = dynamic_cast<juce::Button*>(child))
+                up = button;
+        ASSERT_NE(up, nullptr);
+        ASSERT_TRUE(up->isEnabled()) << "the temporary folder has a parent";
+        const auto browserImage = onDialogGround(browser);
+        EXPECT_GE(inkContrast(browserImage, up->getBounds()), 4.5) << "theme " << theme << ", up arrow";
+    }
+}

@@ -48,8 +48,8 @@ TEST_F(KeyboardStripTest, DesignSizeGivesTwentyTwoWhiteKeysFromC2ToC5BesideTwoWh
     };
     for (const auto& c : cases)
         EXPECT_EQ(strip->midiKeyboard.getNoteAndVelocityAtPosition(c.point).note, c.note) << c.name;
-    EXPECT_EQ(strip->midiKeyboard.getNoteAndVelocityAtPosition({818.0f, 130.0f}).note, 72)
-        << "the keyboard ends with C5";
+    EXPECT_EQ(strip->midiKeyboard.getNoteAndVelocityAtPosition({800.0f, 130.0f}).note, 72)
+        << "the keyboard ends with C5 (its right edge lies under the scroll button)";
 }
 
 TEST_F(KeyboardStripTest, LayoutWithTheModulationWheelHidden)
@@ -136,14 +136,14 @@ TEST_F(KeyboardStripTest, KeyboardColoursFollowTheStripColours)
         {"MIDI black", &strip->midiKeyboard, Midi::blackNoteColourId, 0xff080808},
         {"MIDI hover", &strip->midiKeyboard, Midi::mouseOverKeyOverlayColourId, 0x10989898},
         {"MIDI key down", &strip->midiKeyboard, Midi::keyDownOverlayColourId, 0x40ffff98},
-        {"MIDI button", &strip->midiKeyboard, Base::upDownButtonBackgroundColourId, 0x00515f6e},
-        {"MIDI arrow", &strip->midiKeyboard, Base::upDownButtonArrowColourId, 0x00515f6e},
+        {"MIDI button", &strip->midiKeyboard, Base::upDownButtonBackgroundColourId, 0xe0515f6e},
+        {"MIDI arrow", &strip->midiKeyboard, Base::upDownButtonArrowColourId, 0xffffffff},
         {"MIDI label", &strip->midiKeyboard, Midi::textLabelColourId, 0xff454545},
         {"MIDI shadow", &strip->midiKeyboard, Midi::shadowColourId, 0x88000000},
         {"MPE white", strip->mpeKeyboard.get(), Mpe::whiteNoteColourId, 0xff3a4857},
         {"MPE black", strip->mpeKeyboard.get(), Mpe::blackNoteColourId, 0xff3a4857},
-        {"MPE button", strip->mpeKeyboard.get(), Base::upDownButtonBackgroundColourId, 0x00405060},
-        {"MPE arrow", strip->mpeKeyboard.get(), Base::upDownButtonArrowColourId, 0x00787878},
+        {"MPE button", strip->mpeKeyboard.get(), Base::upDownButtonBackgroundColourId, 0xe0405060},
+        {"MPE arrow", strip->mpeKeyboard.get(), Base::upDownButtonArrowColourId, 0xffffffff},
         {"MPE label", strip->mpeKeyboard.get(), Mpe::textLabelColourId, 0xff20a0e0},
         {"MPE circle", strip->mpeKeyboard.get(), Mpe::noteCircleFillColourId, 0x9920a0e0},
         {"MPE circle outline", strip->mpeKeyboard.get(), Mpe::noteCircleOutlineColourId, 0xff20a0e0},
@@ -239,5 +239,65 @@ TEST_F(KeyboardStripTest, ComputerKeysNeverPlayNotesWhicheverPartHasTheFocus)
             for (int note = 0; note < 128; ++note)
                 EXPECT_FALSE(state.isNoteOnForChannels(0xffff, note)) << "note " << note << " from " << name;
         }
+    }
+}
+
+// The octave scroll buttons at either end of both keyboards: wide enough to hit at the design
+// size, visible against the strip, and a click on one moves the keys by an octave.
+TEST_F(KeyboardStripTest, ScrollButtonsAreWideEnoughToHitAndScrollByAnOctave)
+{
+    auto strip = makeStrip();
+    putOnDesktop(*strip);
+    ASSERT_GE(strip->getScrollButtonWidth(), 12);
+
+    struct Case
+    {
+        const char* name;
+        bool mpe;
+        bool rightButton;
+        int lowestKeyAfterClick;
+    };
+    const Case cases[] = {
+        {"MIDI keyboard, right", false, true, 48},
+        {"MIDI keyboard, left", false, false, 24},
+        {"MPE keyboard, right", true, true, 48},
+        {"MPE keyboard, left", true, false, 24},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        switchMpe(c.mpe);
+        strip->timerCallback();
+        auto& keyboard = strip->visibleKeyboard();
+        keyboard.setLowestVisibleKey(ZarnKeyboardComponent::lowestVisibleKey);
+
+        std::vector<juce::Button*> buttons;
+        for (auto* child : keyboard.getChildren())
+            if (auto* button = dynamic_cast<juce::Button*>(child); button != nullptr && button->isVisible())
+                buttons.push_back(button);
+        ASSERT_EQ(buttons.size(), 2u) << "both ends can scroll from C2";
+        std::sort(buttons.begin(), buttons.end(),
+                  [](juce::Button* a, juce::Button* b) { return a->getX() < b->getX(); });
+        auto& button = *buttons[c.rightButton ? 1 : 0];
+
+        const auto expected =
+            c.rightButton ? juce::Rectangle<int>(keyboard.getWidth() - strip->getScrollButtonWidth(), 0,
+                                                 strip->getScrollButtonWidth(), keyboard.getHeight())
+                          : juce::Rectangle<int>(0, 0, strip->getScrollButtonWidth(), keyboard.getHeight());
+        EXPECT_EQ(button.getBounds(), expected);
+
+        // The arrow stands out from the button at rest (the framework draws it at 40 %).
+        const auto image = ImageHarness::paintComponent(button);
+        const auto base = ImageHarness::pixelAt(image, 1, 2);
+        const auto centre = ImageHarness::pixelAt(image, button.getWidth() / 2, button.getHeight() / 2);
+        EXPECT_GT(std::abs(centre.getPerceivedBrightness() - base.getPerceivedBrightness()), 0.2f)
+            << describe(centre) << " on " << describe(base);
+
+        // As the mouse clicks it: pressed and released over the button.
+        const juce::Point<float> middle{(float)button.getWidth() / 2.0f, (float)button.getHeight() / 2.0f};
+        juce::Desktop::getInstance().getMainMouseSource().setScreenPosition(
+            button.localPointToGlobal(middle));
+        KeyboardTest::click(button, middle);
+        EXPECT_EQ(keyboard.getLowestVisibleKey(), c.lowestKeyAfterClick);
     }
 }

@@ -118,6 +118,7 @@ TEST_F(EditorTest, TuningStatusLine)
         const char* tuningName;
         const char* injectedScale; // null: no master
         const char* expected;
+        const char* unreadFile = ""; // a tuning file that could not be read after the tuning was set
     };
     const Case cases[] = {
         {"no tuning", false, "", nullptr, "Microtuning Disabled"},
@@ -126,11 +127,17 @@ TEST_F(EditorTest, TuningStatusLine)
         {"MTS on, injected master", true, "", "Pythagorean", "MTS server connected: Pythagorean"},
         {"MTS on, master without a scale name", true, "", "", "MTS server connected: "},
         {"MTS off, master present", false, "", "Pythagorean", "Microtuning Disabled"},
+        {"an unread file after a tuning", false, "Werckmeister III.tun", nullptr,
+         "Could not read pipe.tun; Werckmeister III.tun", "pipe.tun"},
+        {"an unread file, no tuning", false, "", nullptr, "Could not read pipe.tun; Microtuning Disabled",
+         "pipe.tun"},
+        {"an unread file under MTS", true, "", nullptr, "MTS server not connected!", "pipe.tun"},
     };
     for (const auto& k : cases)
     {
         helper.mtsActive = k.mts;
         helper.setTuningName(k.tuningName);
+        helper.setUnreadTuningFile(k.unreadFile);
         std::unique_ptr<InjectedMaster> master;
         if (k.injectedScale != nullptr)
             master = std::make_unique<InjectedMaster>(k.injectedScale);

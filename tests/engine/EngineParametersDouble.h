@@ -187,7 +187,7 @@ public:
     void setProgramFullPath(juce::String) override {}
     void setProgramNameInternal(juce::String) override {}
     juce::String getDefaultPresetDirectory() override { return {}; }
-    void loadPresetByFile(juce::File, bool, bool) override {}
+    bool loadPresetByFile(juce::File, bool, bool) override { return false; }
     juce::String getCurrentProgramStateInformationAsXml(juce::String) override { return {}; }
 
     // The step function handed to the engine: it records the step on the selector it is given.

@@ -316,6 +316,45 @@ TEST(BrowserChips, CaptionsSelectionAndRebuild)
     view.setLookAndFeel(nullptr);
 }
 
+// A click reads the selection without taking the chips off the list and putting them back: with
+// thousands of tags that churn made every click slow. A rebuild still takes the old chips off.
+TEST(BrowserChips, AClickLeavesEveryChipInPlace)
+{
+    struct HierarchyCounter : juce::ComponentListener
+    {
+        int changes = 0;
+        void componentParentHierarchyChanged(juce::Component&) override { ++changes; }
+    };
+
+    MessageCounter listener;
+    ZarnFilterView view(listener, 1.0f);
+    view.setSize(300, 200);
+    auto& list = *view.list;
+    list.initializeAllComponents({"a", "b", "c", "d", "e"}, {"A", "B", "C", "D", "E"});
+    std::vector<juce::Rectangle<int>> placed;
+    HierarchyCounter counter;
+    for (auto* chip : list.chips)
+    {
+        placed.push_back(chip->getBounds());
+        chip->addComponentListener(&counter);
+    }
+
+    click(*list.chips[3]);
+    EXPECT_EQ(list.getFilterStrings(), juce::StringArray("d"));
+    EXPECT_EQ(counter.changes, 0) << "no chip left the list";
+    for (int i = 0; i < list.chips.size(); ++i)
+    {
+        EXPECT_EQ(list.chips[i]->getBounds(), placed[(size_t)i]) << "chip " << i;
+        EXPECT_EQ(list.getChildComponent(i), list.chips[i]) << "chip " << i;
+    }
+    for (auto* chip : list.chips)
+        chip->removeComponentListener(&counter);
+
+    list.initializeAllComponents({"x"}, {"X"});
+    EXPECT_EQ(list.getNumChildComponents(), 1);
+    EXPECT_EQ(list.getChildComponent(0), list.chips[0]);
+}
+
 TEST(BrowserInfoFields, OneOrTwoColumns)
 {
     ZarnPresetListBox list("/nonexistent/", 0.68f);

@@ -6,6 +6,7 @@
 #include "presets/DesktopLauncher.h"
 #include "presets/PresetComponent.h"
 #include "processor/api/ZarnConstants.h"
+#include "support/ImageHarness.h"
 
 using presettest::describe;
 using presettest::describeFrom;
@@ -124,10 +125,28 @@ TEST_F(PresetMenu, PresetTreeFollowsTheOptionsAndLoadsByIdWithTheCurrentFileTick
     EXPECT_EQ(chooser.currentPath, bass.getFullPathName());
     EXPECT_EQ(describeFrom(menu, "100 Top"), "100 Top\n> Bass [x]\n  101 Deep Bass [x]\n");
 
-    // A file removed after the menu opened is still handed to the processor.
+    // A file removed after the menu opened loads nothing: the name stays with the sound that plays,
+    // and the field says the chosen preset could not be read, until the next choice.
     (presets / "Top.quendel").deleteFile();
+    parameter(paramVolume).setValueNotifyingHost(0.25f);
     choose(100);
-    EXPECT_EQ(core->getProgramFullPath(), (presets / "Top.quendel").getFullPathName());
+    EXPECT_EQ(core->getProgramFullPath(), bass.getFullPathName());
+    EXPECT_EQ(chooser.presetName, "Deep Bass");
+    EXPECT_FLOAT_EQ(parameter(paramVolume).getValue(), 0.25f);
+    EXPECT_EQ(chooser.notice, "Could not read Top");
+    chooser.refreshName();
+    EXPECT_EQ(chooser.notice, "Could not read Top") << "the editor's refresh keeps it while the name stays";
+    juce::LookAndFeel_V4 look; // the field's ground and caption, as the editor's theme sets them
+    look.setColour(105, juce::Colour(0xff919090));
+    look.setColour(107, juce::Colour(0xff333232));
+    chooser.setLookAndFeel(&look);
+    chooser.setSize(246, 28);
+    const auto withNotice = ImageHarness::paintComponent(chooser);
+    choose(101);
+    EXPECT_EQ(chooser.notice, "");
+    EXPECT_FALSE(ImageHarness::samePixels(withNotice, ImageHarness::paintComponent(chooser)))
+        << "the field shows the notice, then the name again";
+    chooser.setLookAndFeel(nullptr);
 }
 
 TEST_F(PresetMenu, SwitchesAndTuningEntries)

@@ -7,6 +7,8 @@
 #include "processor/api/ZarnConstants.h"
 
 #include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <map>
 
 using presettest::touch;
@@ -149,16 +151,62 @@ TEST_F(TuningFileLoad, LoadReplacesTheTableClearsTheLockAndRemembersTheFile)
     EXPECT_EQ(helper().getTuningName(), "Werckmeister III.tun");
     EXPECT_EQ(storedSetting(tuningDirectoryProperty), file.getFullPathName() + "/");
 
-    // An empty file, and a file that cannot be read: identity, named after the file, lock cleared.
-    for (const auto& other : {touch(folder / "empty.tun", ""), folder / "gone.tun"})
+    // An empty file is read: nothing in it, so the identity, named after the file, lock cleared.
+    const auto empty = touch(folder / "empty.tun", "");
+    helper().tuningLocked = true;
+    helper().noteToPitch[0] = 9.0f;
+    EXPECT_TRUE(TuningFileReader::load(empty, helper(), properties()));
+    EXPECT_FALSE(helper().tuningLocked.get());
+    EXPECT_EQ(helper().noteToPitch[0].get(), 0.0f);
+    EXPECT_EQ(helper().getTuningName(), "empty.tun");
+    EXPECT_EQ(helper().getUnreadTuningFile(), "");
+}
+
+// A file that cannot be read loads nothing: the tuning that plays, its name and its lock stay, and
+// the file is remembered as unread (for the status line) until a tuning is set again.
+TEST_F(TuningFileLoad, AFileThatCannotBeReadKeepsTheTuning)
+{
+    presettest::TemporaryFolder folder;
+    const auto playing = touch(folder / "Pythagorean.tun", "[Tuning]\nnote 60 = 6010\n");
+    const auto fifo = folder / "pipe.tun";
+    ASSERT_EQ(::mkfifo(fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto unreadable = touch(folder / "locked.tun", "[Tuning]\nnote 60 = 7000\n");
+    ASSERT_EQ(::chmod(unreadable.getFullPathName().toRawUTF8(), 0), 0);
+    const bool runsAsRoot = ::geteuid() == 0;
+    const auto folderNamedTun = folder / "folder.tun";
+    ASSERT_TRUE(folderNamedTun.createDirectory());
+
+    struct Case
     {
-        SCOPED_TRACE(other.getFileName());
+        const char* what;
+        juce::File file;
+    };
+    const Case cases[] = {
+        {"missing", folder / "gone.tun"},
+        {"a FIFO", fifo},
+        {"no permission to read", unreadable},
+        {"a folder", folderNamedTun},
+    };
+    for (const auto& c : cases)
+    {
+        if (runsAsRoot && c.file == unreadable)
+            continue; // root reads it anyway
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(TuningFileReader::load(playing, helper(), properties()));
         helper().tuningLocked = true;
-        helper().noteToPitch[0] = 9.0f;
-        TuningFileReader::load(other, helper(), properties());
-        EXPECT_FALSE(helper().tuningLocked.get());
-        EXPECT_EQ(helper().noteToPitch[0].get(), 0.0f);
-        EXPECT_EQ(helper().getTuningName(), other.getFileName());
-        EXPECT_EQ(storedSetting(tuningDirectoryProperty), other.getFullPathName() + "/");
+
+        EXPECT_FALSE(TuningFileReader::load(c.file, helper(), properties()));
+        EXPECT_TRUE(helper().tuningLocked.get());
+        EXPECT_EQ(helper().noteToPitch[60].get(), 60.1f);
+        EXPECT_EQ(helper().noteToPitch[61].get(), 61.0f);
+        EXPECT_EQ(helper().getTuningName(), "Pythagorean.tun");
+        EXPECT_EQ(helper().getUnreadTuningFile(), c.file.getFileName());
+        EXPECT_EQ(storedSetting(tuningDirectoryProperty), c.file.getFullPathName() + "/")
+            << "the next dialog opens where this one was";
     }
+
+    // The next tuning set, from a file or by a reset, is no longer behind an unread file.
+    helper().setTuningName({});
+    EXPECT_EQ(helper().getUnreadTuningFile(), "");
+    ::chmod(unreadable.getFullPathName().toRawUTF8(), 0600);
 }

@@ -70,6 +70,40 @@ TEST_F(PresetStepping, StepsWithoutWrapping)
     EXPECT_EQ(loader.loads.size(), loadsBefore);
 }
 
+// A preset that cannot be read loads nothing, so the program stays where it was: a step passes over
+// it to the next one that loads, in either direction, instead of trying it again at every step.
+TEST_F(PresetStepping, StepsPassOverPresetsThatCannotBeRead)
+{
+    RecordingLoader loader(folder);
+    loader.unreadable = {folder.getChildFile("A/Bass 2.quendel"), folder.getChildFile("A/Bass 10.quendel")};
+
+    struct Case
+    {
+        const char* from;
+        int delta;
+        const char* to; // null: stays
+    };
+    const Case cases[] = {
+        {"A/Bass 1.quendel", 1, "B/Deeper/Arp.quendel"},
+        {"B/Deeper/Arp.quendel", -1, "A/Bass 1.quendel"},
+        {"B/Lead.quendel", 1, "Top.quendel"},
+    };
+    for (const auto& c : cases)
+    {
+        loader.current = folder.getChildFile(c.from).getFullPathName();
+        PresetSelector::nextPreset(c.delta, loader);
+        EXPECT_EQ(loader.current, folder.getChildFile(c.to).getFullPathName()) << c.from << " " << c.delta;
+    }
+
+    // Nothing readable beyond: the step tries each once and the program stays.
+    loader.unreadable.add(folder.getChildFile("A/Bass 1.quendel"));
+    loader.current = folder.getChildFile("B/Deeper/Arp.quendel").getFullPathName();
+    loader.loads.clear();
+    PresetSelector::nextPreset(-1, loader);
+    EXPECT_EQ(loader.current, folder.getChildFile("B/Deeper/Arp.quendel").getFullPathName());
+    EXPECT_EQ(loader.loads.size(), 3);
+}
+
 // "Acid", "acid" and "ACID" are three presets: stepping finds the current one by its exact path and
 // moves past each of them in both directions.
 TEST_F(PresetStepping, NamesThatDifferOnlyInCaseAreSteppedThrough)

@@ -201,14 +201,22 @@ TEST_F(HostState, PresetFilesNamesPathsAndSequencerOnlyLoads)
     EXPECT_EQ(param(other, "volume").getValue(), volumeBefore);
     EXPECT_EQ(other.getProgramNameInternal(), nameBefore);
 
-    // An unreadable file still names the program and changes nothing else.
+    // A file that cannot be read, parsed or found changes nothing: the program keeps the name and
+    // path of the sound that plays, whichever way it is loaded.
     const auto broken = home.get().getChildFile("Broken.quendel");
     broken.replaceWithText("<zarn><programs><program volume=");
     const auto volume = param(core, "volume").getValue();
-    core.loadPresetByFile(broken, true, false);
-    EXPECT_EQ(core.getProgramNameInternal(), "Broken");
-    EXPECT_EQ(core.getProgramFullPath(), broken.getFullPathName());
-    EXPECT_EQ(param(core, "volume").getValue(), volume);
+    for (const auto& unreadable : {broken, home.get().getChildFile("Deleted.quendel")})
+        for (const bool nameFromFile : {true, false})
+        {
+            SCOPED_TRACE(unreadable.getFileName() + (nameFromFile ? " named from the file" : ""));
+            EXPECT_FALSE(core.loadPresetByFile(unreadable, nameFromFile, false));
+            EXPECT_EQ(core.getProgramNameInternal(), "My Bass");
+            EXPECT_EQ(core.getProgramFullPath(), file.getFullPathName());
+            EXPECT_EQ(param(core, "volume").getValue(), volume);
+        }
+    core.loadPreset(broken.getFullPathName());
+    EXPECT_EQ(core.getProgramNameInternal(), "My Bass") << "as the browser loads it";
 
     core.loadPreset(file.getFullPathName());
     EXPECT_EQ(core.getProgramNameInternal(), "My Bass");

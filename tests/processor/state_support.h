@@ -135,12 +135,15 @@ public:
 
     juce::String getDefaultPresetDirectory() override { return folderPath; }
     juce::String getProgramFullPath() override { return current; }
-    void loadPresetByFile(juce::File file, bool nameFromFile, bool sequencerOnly) override
+    bool loadPresetByFile(juce::File file, bool nameFromFile, bool sequencerOnly) override
     {
         EXPECT_TRUE(nameFromFile);
         EXPECT_FALSE(sequencerOnly);
         loads.add(file);
+        if (unreadable.contains(file))
+            return false;
         current = file.getFullPathName();
+        return true;
     }
     juce::String getCurrentProgramStateInformationAsXml(juce::String) override { return {}; }
     void loadPreset(juce::String) override {}
@@ -152,6 +155,8 @@ public:
     juce::String folderPath;
     juce::String current;
     juce::Array<juce::File> loads;
+    // Files whose load fails, as an unreadable preset's does: nothing changes.
+    juce::Array<juce::File> unreadable;
 };
 
 } // namespace statetest

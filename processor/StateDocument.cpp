@@ -13,6 +13,7 @@ namespace
 {
 using Step = StateDocumentTarget::Step;
 using MpeSettings = StateDocumentTarget::MpeSettings;
+using StateDocument::MidiMapReading;
 
 constexpr float maxRiseFall = 10.0f;
 
@@ -167,8 +168,12 @@ const juce::XmlElement* firstChildNamed(const juce::XmlElement& parent, const ju
     return nullptr;
 }
 
-void readMidiMap(StateDocumentTarget& target, const juce::XmlElement& root)
+void readMidiMap(StateDocumentTarget& target, const juce::XmlElement& root, MidiMapReading reading)
 {
+    if (reading == MidiMapReading::replaceMap)
+        for (int controller = 0; controller < StateDocumentTarget::numMidiMapSlots; ++controller)
+            target.setMidiMapEntry(controller, 0);
+
     auto* map = firstChildNamed(root, "midimap");
     if (map == nullptr)
         return;
@@ -314,7 +319,7 @@ std::unique_ptr<juce::XmlElement> write(StateDocumentTarget& target, const juce:
 }
 
 void read(StateDocumentTarget& target, const juce::XmlElement* document, const juce::String& programName,
-          bool sequencerOnly)
+          bool sequencerOnly, MidiMapReading midiMap)
 {
     if (document == nullptr || !document->getTagName().equalsIgnoreCase("zarn"))
     {
@@ -374,7 +379,7 @@ void read(StateDocumentTarget& target, const juce::XmlElement* document, const j
         }
 
         if (!target.isMidiLocked())
-            readMidiMap(target, root);
+            readMidiMap(target, root, midiMap);
 
         if (programName.isNotEmpty())
             target.setProgramName(programName);

@@ -14,12 +14,21 @@ inline constexpr double currentVersion = StateDocumentWriter::currentVersion;
 // The document of the current state. A non-empty programName first renames the current program.
 std::unique_ptr<juce::XmlElement> write(StateDocumentTarget& target, const juce::String& programName);
 
+// How a document's MIDI-learn map meets the current one: a preset adds its entries to it; a host's
+// saved state replaces it, so that a restored session answers controllers as it did when it was
+// saved, whatever the instance held before (the default preset it started with).
+enum class MidiMapReading
+{
+    addEntries,
+    replaceMap
+};
+
 // Applies a document. A null document or one whose root is not "zarn" changes nothing. A
 // non-empty programName wins over the document's own; a sequencer-only load applies the metadata,
 // the step pattern, the tuning and the MPE settings and no parameter. Every number read is made
 // finite and clamped to its range, and no count reaches outside the fixed stores.
 void read(StateDocumentTarget& target, const juce::XmlElement* document, const juce::String& programName,
-          bool sequencerOnly);
+          bool sequencerOnly, MidiMapReading midiMap = MidiMapReading::addEntries);
 
 // The text layout of preset files: XML declaration, lines wrapped at 60 columns, "\r\n" line ends.
 juce::String toPresetFileText(const juce::XmlElement& document);

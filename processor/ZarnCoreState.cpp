@@ -9,10 +9,11 @@
 namespace
 {
 void applyDocument(ZarnCore& core, const juce::XmlElement* document, const juce::String& programName,
-                   bool sequencerOnly)
+                   bool sequencerOnly,
+                   StateDocument::MidiMapReading midiMap = StateDocument::MidiMapReading::addEntries)
 {
     StateDocumentCore target(core);
-    StateDocument::read(target, document, programName, sequencerOnly);
+    StateDocument::read(target, document, programName, sequencerOnly, midiMap);
     // The engine's smoothers would otherwise glide from the values before the document for as long
     // as the host happens to render before the next note.
     core.getSynthEngine().requestSmootherSettle();
@@ -39,13 +40,13 @@ void ZarnCore::getCurrentProgramStateInformation(juce::MemoryBlock& destData)
 void ZarnCore::setStateInformation(const void* data, int sizeInBytes)
 {
     const auto document = SafeXml::fromBinary(data, sizeInBytes);
-    applyDocument(*this, document.get(), {}, false);
+    applyDocument(*this, document.get(), {}, false, StateDocument::MidiMapReading::replaceMap);
 }
 
 void ZarnCore::setCurrentProgramStateInformation(const void* data, int sizeInBytes)
 {
     const auto document = SafeXml::fromBinary(data, sizeInBytes);
-    applyDocument(*this, document.get(), {}, false);
+    applyDocument(*this, document.get(), {}, false, StateDocument::MidiMapReading::replaceMap);
 }
 
 juce::String ZarnCore::getCurrentProgramStateInformationAsXml(juce::String programName)

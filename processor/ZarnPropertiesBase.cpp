@@ -8,8 +8,16 @@
 
 #include "BinaryData.h"
 
+#include <algorithm>
 #include <cstring>
+#include <deque>
+#include <fnmatch.h>
 #include <optional>
+#include <set>
+#include <utility>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -93,6 +101,95 @@ juce::String sanitiseBankPath(juce::String rel)
             return {};
     return rel;
 }
+
+// The default preset is looked for while the host waits for a new instance, so the search has
+// bounds that a preset folder holding a link to "/" or "/proc" cannot stretch: level by level from
+// the preset folder (the factory bank is two levels deep), at most so many levels, folders and
+// folder entries. A real folder is read once however many links lead to it.
+namespace DefaultSearch
+{
+constexpr int maxLevels = 4; // the preset folder and three levels of subfolders
+constexpr int maxFolders = 256;
+constexpr int maxEntries = 20000;
+
+struct Pending
+{
+    juce::File folder;
+    int level = 0;
+};
+
+// Every file named `fileName` (ignoring case, as the preset listing matches a single name) within
+// the bounds, in no order.
+juce::Array<juce::File> find(const juce::File& root, const juce::String& fileName)
+{
+    juce::Array<juce::File> found;
+    std::set<std::pair<dev_t, ino_t>> seen;
+    std::deque<Pending> queue;
+    struct stat rootInfo
+    {
+    };
+    if (::stat(root.getFullPathName().toRawUTF8(), &rootInfo) != 0 || !S_ISDIR(rootInfo.st_mode))
+        return found;
+    seen.insert({rootInfo.st_dev, rootInfo.st_ino});
+    queue.push_back({root, 0});
+
+    const auto pattern = fileName.toStdString();
+    int foldersRead = 0;
+    int entriesRead = 0;
+    while (!queue.empty() && foldersRead < maxFolders && entriesRead < maxEntries)
+    {
+        const auto current = queue.front();
+        queue.pop_front();
+        ++foldersRead;
+
+        DIR* const dir = ::opendir(current.folder.getFullPathName().toRawUTF8());
+        if (dir == nullptr)
+            continue;
+        const auto parent = juce::File::addTrailingSeparator(current.folder.getFullPathName());
+        juce::Array<juce::File> subfolders;
+        while (entriesRead < maxEntries)
+        {
+            const auto* entry = ::readdir(dir);
+            if (entry == nullptr)
+                break;
+            ++entriesRead;
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            const bool matches = ::fnmatch(pattern.c_str(), entry->d_name, FNM_CASEFOLD) == 0;
+            const bool mayBeFolder =
+                current.level + 1 < maxLevels &&
+                (entry->d_type == DT_DIR || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN);
+            if (!matches && !mayBeFolder)
+                continue;
+
+            const auto path = parent + juce::String(juce::CharPointer_UTF8(entry->d_name));
+            struct stat info
+            {
+            };
+            if (::stat(path.toRawUTF8(), &info) != 0)
+                continue;
+            if (S_ISDIR(info.st_mode))
+            {
+                if (mayBeFolder && seen.insert({info.st_dev, info.st_ino}).second)
+                    subfolders.add(juce::File::createFileWithoutCheckingPath(path));
+            }
+            else if (matches && S_ISREG(info.st_mode))
+            {
+                found.add(juce::File::createFileWithoutCheckingPath(path));
+            }
+        }
+        ::closedir(dir);
+
+        // In the preset listing's order, so that the bounds cut the same folders every time.
+        std::sort(subfolders.begin(), subfolders.end(),
+                  [](const juce::File& a, const juce::File& b)
+                  { return PresetFolderLister::compareNatural(a, b) < 0; });
+        for (const auto& subfolder : subfolders)
+            queue.push_back({subfolder, current.level + 1});
+    }
+    return found;
+}
+} // namespace DefaultSearch
 } // namespace
 
 ZarnPropertiesBase::Setup ZarnPropertiesBase::Setup::fromRunningPlugin()
@@ -151,8 +248,10 @@ ZarnPropertiesBase::ZarnPropertiesBase(const Setup& setup)
     }
 
     const juce::File dir(getDefaultPresetDirectory());
+    // The first subfolder met answers it: the folder may be one with a great many entries.
     const bool hasSubfolder = dir.getFullPathName().isNotEmpty() && dir.isDirectory() &&
-                              dir.getNumberOfChildFiles(juce::File::findDirectories) > 0;
+                              juce::RangedDirectoryIterator(dir, false, "*", juce::File::findDirectories) !=
+                                  juce::RangedDirectoryIterator();
     presetFolderWasEmpty = !hasSubfolder;
 
     createFactoryPresets();
@@ -269,10 +368,12 @@ juce::String ZarnPropertiesBase::getDefaultPresetFile()
         return topLevel.getFullPathName();
 
     // Sorted, so that which of several defaults in subfolders loads does not depend on the file system.
-    const auto found = PresetFolderLister::listFilesRecursively(dir, fileName);
+    auto found = DefaultSearch::find(dir, fileName);
     if (found.isEmpty())
         return {};
-
+    std::sort(found.begin(), found.end(),
+              [](const juce::File& a, const juce::File& b)
+              { return PresetFolderLister::compareNaturalPaths(a, b) < 0; });
     return found.getFirst().getFullPathName();
 }
 

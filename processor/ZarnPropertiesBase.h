@@ -37,7 +37,9 @@ public:
     virtual void setProperty(juce::String key, juce::String value);
     virtual juce::String getProperty(juce::String key, juce::String defaultValue);
 
-    // Full path of the preset that loads at start, or an empty text.
+    // Full path of the preset that loads at start, or an empty text: "default.quendel" at the top of
+    // the preset folder, else the first in the listing's order found within a few levels of
+    // subfolders and a bounded number of folders and entries (links followed, each real folder once).
     juce::String getDefaultPresetFile();
     juce::String addPresetSubFolder(juce::String path, const juce::String& name);
     void setScale(float scale);

@@ -8,6 +8,7 @@
 #include "BinaryData.h"
 
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <csignal>
 #include <memory>
@@ -256,6 +257,81 @@ TEST(SettingsFile, DefaultPresetPrefersTheTopLevelThenSortedOrder)
 
     folder.getChildFile("default.quendel").replaceWithText("top");
     EXPECT_EQ(properties.getDefaultPresetFile(), folder.getChildFile("default.quendel").getFullPathName());
+}
+
+// The search runs while the host waits for a new instance: it finds the defaults that preset
+// folders hold (the bank's folders are two levels deep) and ends at its bounds however deep or wide
+// the folder, or what its links lead to, is.
+TEST(SettingsFile, DefaultPresetSearchEndsAtItsBounds)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(const juce::File& presets, const juce::File& outside)> build;
+        const char* expected; // relative to the preset folder; empty: none found
+    };
+    const auto nested = [](juce::File folder, int levels)
+    {
+        for (int i = 0; i < levels; ++i)
+            folder = folder.getChildFile("Level " + juce::String(i));
+        folder.createDirectory();
+        return folder;
+    };
+    const Case cases[] = {
+        {"one level down",
+         [](const juce::File& p, const juce::File&) { p.getChildFile("Leads/default.quendel").create(); },
+         "Leads/default.quendel"},
+        {"two levels down, after a folder with many subfolders",
+         [](const juce::File& p, const juce::File&)
+         {
+             for (int i = 0; i < 40; ++i)
+                 p.getChildFile("A/" + juce::String(i)).createDirectory();
+             p.getChildFile("Basses/Mono/default.quendel").create();
+         },
+         "Basses/Mono/default.quendel"},
+        {"behind a link to a folder outside",
+         [](const juce::File& p, const juce::File& o)
+         {
+             o.getChildFile("Mine/default.quendel").create();
+             ASSERT_TRUE(o.getChildFile("Mine").createSymbolicLink(p.getChildFile("Mine"), true));
+         },
+         "Mine/default.quendel"},
+        {"beside links to the whole file system",
+         [](const juce::File& p, const juce::File&)
+         {
+             ASSERT_TRUE(juce::File("/").createSymbolicLink(p.getChildFile("0 root"), true));
+             ASSERT_TRUE(juce::File("/proc").createSymbolicLink(p.getChildFile("1 proc"), true));
+             p.getChildFile("Pads/default.quendel").create();
+         },
+         "Pads/default.quendel"},
+        {"deeper than the search goes",
+         [&nested](const juce::File& p, const juce::File&)
+         { nested(p, 8).getChildFile("default.quendel").create(); },
+         ""},
+        {"after more folders than the search reads",
+         [](const juce::File& p, const juce::File&)
+         {
+             for (int i = 0; i < 400; ++i)
+                 p.getChildFile("Bank " + juce::String(i)).createDirectory();
+             p.getChildFile("Bank 399/default.quendel").create();
+         },
+         ""},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ScopedTemporaryHome home;
+        const auto presets = home.defaultPresetFolder();
+        const auto outside = home.get().getChildFile("outside");
+        presets.getChildFile("Bank/Unrelated.quendel").create();
+        c.build(presets, outside);
+
+        ZarnProperties properties(smallBank.setup({}));
+        const auto found = properties.getDefaultPresetFile();
+        EXPECT_EQ(found.isEmpty() ? juce::String() : juce::File(found).getRelativePathFrom(presets),
+                  juce::String(c.expected));
+    }
 }
 
 TEST(SettingsFile, ScaleIsClampedAndStoredAsDouble)

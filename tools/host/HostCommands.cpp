@@ -206,6 +206,7 @@ int printUsage()
            "               [--midi <file.mid>] [--seconds <s>] [--set <name>=<0..1>]... [--state-in <file>]\n"
            "               [--state-out <file>] [--plugin-state-in <file>] [--plugin-state-out <file>]\n"
            "               [--transport] [--bpm <bpm>] [--offline] [--print-midi]\n"
+           "               [--state-at <seconds>] [--wait-ms <ms>]\n"
            "               [--bypass <from-seconds>:<to-seconds>]... [--set-at <seconds>:<name>=<0..1>]...\n"
            "               (--set takes nan, inf and -inf too; --plugin-state-* are the plug-in's own\n"
            "               state bytes: the VST2 chunk or the VST3 component state)\n"
@@ -273,22 +274,32 @@ int runRenderCommand(const juce::StringArray& args)
     else
         events = demoPhrase();
 
+    juce::MemoryBlock stateBytes, pluginStateBytes;
     const auto stateIn = optionValue(args, "--state-in");
-    if (stateIn.isNotEmpty())
-    {
-        juce::MemoryBlock state;
-        if (!juce::File::getCurrentWorkingDirectory().getChildFile(stateIn).loadFileAsData(state))
-            return fail("cannot read state file " + stateIn);
-        plugin->setState(state);
-    }
+    if (stateIn.isNotEmpty() &&
+        !juce::File::getCurrentWorkingDirectory().getChildFile(stateIn).loadFileAsData(stateBytes))
+        return fail("cannot read state file " + stateIn);
     const auto pluginStateIn = optionValue(args, "--plugin-state-in");
-    if (pluginStateIn.isNotEmpty())
+    if (pluginStateIn.isNotEmpty() && !fileArgument(pluginStateIn).loadFileAsData(pluginStateBytes))
+        return fail("cannot read state file " + pluginStateIn);
+
+    // By default the state is restored before the plug-in is prepared, as a session loads; with
+    // --state-at it is restored between two blocks, once the render has reached that time. With
+    // --wait-ms the host then lets the message thread run for that long before it goes on, so that
+    // whatever the plug-in does after a restore on that thread has happened.
+    const auto stateAt = optionValue(args, "--state-at", "-1").getDoubleValue();
+    const auto waitMs = optionValue(args, "--wait-ms", "0").getIntValue();
+    const auto restore = [&]
     {
-        juce::MemoryBlock bytes;
-        if (!fileArgument(pluginStateIn).loadFileAsData(bytes))
-            return fail("cannot read state file " + pluginStateIn);
-        plugin->setPluginState(bytes);
-    }
+        if (stateIn.isNotEmpty())
+            plugin->setState(stateBytes);
+        if (pluginStateIn.isNotEmpty())
+            plugin->setPluginState(pluginStateBytes);
+        if (waitMs > 0)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(waitMs);
+    };
+    if (stateAt < 0.0)
+        restore();
     if (!applyParameterSettings(*plugin, args, error))
         return fail(error);
 
@@ -317,6 +328,7 @@ int runRenderCommand(const juce::StringArray& args)
     const bool varyingBlocks = args.contains("--varying-blocks");
     const bool printMidi = args.contains("--print-midi");
 
+    bool restored = stateAt < 0.0;
     size_t nextEvent = 0;
     size_t nextSetting = 0;
     int midiOutEvents = 0;
@@ -325,6 +337,11 @@ int runRenderCommand(const juce::StringArray& args)
     juce::int64 position = 0;
     while (position < totalSamples)
     {
+        if (!restored && (double)position >= stateAt * rate)
+        {
+            restore();
+            restored = true;
+        }
         int n = varyingBlocks ? 1 + random.nextInt(maxBlock) : maxBlock;
         n = (int)juce::jmin<juce::int64>(n, totalSamples - position);
         block.setSize(outputChannels, n, false, false, true);

@@ -52,6 +52,7 @@ void PresetChooser::mouseDown(const juce::MouseEvent&)
     if (notice.isNotEmpty())
     {
         notice.clear();
+        repaint();
         refreshName();
     }
     buildMenu().showMenuAsync(
@@ -123,6 +124,7 @@ void PresetChooser::refreshName()
         if (name == noticeShownFor)
             return;
         notice.clear();
+        repaint();
     }
     // Exactly: "Acid" after "ACID" is another preset and must show as such.
     if (name != presetName)
@@ -136,17 +138,15 @@ void PresetChooser::showNotice(const juce::String& text)
 {
     notice = text;
     noticeShownFor = core != nullptr ? core->getProgramNameInternal() : juce::String();
-    if (presetName != notice)
-    {
-        presetName = notice;
-        repaint();
-    }
+    repaint();
 }
 
 void PresetChooser::showSaveResult(bool written)
 {
     if (written)
     {
+        if (notice.isNotEmpty())
+            repaint();
         notice.clear();
         refreshName();
     }

@@ -90,10 +90,10 @@ TEST_F(ProgramFileWrites, AWriteThatFailsKeepsTheOldFileAndSaysSo)
          [this] { saveAs(presets / "Bass/Acid.quendel"); },
          [this]
          {
-             EXPECT_EQ(chooser.presetName, PresetChooser::presetNotSavedNotice);
+             EXPECT_EQ(chooser.notice, PresetChooser::presetNotSavedNotice);
              EXPECT_EQ(core->getProgramNameInternal(), "Startup") << "the program keeps its name";
              chooser.refreshName();
-             EXPECT_EQ(chooser.presetName, PresetChooser::presetNotSavedNotice) << "the notice stays";
+             EXPECT_EQ(chooser.notice, PresetChooser::presetNotSavedNotice) << "the notice stays";
          }},
         {"the panel's save icon",
          [this]
@@ -108,14 +108,14 @@ TEST_F(ProgramFileWrites, AWriteThatFailsKeepsTheOldFileAndSaysSo)
          },
          [this]
          {
-             EXPECT_EQ(editor->panel->presetComponent.chooser.presetName,
+             EXPECT_EQ(editor->panel->presetComponent.chooser.notice,
                        PresetChooser::presetNotSavedNotice);
              editor.reset();
          }},
         {"Set as Default Preset",
          [this] { return presettest::touch(presets / "default.quendel", "old default"); },
          [this] { setDefault(); },
-         [this] { EXPECT_EQ(chooser.presetName, PresetChooser::defaultNotSavedNotice); }},
+         [this] { EXPECT_EQ(chooser.notice, PresetChooser::defaultNotSavedNotice); }},
         {"the settings file", [this] { return properties().getUserSettings()->getFile(); },
          [this] { properties().setProperty("BrowserScale", juce::String::repeatedString("7", 500)); },
          [this]
@@ -163,9 +163,9 @@ TEST_F(ProgramFileWrites, AFullDiskKeepsThePresetsThereAndSaysSo)
     const auto before = listing(disk.get());
 
     saveAs(preset);
-    EXPECT_EQ(chooser.presetName, PresetChooser::presetNotSavedNotice);
+    EXPECT_EQ(chooser.notice, PresetChooser::presetNotSavedNotice);
     setDefault();
-    EXPECT_EQ(chooser.presetName, PresetChooser::defaultNotSavedNotice);
+    EXPECT_EQ(chooser.notice, PresetChooser::defaultNotSavedNotice);
 
     EXPECT_EQ(preset.loadFileAsString(), "old preset");
     EXPECT_EQ(defaultPreset.loadFileAsString(), "old default");

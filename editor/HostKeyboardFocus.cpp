@@ -83,12 +83,14 @@ unsigned int modifierStateOf(const juce::ModifierKeys& modifiers)
 HostKeyboardFocus::HostKeyboardFocus(juce::Component& e) : editor(e)
 {
     editor.addMouseListener(this, true);
+    juce::Desktop::getInstance().addGlobalMouseListener(&popupPresses);
     juce::Desktop::getInstance().addFocusChangeListener(this);
 }
 
 HostKeyboardFocus::~HostKeyboardFocus()
 {
     juce::Desktop::getInstance().removeFocusChangeListener(this);
+    juce::Desktop::getInstance().removeGlobalMouseListener(&popupPresses);
     watchField(nullptr);
     if (windowComponent != nullptr)
         windowComponent->removeKeyListener(this);
@@ -119,13 +121,32 @@ void HostKeyboardFocus::mouseDown(const juce::MouseEvent& event)
     }
     if (field != nullptr)
         field->giveAwayKeyboardFocus();
-    giveFocusBack();
+    giveFocusBack(false);
+}
+
+// A click in a pop-up window of this process (a menu item) has closed it, or will have once the
+// pop-up has handled it: then the root window holds the focus that the click gave the pop-up.
+void HostKeyboardFocus::PopupPresses::mouseUp(const juce::MouseEvent& event)
+{
+    auto* peer = event.eventComponent != nullptr ? event.eventComponent->getPeer() : nullptr;
+    if (peer == nullptr || peer == owner.editor.getPeer() ||
+        (peer->getStyleFlags() & juce::ComponentPeer::windowIsTemporary) == 0)
+        return;
+    juce::Component::SafePointer<juce::Component> editor(&owner.editor);
+    auto* keeper = &owner;
+    juce::MessageManager::callAsync(
+        [editor, keeper]
+        {
+            // The keeper is a part of the editor and lives as long as it does.
+            if (editor != nullptr)
+                keeper->giveFocusBack(true);
+        });
 }
 
 void HostKeyboardFocus::mouseUp(const juce::MouseEvent&)
 {
     if (editedField() == nullptr)
-        giveFocusBack();
+        giveFocusBack(false);
 }
 
 void HostKeyboardFocus::globalFocusChanged(juce::Component*)
@@ -134,7 +155,7 @@ void HostKeyboardFocus::globalFocusChanged(juce::Component*)
     auto* field = editedField();
     watchField(field);
     if (field == nullptr)
-        giveFocusBack();
+        giveFocusBack(false);
 }
 
 bool HostKeyboardFocus::keyPressed(const juce::KeyPress& key, juce::Component* origin)
@@ -223,22 +244,33 @@ void HostKeyboardFocus::rememberHostFocus()
     hostFocusKnown = true;
 }
 
-void HostKeyboardFocus::giveFocusBack()
+void HostKeyboardFocus::giveFocusBack(bool fromRoot)
 {
     auto* display = xDisplay();
     const auto own = windowOf(editor);
     if (display == nullptr || own == 0)
         return;
     juce::XWindowSystemUtilities::ScopedXLock lock;
-    if (!juce::XWindowSystem::getInstance()->isFocused(own))
+    auto* x = juce::X11Symbols::getInstance();
+    if (fromRoot)
+    {
+        ::Window focus = 0;
+        int revertTo = 0;
+        x->xGetInputFocus(display, &focus, &revertTo);
+        if (focus != x->xRootWindow(display, x->xDefaultScreen(display)))
+            return;
+    }
+    else if (!juce::XWindowSystem::getInstance()->isFocused(own))
+    {
         return;
+    }
     // The window that had the focus before; failing that, the host's window the editor sits in.
     auto target = hostFocusKnown ? (::Window)hostFocus : parentOf(display, own);
     if (target > PointerRoot && !isViewable(display, target))
         target = parentOf(display, own);
-    juce::X11Symbols::getInstance()->xSetInputFocus(
-        display, target, target > PointerRoot ? RevertToParent : RevertToPointerRoot, CurrentTime);
-    juce::X11Symbols::getInstance()->xFlush(display);
+    x->xSetInputFocus(display, target, target > PointerRoot ? RevertToParent : RevertToPointerRoot,
+                      CurrentTime);
+    x->xFlush(display);
 }
 
 void HostKeyboardFocus::passKeyToHost(const juce::KeyPress& key)
@@ -276,6 +308,6 @@ void HostKeyboardFocus::passKeyToHost(const juce::KeyPress& key)
 }
 #else
 void HostKeyboardFocus::rememberHostFocus() {}
-void HostKeyboardFocus::giveFocusBack() {}
+void HostKeyboardFocus::giveFocusBack(bool) {}
 void HostKeyboardFocus::passKeyToHost(const juce::KeyPress&) {}
 #endif

@@ -24,6 +24,8 @@ struct Spots
     juce::Point<int> browserIcon;  // opens the preset browser
     juce::Point<int> searchField;  // the browser's search field
     juce::Point<int> emptyBrowser; // a spot of the open browser where no control is
+    juce::Point<int> syncMode;     // the sync mode's drop-down list
+    juce::Point<int> secondChoice; // its second entry once open (the menu opens below the list)
 };
 
 juce::Point<int> centreIn(const juce::Component& editor, juce::Component& component)
@@ -69,6 +71,9 @@ Spots findSpots()
     spots.fader = centreIn(*editor, panel.lforate);
     spots.emptyPanel = emptySpotIn(*editor, panel);
     spots.browserIcon = centreIn(*editor, *panel.browserButton);
+    const auto list = editor->getLocalArea(&panel.mainsyncmode, panel.mainsyncmode.getLocalBounds());
+    spots.syncMode = list.getCentre();
+    spots.secondChoice = {list.getCentreX(), list.getBottom() + list.getHeight() * 3 / 2};
     panel.browserButton->setToggleState(true, juce::dontSendNotification);
     panel.buttonClicked(panel.browserButton.get());
     if (auto* field = findSearchField(*editor))
@@ -109,15 +114,17 @@ protected:
         ASSERT_GE(spots.emptyBrowser.x, 0);
     }
 
-    // Runs the steps in the editor of each format and checks the focus and the host's keys after
-    // each; returns the host's outputs.
-    static std::vector<hostprocess::Result> runSteps(const std::vector<Step>& steps)
+    // Runs the steps in the editor of each format (or of VST2 alone) and checks the focus and the
+    // host's keys after each; returns the host's outputs.
+    static std::vector<hostprocess::Result> runSteps(const std::vector<Step>& steps, bool vst2Only = false)
     {
         std::vector<hostprocess::Result> results;
         const std::pair<const char*, juce::File> formats[] = {{"VST3", hostprocess::builtVst3Bundle()},
                                                               {"VST2", hostprocess::builtVst2Library()}};
         for (const auto& [label, plugin] : formats)
         {
+            if (vst2Only && juce::String(label) != "VST2")
+                continue;
             SCOPED_TRACE(label);
             auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
                             .getNonexistentChildFile(juce::String("quendel-keyboard-") + label, "", false);
@@ -191,4 +198,22 @@ TEST_F(HostKeyboard, ATextFieldHoldsTheKeyboardOnlyWhileItIsEdited)
         {"click:" + at(spots.emptyBrowser), "host", 2},
         {"key:space", "host", 3},
     });
+}
+
+// A choice from a drop-down list's menu: the click on the menu gave the menu's window the focus,
+// which falls to the screen's root window when the menu closes; it must be the host's again. (In
+// VST2 only: JUCE's VST3 hosting in the project's host opens the plug-in's menus too small to
+// click an entry.)
+TEST_F(HostKeyboard, AChoiceFromAMenuLeavesTheKeyboardWithTheHost)
+{
+    const auto results = runSteps(
+        {
+            {"click:" + at(spots.syncMode), "host", 0},
+            {"click:" + at(spots.secondChoice), "host", 0},
+            {"key:space", "host", 1},
+        },
+        true);
+    // The second entry was chosen: the steps reached the menu.
+    for (const auto& r : results)
+        EXPECT_TRUE(r.value("parameters-changed").contains("Main Sync Mode")) << r.output;
 }

@@ -282,8 +282,10 @@ void HostKeyboardFocus::passKeyToHost(const juce::KeyPress& key)
         return;
     juce::XWindowSystemUtilities::ScopedXLock lock;
     auto* x = juce::X11Symbols::getInstance();
-    auto target = hostFocusKnown && hostFocus > PointerRoot ? (::Window)hostFocus : parentOf(display, own);
-    if (target <= PointerRoot || (target != 0 && !isViewable(display, target)))
+    // The window that had the focus, or the host's window the editor sits in when that was none
+    // (the focus following the pointer, say).
+    ::Window target = hostFocusKnown && hostFocus > PointerRoot ? (::Window)hostFocus : 0;
+    if (target == 0 || !isViewable(display, target))
         target = parentOf(display, own);
     const auto keycode = x->xKeysymToKeycode(display, keysym);
     if (target == 0 || keycode == 0)

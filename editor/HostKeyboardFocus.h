@@ -10,9 +10,9 @@
 // gives it back when editing ends (a press elsewhere in the editor, Escape, Return in a one-line
 // field, or the field losing focus otherwise). A click in one of the editor's pop-up windows (a
 // menu) takes the focus as well; when the pop-up closes, X hands it to the screen's root window,
-// which no host reads keys from, and from there it goes back to the host. Keys that reach the editor's window
-// and that nothing in it uses are passed on to the host's window. Does nothing where the window system is not
-// X11.
+// which no host reads keys from, and from there it goes back to the host. Keys that reach the
+// editor's window and that nothing in it uses are passed on to the host's window. Does nothing
+// where the window system is not X11.
 class HostKeyboardFocus : private juce::MouseListener,
                           private juce::FocusChangeListener,
                           private juce::KeyListener

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/HostKeyboardFocus.h"
 #include "editor/ZarnScalableComponent.h"
 #include "look/ZarnButtonComponent.h"
 
@@ -45,5 +46,8 @@ public:
     ZarnPropertiesBase* properties; // not owned
 
 private:
+    // Last, so that it lets go of the editor's events before any part of the editor goes.
+    HostKeyboardFocus hostKeyboard{*this};
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZarnComponent)
 };

@@ -214,6 +214,7 @@ int printUsage()
            "  quendel-host conformance <plugin> [--only "
            "rates|parameters|state|threads|lifecycle|broken-states|editor]\n"
            "  quendel-host editor <plugin> --out <file.png> [--set <name>=<0..1>]... [--state-in <file>]\n"
+           "             [--focus-host] [--do click:X,Y|drag:X,Y,X2,Y2|key:NAME]... [--settle-ms 400]\n"
            "               [--timeout-ms 20000]\n"
            "               (needs an X display: run under Xvfb)\n";
     return 2;
@@ -517,6 +518,23 @@ bool writePicture(const juce::Image& picture, const juce::File& file)
     return stream.getStatus().wasOk();
 }
 
+// One step of a user at the editor, as given to --do: "click:X,Y", "drag:X,Y,X2,Y2" (with the left
+// button) or "key:NAME" (an X key name such as space, Escape, a), with positions in the window.
+bool performUserStep(unsigned long window, const juce::String& step)
+{
+    const auto kind = step.upToFirstOccurrenceOf(":", false, false);
+    const auto rest = step.fromFirstOccurrenceOf(":", false, false);
+    const auto numbers = juce::StringArray::fromTokens(rest, ",", {});
+    if (kind == "click" && numbers.size() == 2)
+        return x11::click(window, numbers[0].getIntValue(), numbers[1].getIntValue());
+    if (kind == "drag" && numbers.size() == 4)
+        return x11::drag(window, numbers[0].getIntValue(), numbers[1].getIntValue(), numbers[2].getIntValue(),
+                         numbers[3].getIntValue());
+    if (kind == "key" && rest.isNotEmpty())
+        return x11::pressKey(rest);
+    return false;
+}
+
 bool sameImage(const juce::Image& a, const juce::Image& b)
 {
     if (!a.isValid() || !b.isValid() || a.getBounds() != b.getBounds())
@@ -605,6 +623,30 @@ int runEditorCommand(const juce::StringArray& args)
 
         if (picture.isValid() && isUniform(picture))
             result = fail("the editor window stayed blank");
+
+        // The keyboard as a DAW's window holds it: the host's window has the focus, then the user's
+        // steps follow, each given time to be handled; after each, where the focus is and how many
+        // key presses reached the host's window so far.
+        const auto steps = optionValues(args, "--do");
+        if (args.contains("--focus-host") || !steps.isEmpty())
+        {
+            const auto settleMs = optionValue(args, "--settle-ms", "400").getIntValue();
+            const auto window = editor->getWindowId();
+            x11::focusAndWatchKeys(window);
+            editor->idle(settleMs);
+            print("focus-0: " + x11::focusHolder(window));
+            for (int i = 0; i < steps.size(); ++i)
+            {
+                const auto n = juce::String(i + 1);
+                if (!performUserStep(window, steps[i]))
+                    result =
+                        fail("editor: cannot perform " + steps[i].quoted() + " (needs the XTEST extension)");
+                editor->idle(settleMs);
+                print("step-" + n + ": " + steps[i]);
+                print("focus-" + n + ": " + x11::focusHolder(window));
+                print("host-keys-" + n + ": " + juce::String(x11::keyPressesSeen()));
+            }
+        }
 
         print("x-errors: " + juce::String(x11::errorCount()));
         x11::countErrorsQuietly();

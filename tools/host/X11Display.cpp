@@ -3,8 +3,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <vector>
 #include <iostream>
 
 namespace x11
@@ -14,6 +17,8 @@ namespace
 Display* display = nullptr;
 std::atomic<int> errors{0};
 std::atomic<bool> reportErrors{true};
+Window keyWindow = 0;
+int keyPresses = 0;
 
 int reportError(Display* d, XErrorEvent* event)
 {
@@ -158,8 +163,131 @@ void processEvents()
     {
         XEvent event;
         XNextEvent(display, &event);
+        // Only the watched window's keys are selected; a key another client sends keeps the
+        // window it was addressed to (one inside the host's that passed it on), so any counts.
+        if (event.type == KeyPress && keyWindow != 0)
+            ++keyPresses;
     }
     XFlush(display);
+}
+
+void focusAndWatchKeys(unsigned long window)
+{
+    if (display == nullptr || window == 0)
+        return;
+    // Each client selects its own events on a window: this adds the host's interest in keys to
+    // whatever the window's owner (the host itself or its JUCE) selected on its own connection.
+    XSelectInput(display, window, StructureNotifyMask | ExposureMask | KeyPressMask);
+    keyWindow = window;
+    keyPresses = 0;
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    XSync(display, False);
+}
+
+int keyPressesSeen()
+{
+    processEvents();
+    return keyPresses;
+}
+
+juce::String focusHolder(unsigned long window)
+{
+    if (display == nullptr)
+        return "none";
+    Window focus = 0;
+    int revertTo = 0;
+    XGetInputFocus(display, &focus, &revertTo);
+    if (focus == PointerRoot)
+        return "pointer-root";
+    if (focus == 0)
+        return "none";
+
+    // The editor's window is the innermost one at the middle of the host's window: the host's own
+    // windows inside it (a container, the 1x1 window JUCE gives the focus to) are not.
+    const auto size = windowSize(window);
+    Window editorWindow = 0;
+    for (Window w = window, child = 0;; w = child)
+    {
+        int x = 0, y = 0;
+        if (!XTranslateCoordinates(display, window, w, size.getWidth() / 2, size.getHeight() / 2, &x, &y,
+                                   &child) ||
+            child == 0)
+            break;
+        editorWindow = child;
+    }
+
+    std::vector<Window> ancestry;
+    for (Window w = focus; w != 0;)
+    {
+        ancestry.push_back(w);
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, w, &root, &parent, &children, &count) == 0)
+            break;
+        if (children != nullptr)
+            XFree(children);
+        w = parent == root ? 0 : parent;
+    }
+    const auto holds = [&ancestry](Window w)
+    { return std::find(ancestry.begin(), ancestry.end(), w) != ancestry.end(); };
+    if (editorWindow != 0 && holds(editorWindow))
+        return "editor";
+    return holds(window) ? "host" : "other";
+}
+
+namespace
+{
+bool hasXTest()
+{
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    return display != nullptr && XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor);
+}
+
+void movePointer(unsigned long window, int x, int y)
+{
+    const int screen = DefaultScreen(display);
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, RootWindow(display, screen), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(display, screen, rootX, rootY, CurrentTime);
+    XSync(display, False);
+}
+} // namespace
+
+bool click(unsigned long window, int x, int y)
+{
+    return drag(window, x, y, x, y);
+}
+
+bool drag(unsigned long window, int x, int y, int toX, int toY)
+{
+    if (!hasXTest())
+        return false;
+    // From beside the spot, so that the window sees the pointer arrive even if it was there.
+    movePointer(window, x + 1, y + 1);
+    movePointer(window, x, y);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    if (toX != x || toY != y)
+        for (int step = 1; step <= 4; ++step)
+            movePointer(window, x + (toX - x) * step / 4, y + (toY - y) * step / 4);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+bool pressKey(const juce::String& keysymName)
+{
+    if (!hasXTest())
+        return false;
+    const auto keysym = XStringToKeysym(keysymName.toRawUTF8());
+    const auto keycode = keysym != NoSymbol ? XKeysymToKeycode(display, keysym) : 0;
+    if (keycode == 0)
+        return false;
+    XTestFakeKeyEvent(display, keycode, True, CurrentTime);
+    XTestFakeKeyEvent(display, keycode, False, CurrentTime);
+    XSync(display, False);
+    return true;
 }
 
 int errorCount()

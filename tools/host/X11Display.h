@@ -29,6 +29,23 @@ juce::Image capture(unsigned long window);
 // Handles the events queued on the host's connection and flushes its requests.
 void processEvents();
 
+// The host's side of the keyboard, as a DAW's window has it. The X input focus goes to the window
+// (as a window manager gives it to the active window) and key presses that reach the window,
+// from the server or sent by another client, are counted from then on.
+void focusAndWatchKeys(unsigned long window);
+int keyPressesSeen();
+
+// Where the X input focus is, seen from `window`: "editor" (the plug-in's window that shows the
+// editor, or one inside it), "host" (the window itself or another of its windows inside it),
+// "pointer-root", "none" or "other".
+juce::String focusHolder(unsigned long window);
+
+// A real pointer and keyboard through the XTEST extension; false without it. Positions are in
+// `window`'s coordinates; the pointer moves there first, as a user's would.
+bool click(unsigned long window, int x, int y);
+bool drag(unsigned long window, int x, int y, int toX, int toY);
+bool pressKey(const juce::String& keysymName);
+
 // How many X errors were reported to the host's connection since open().
 int errorCount();
 

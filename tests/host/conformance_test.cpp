@@ -37,7 +37,9 @@ TEST_P(Conformance, PassesEveryCheck)
     const auto plugin = pluginFile(c.deliverable);
     const juce::String group(c.group);
     if (group == "state" || group == "broken-states")
+    {
         ASSERT_TRUE(pluginHasState()) << "the plug-in writes no state, so its restore cannot be checked";
+    }
 
     const auto r = hostprocess::run({"conformance", plugin.getFullPathName(), "--only", group}, 900000);
     EXPECT_EQ(r.exitCode, 0) << r.output;

@@ -1,7 +1,8 @@
 // How long a host waits for a state at the reader's bounds: the largest, most entity-laden and
 // deepest document the reader still takes, a state the plug-in writes with every text at its
-// longest, and a hostile 12.6 MB state of about 3 million entity references, which is refused.
-// Each is handed to ZarnCore::setStateInformation as a host hands it over.
+// longest, the same number of entity references each behind a run of text, and a hostile 12.6 MB state of
+// about 3 million entity references, which is refused. Each is handed to ZarnCore::setStateInformation as a
+// host hands it over.
 #include "processor/api/SafeXml.h"
 #include "processor/ZarnCore.h"
 
@@ -41,7 +42,8 @@ enum Document
     entitiesAtTheBound = 0,
     deepestAccepted = 1,
     longestTextsWritten = 2,
-    hostileEntities = 3
+    hostileEntities = 3,
+    entitiesInterleaved = 4
 };
 
 juce::MemoryBlock document(Document which, ZarnCore& core)
@@ -68,6 +70,11 @@ juce::MemoryBlock document(Document which, ZarnCore& core)
         core.getStateInformation(state);
         return state;
     }
+    case entitiesInterleaved:
+        // Every entity in one attribute, each behind a run of plain text: the worst document within
+        // the bounds for a reader that copies the value at every append (JUCE's took most of a
+        // minute).
+        return stateBlob("<zarn a=\"" + repeated("&amp;xxxxxxxxx", (size_t)SafeXml::maxEntities) + "\"/>");
     case hostileEntities:
     default:
     {
@@ -86,12 +93,12 @@ void BM_StateAtTheBounds(benchmark::State& state)
     for (auto _ : state)
         core->setStateInformation(blob.getData(), (int)blob.getSize());
     const char* names[] = {"entities at the bound", "deepest accepted", "longest texts written",
-                           "hostile entities (refused)"};
+                           "hostile entities (refused)", "entities interleaved with text"};
     state.SetLabel(std::string(names[state.range(0)]) + ", " + std::to_string(blob.getSize()) + " bytes");
 }
 } // namespace
 
 BENCHMARK(BM_StateAtTheBounds)
-    ->DenseRange(entitiesAtTheBound, hostileEntities)
+    ->DenseRange(entitiesAtTheBound, entitiesInterleaved)
     ->ArgName("document")
     ->Unit(benchmark::kMillisecond);

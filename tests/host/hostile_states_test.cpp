@@ -477,3 +477,99 @@ TEST(HostileStates, Vst3PrivateSectionsOtherThanTheBypassFlagAreIgnored)
     EXPECT_EQ(bypassed.exitCode, 0) << bypassed.output;
     EXPECT_EQ(bypassed.value("peak").getFloatValue(), 0.0f);
 }
+
+// 65,536 entity references in one attribute, inside every bound: JUCE's parser appended each
+// one's character to the value by copying the whole value, which kept a host loading the state
+// for most of a minute (minutes under a memory checker). The state loads at once in both formats.
+TEST(HostileStates, EntityReferencesInOneAttributeLoadAtOnce)
+{
+    const auto document =
+        "<zarn a=\"" + juce::String::repeatedString("&amp;xxxxxxxxx", SafeXml::maxEntities) + "\"/>";
+    ASSERT_LE(document.getNumBytesAsUTF8(), (size_t)SafeXml::maxDocumentSize);
+    ASSERT_TRUE(SafeXml::isReadable(document));
+    for (const auto& d : deliverables())
+    {
+        SCOPED_TRACE(d.label);
+        Scratch scratch;
+        const auto in = scratch.file("state-in.bin");
+        const auto state = stateBlob(document);
+        ASSERT_TRUE(in.replaceWithData(state.getData(), state.getSize()));
+        // A bound only a load that copies the value for every reference comes near.
+        const auto r = hostprocess::run({"render", d.file.getFullPathName(), "--out",
+                                         scratch.file("out.wav").getFullPathName(), "--seconds", "0.5",
+                                         "--plugin-state-in", in.getFullPathName()},
+                                        60000);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.value("nonfinite"), "0");
+    }
+}
+
+namespace
+{
+// A preset file in UTF-16 (little-endian, with its byte-order mark), one code unit at a time, so
+// that it can hold what no UTF-8 text can: a lone surrogate.
+juce::MemoryBlock utf16Preset(const juce::String& before, juce::uint16 unit, const juce::String& after)
+{
+    juce::MemoryOutputStream out;
+    out.writeShort((short)0xfeff);
+    const auto put = [&out](const juce::String& text)
+    {
+        for (auto c : text)
+            out.writeShort((short)c);
+    };
+    put(before);
+    out.writeShort((short)unit);
+    put(after);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+// A default preset in UTF-16 whose category holds a lone surrogate: the plug-in wrote it into the
+// host's state as "&#55296;", which its own reader refuses, so the saved session came back at the
+// factory default. The character is saved as U+FFFD and the session comes back as it was saved.
+TEST(HostileStates, NamesFromAUtf16PresetSurviveTheSession)
+{
+    const auto preset =
+        utf16Preset("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zarn version=\"3.0\"><programs>"
+                    "<program path=\"\" programname=\"p\" category=\"Cat",
+                    0xd800, "Lost\"/></programs></zarn>");
+    const auto expected = "Cat" + juce::String::charToString(0xfffd) + "Lost";
+    for (const auto& d : deliverables())
+    {
+        SCOPED_TRACE(d.label);
+        Scratch scratch;
+        const auto presets = scratch.file("home/.nivomark/ZARN-Quendel-7/presets");
+        ASSERT_TRUE(presets.createDirectory());
+        ASSERT_TRUE(
+            presets.getChildFile("default.quendel").replaceWithData(preset.getData(), preset.getSize()));
+
+        const auto render = [&](const juce::String& home, const juce::StringArray& extra)
+        {
+            juce::StringArray args{"HOME=" + home, hostprocess::hostExecutable().getFullPathName(),
+                                   "render",       d.file.getFullPathName(),
+                                   "--out",        scratch.file("out.wav").getFullPathName(),
+                                   "--seconds",    "0.1"};
+            args.addArray(extra);
+            const auto r = hostprocess::runProgram(juce::File("/usr/bin/env"), args);
+            EXPECT_EQ(r.exitCode, 0) << r.output;
+        };
+        const auto saved = scratch.file("saved.bin"), restored = scratch.file("restored.bin");
+        render(scratch.file("home").getFullPathName(), {"--plugin-state-out", saved.getFullPathName()});
+        // Restored where no default preset exists, as in another user's session.
+        ASSERT_TRUE(scratch.file("other-home").createDirectory());
+        render(
+            scratch.file("other-home").getFullPathName(),
+            {"--plugin-state-in", saved.getFullPathName(), "--plugin-state-out", restored.getFullPathName()});
+
+        for (const auto& file : {saved, restored})
+        {
+            juce::MemoryBlock state;
+            ASSERT_TRUE(file.loadFileAsData(state));
+            const auto document = documentIn(state);
+            ASSERT_NE(document, nullptr);
+            const auto* program = document->getChildByName("programs")->getChildByName("program");
+            ASSERT_NE(program, nullptr);
+            EXPECT_EQ(program->getStringAttribute("category"), expected) << file.getFileName();
+        }
+    }
+}

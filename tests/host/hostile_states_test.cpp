@@ -573,3 +573,40 @@ TEST(HostileStates, NamesFromAUtf16PresetSurviveTheSession)
         }
     }
 }
+
+// A host's sample rate outside what the engine is made for: 4 kHz gave peaks of 14,000, 10 Hz peaks
+// in the hundreds, and a millionth of a hertz never returned from the audio thread. Such rates
+// render silence, and both ends of the supported range sound within bounds.
+TEST(HostileStates, SampleRatesOutsideTheSupportedRangeRenderSilence)
+{
+    struct Case
+    {
+        const char* rate;
+        bool sounds;
+    };
+    const Case cases[] = {{"4000", false}, {"10", false},  {"0.000001", false},
+                          {"1e7", false},  {"8000", true}, {"768000", true}};
+    for (const auto& d : deliverables())
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(juce::String(d.label) + " at " + c.rate + " Hz");
+            Scratch scratch;
+            // A bound only a render that never ends comes near.
+            const auto r = hostprocess::run({"render", d.file.getFullPathName(), "--out",
+                                             scratch.file("out.wav").getFullPathName(), "--rate", c.rate,
+                                             "--seconds", "0.5", "--set", "Filter Resonance=1"},
+                                            60000);
+            ASSERT_EQ(r.exitCode, 0) << r.output;
+            EXPECT_EQ(r.value("nonfinite"), "0");
+            const auto peak = r.value("peak").getFloatValue();
+            if (c.sounds)
+            {
+                EXPECT_GT(peak, 0.01f);
+                EXPECT_LT(peak, 2.0f);
+            }
+            else
+            {
+                EXPECT_EQ(peak, 0.0f);
+            }
+        }
+}

@@ -1,8 +1,9 @@
 #include "processor/ZarnPropertiesBase.h"
 
 #include "presets/PresetFolderLister.h"
-#include "processor/api/SafeXml.h"
 #include "processor/api/RegularFile.h"
+#include "processor/api/SafeXml.h"
+#include "processor/api/ZarnConstants.h"
 
 #include "BinaryData.h"
 
@@ -19,9 +20,45 @@ juce::CriticalSection& settingsSaveLock()
     return lock;
 }
 
+// The keys the program itself stores (the file ignores their case).
+const juce::StringArray& knownSettingsKeys()
+{
+    static const juce::StringArray keys{"scale",
+                                        "specialPresetsDirectory",
+                                        midiProgramChangeDisabledProperty,
+                                        midiOutputDisabledProperty,
+                                        backgroundColourTypeProperty,
+                                        keyboardVisibleProperty,
+                                        tuningDirectoryProperty,
+                                        browserScaleProperty};
+    return keys;
+}
+
+// Entries a settings file may hold for the framework to read it. The framework keeps them in a
+// list that it searches for every entry it adds, so 30,000 entries took seconds at every
+// instance's start; the program stores a handful of keys, and this leaves room for many more.
+constexpr int maxSettingsEntries = 256;
+
+// The settings file's entries whose keys the program knows (the first of each), read with the
+// program's own reader; nothing for a file it cannot read.
+juce::StringPairArray knownSettingsIn(const juce::File& file)
+{
+    juce::StringPairArray known(true);
+    const auto document = SafeXml::parseFile(file);
+    if (document == nullptr || !document->hasTagName("PROPERTIES"))
+        return known;
+    for (const auto* entry : document->getChildWithTagNameIterator("VALUE"))
+    {
+        const auto key = entry->getStringAttribute("name");
+        if (knownSettingsKeys().contains(key, true) && !known.containsKey(key))
+            known.set(key, entry->getStringAttribute("val"));
+    }
+    return known;
+}
+
 // JUCE reads the settings file with its own parser, which a damaged or hostile file can crash or
-// hang (see SafeXml), and a FIFO in its place would block its open for good. False for such a
-// file; a missing or empty file is read safely.
+// hang (see SafeXml), and a FIFO in its place would block its open for good; a file of very many
+// entries keeps it busy for seconds. False for such a file; a missing or empty file is read safely.
 bool settingsFileIsSafe(const juce::File& file)
 {
     switch (RegularFile::check(file))
@@ -37,7 +74,10 @@ bool settingsFileIsSafe(const juce::File& file)
     case RegularFile::Check::regular:
         break;
     }
-    return file.getSize() == 0 || SafeXml::isReadableFile(file);
+    if (file.getSize() == 0)
+        return true;
+    const auto document = SafeXml::parseFile(file);
+    return document != nullptr && document->getNumChildElements() <= maxSettingsEntries;
 }
 
 bool isInside(const juce::File& file, const juce::File& folder)
@@ -139,14 +179,22 @@ ZarnPropertiesBase::ZarnPropertiesBase(const Setup& setup)
 
     appProperties.setStorageParameters(settingsOptions);
     // A settings file that is not safe to read is moved aside (kept for a look), and the settings
-    // start afresh.
+    // start afresh with the keys the program knows from it, as far as they can be read.
+    juce::StringPairArray carriedOver(true);
     if (const auto file = settingsOptions.getDefaultFile(); !settingsFileIsSafe(file))
+    {
+        if (RegularFile::check(file) == RegularFile::Check::regular)
+            carriedOver = knownSettingsIn(file);
         if (!file.moveFileTo(file.getSiblingFile(file.getFileName() + ".unreadable")))
             file.deleteFile();
+    }
     auto* settings = appProperties.getUserSettings();
     {
         const juce::ScopedLock sl(settings->getLock());
         syncedSettings = settings->getAllProperties();
+        // As changes of this instance, so that the next save writes them.
+        for (const auto& key : carriedOver.getAllKeys())
+            settings->setValue(key, carriedOver[key]);
     }
     // Change messages arrive on the message thread, and the listener is registered there. An
     // instance built on another thread (the Linux VST3 wrapper builds the processor on the host's
@@ -164,6 +212,8 @@ ZarnPropertiesBase::ZarnPropertiesBase(const Setup& setup)
         settings->setValue(specialPresetsDirectoryKey, juce::String(specialPresetsDirectoryHint));
         saveSettings();
     }
+    else if (carriedOver.size() > 0)
+        saveSettings();
 
     const juce::File dir(getDefaultPresetDirectory());
     const bool hasSubfolder = dir.getFullPathName().isNotEmpty() && dir.isDirectory() &&

@@ -2,6 +2,7 @@
 
 #include "engine/ParamHelper.h"
 #include "processor/ZarnPropertiesBase.h"
+#include "processor/api/SafeXml.h"
 #include "processor/api/ZarnConstants.h"
 
 // Kept apart from the reader: the reader knows only files and text, while loading reaches the
@@ -15,7 +16,7 @@ void load(const juce::File& file, ParamHelper& paramHelper, ZarnPropertiesBase& 
     paramHelper.tuningLocked = false;
     for (int n = 0; n < numNotes; ++n)
         paramHelper.noteToPitch[n] = table[(size_t)n];
-    paramHelper.setTuningName(file.getFileName());
+    paramHelper.setTuningName(juce::File(SafeXml::readableText(file.getFullPathName())).getFileName());
 
     properties.setProperty(tuningDirectoryProperty,
                            file.getFullPathName() + juce::File::getSeparatorString());

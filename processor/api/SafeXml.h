@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstring>
 #include <memory>
 
 // Parsing of XML documents that come from outside (preset files, host state, the settings file).
@@ -53,6 +54,15 @@ inline juce::String limitText(const juce::String& text)
 // other invalid sequence (a stray or missing continuation byte, an overlong form, a lone
 // surrogate, a value past U+10FFFF) as one U+FFFD.
 juce::String decodeUtf8(const char* bytes, size_t size);
+
+// A text that can hold bytes that are not UTF-8 (a path from a folder listing keeps the file
+// name's bytes, so that it still opens the file) decoded as decodeUtf8 does: for showing it, and
+// for taking it apart by characters, which juce::String misreads on such bytes.
+inline juce::String readableText(const juce::String& bytes)
+{
+    const auto* raw = bytes.toRawUTF8();
+    return decodeUtf8(raw, std::strlen(raw));
+}
 
 // The text as a document can hold it and read it back: what no XML text can hold (surrogates and
 // values past U+10FFFF, which a juce::String made from UTF-16 or from raw bytes can carry) replaced

@@ -10,6 +10,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <string>
+
 namespace
 {
 struct Deliverable
@@ -609,4 +611,36 @@ TEST(HostileStates, SampleRatesOutsideTheSupportedRangeRenderSilence)
                 EXPECT_EQ(peak, 0.0f);
             }
         }
+}
+
+// A settings file of 30,000 entries made every instance take seconds to build (a DAW's scan
+// included). Both deliverables start, set the file aside and keep the keys they know.
+TEST(HostileStates, SettingsFileOfVeryManyEntriesIsSetAside)
+{
+    // Built as one std::string: appending to a juce::String piece by piece copies it each time.
+    std::string entries;
+    for (int i = 0; i < 30000; ++i)
+        entries += "<VALUE name=\"s" + std::to_string(i) + "\" val=\"\"/>";
+    const auto settings =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"BrowserScale\" "
+        "val=\"1.5\"/>" +
+        entries + "</PROPERTIES>";
+    for (const auto& d : deliverables())
+    {
+        SCOPED_TRACE(d.label);
+        Scratch scratch;
+        const auto file = scratch.file("home/.nivomark/ZARN-Quendel-7.xml");
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        ASSERT_TRUE(file.replaceWithText(settings));
+        const auto info = hostprocess::runProgram(juce::File("/usr/bin/env"),
+                                                  {"HOME=" + scratch.file("home").getFullPathName(),
+                                                   hostprocess::hostExecutable().getFullPathName(), "info",
+                                                   d.file.getFullPathName()});
+        EXPECT_EQ(info.exitCode, 0) << info.output;
+        EXPECT_TRUE(file.getSiblingFile("ZARN-Quendel-7.xml.unreadable").existsAsFile());
+        const auto kept = SafeXml::parseFile(file);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_LT(kept->getNumChildElements(), 16);
+        EXPECT_NE(kept->toString().indexOf("BrowserScale"), -1);
+    }
 }

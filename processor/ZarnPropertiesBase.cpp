@@ -9,6 +9,10 @@
 
 #include <cstring>
 #include <optional>
+#include <string>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -78,6 +82,37 @@ bool settingsFileIsSafe(const juce::File& file)
         return true;
     const auto document = SafeXml::parseFile(file);
     return document != nullptr && document->getNumChildElements() <= maxSettingsEntries;
+}
+
+// True when the folder holds a folder (or a link to one). Read with readdir itself: JUCE's
+// directory iterator makes each name a juce::String by a copy sized for the name's decoded
+// characters, which a name that is not UTF-8 overruns.
+bool hasSubfolder(const juce::File& folder)
+{
+    const std::string path = folder.getFullPathName().toRawUTF8();
+    DIR* const dir = path.empty() ? nullptr : ::opendir(path.c_str());
+    if (dir == nullptr)
+        return false;
+    bool found = false;
+    while (!found)
+    {
+        const auto* entry = ::readdir(dir);
+        if (entry == nullptr)
+            break;
+        if (std::strspn(entry->d_name, ".") == std::strlen(entry->d_name))
+            continue;
+        if (entry->d_type == DT_DIR)
+            found = true;
+        else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+        {
+            struct stat info
+            {
+            };
+            found = ::stat((path + "/" + entry->d_name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        }
+    }
+    ::closedir(dir);
+    return found;
 }
 
 bool isInside(const juce::File& file, const juce::File& folder)
@@ -216,9 +251,7 @@ ZarnPropertiesBase::ZarnPropertiesBase(const Setup& setup)
         saveSettings();
 
     const juce::File dir(getDefaultPresetDirectory());
-    const bool hasSubfolder = dir.getFullPathName().isNotEmpty() && dir.isDirectory() &&
-                              dir.getNumberOfChildFiles(juce::File::findDirectories) > 0;
-    presetFolderWasEmpty = !hasSubfolder;
+    presetFolderWasEmpty = !hasSubfolder(dir);
 
     createFactoryPresets();
     refreshMidiSwitches();

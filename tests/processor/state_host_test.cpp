@@ -20,6 +20,8 @@
 #include <map>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -304,7 +306,24 @@ TEST_F(HostState, PresetNamesOfInvalidUtf8ShowTheirValidPartsAndStillOpen)
     ASSERT_TRUE(root.createDirectory());
     const std::string folderBytes = root.getFullPathName().toStdString() + "/In\xffside bad dir";
     const std::string fileBytes = folderBytes + "/Bass \x80\xc0\xbc one\xe2\x82.quendel";
+    // A folder of such a name in the preset folder, which every new instance looks into.
+    const std::string presetFolderEntry =
+        juce::File(source.getDefaultPresetDirectory()).getFullPathName().toStdString() + "/\xf0"
+                                                                                         "Bad\x80";
+    // Removed by their bytes: JUCE's own directory iterator (which the temporary home's removal
+    // uses) overruns its copy of such a name.
+    struct RemovedAtTheEnd
+    {
+        std::vector<std::string> paths;
+        ~RemovedAtTheEnd()
+        {
+            for (const auto& path : paths)
+                if (::unlink(path.c_str()) != 0)
+                    ::rmdir(path.c_str());
+        }
+    } removed{{fileBytes, folderBytes, presetFolderEntry}};
     ASSERT_EQ(::mkdir(folderBytes.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(presetFolderEntry.c_str(), 0755), 0);
     {
         const auto text = source.getCurrentProgramStateInformationAsXml("Ignored");
         std::FILE* out = std::fopen(fileBytes.c_str(), "wb");

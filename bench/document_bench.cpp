@@ -5,6 +5,7 @@
 // host hands it over.
 #include "processor/api/SafeXml.h"
 #include "processor/ZarnCore.h"
+#include "processor/ZarnProperties.h"
 
 #include "TemporaryHome.h"
 
@@ -102,3 +103,34 @@ BENCHMARK(BM_StateAtTheBounds)
     ->DenseRange(entitiesAtTheBound, entitiesInterleaved)
     ->ArgName("document")
     ->Unit(benchmark::kMillisecond);
+
+namespace
+{
+// How long an instance takes to read a settings file of 30,000 entries (within the document size
+// bound) at its start: the framework alone searched its list of keys for each entry it read.
+void BM_SettingsFileOfManyEntries(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::string entries;
+    for (int i = 0; i < 30000; ++i)
+        entries += "<VALUE name=\"s" + std::to_string(i) + "\" val=\"\"/>";
+    const auto text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"scale\" val=\"1.5\"/>" +
+        entries + "</PROPERTIES>";
+    const auto file = juce::File::getSpecialLocation(juce::File::userHomeDirectory)
+                          .getChildFile(".nivomark/ZARN-Quendel-7.xml");
+    file.getParentDirectory().createDirectory();
+    ZarnPropertiesBase::Setup setup;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        file.replaceWithText(text);
+        state.ResumeTiming();
+        ZarnProperties properties(setup);
+        benchmark::DoNotOptimize(properties.getUserSettings());
+    }
+    state.SetLabel(std::to_string(text.size()) + " bytes");
+}
+} // namespace
+
+BENCHMARK(BM_SettingsFileOfManyEntries)->Unit(benchmark::kMillisecond);

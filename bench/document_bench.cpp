@@ -1,9 +1,11 @@
 // How long a host waits for a state at the reader's bounds: the largest, most entity-laden and
 // deepest document the reader still takes, a state the plug-in writes with every text at its
-// longest, and a hostile 12.6 MB state of about 3 million entity references, which is refused.
-// Each is handed to ZarnCore::setStateInformation as a host hands it over.
+// longest, the same number of entity references each behind a run of text, and a hostile 12.6 MB state of
+// about 3 million entity references, which is refused. Each is handed to ZarnCore::setStateInformation as a
+// host hands it over.
 #include "processor/api/SafeXml.h"
 #include "processor/ZarnCore.h"
+#include "processor/ZarnProperties.h"
 
 #include "TemporaryHome.h"
 
@@ -41,7 +43,8 @@ enum Document
     entitiesAtTheBound = 0,
     deepestAccepted = 1,
     longestTextsWritten = 2,
-    hostileEntities = 3
+    hostileEntities = 3,
+    entitiesInterleaved = 4
 };
 
 juce::MemoryBlock document(Document which, ZarnCore& core)
@@ -68,6 +71,11 @@ juce::MemoryBlock document(Document which, ZarnCore& core)
         core.getStateInformation(state);
         return state;
     }
+    case entitiesInterleaved:
+        // Every entity in one attribute, each behind a run of plain text: the worst document within
+        // the bounds for a reader that copies the value at every append (JUCE's took most of a
+        // minute).
+        return stateBlob("<zarn a=\"" + repeated("&amp;xxxxxxxxx", (size_t)SafeXml::maxEntities) + "\"/>");
     case hostileEntities:
     default:
     {
@@ -86,12 +94,43 @@ void BM_StateAtTheBounds(benchmark::State& state)
     for (auto _ : state)
         core->setStateInformation(blob.getData(), (int)blob.getSize());
     const char* names[] = {"entities at the bound", "deepest accepted", "longest texts written",
-                           "hostile entities (refused)"};
+                           "hostile entities (refused)", "entities interleaved with text"};
     state.SetLabel(std::string(names[state.range(0)]) + ", " + std::to_string(blob.getSize()) + " bytes");
 }
 } // namespace
 
 BENCHMARK(BM_StateAtTheBounds)
-    ->DenseRange(entitiesAtTheBound, hostileEntities)
+    ->DenseRange(entitiesAtTheBound, entitiesInterleaved)
     ->ArgName("document")
     ->Unit(benchmark::kMillisecond);
+
+namespace
+{
+// How long an instance takes to read a settings file of 30,000 entries (within the document size
+// bound) at its start: the framework alone searched its list of keys for each entry it read.
+void BM_SettingsFileOfManyEntries(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::string entries;
+    for (int i = 0; i < 30000; ++i)
+        entries += "<VALUE name=\"s" + std::to_string(i) + "\" val=\"\"/>";
+    const auto text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"scale\" val=\"1.5\"/>" +
+        entries + "</PROPERTIES>";
+    const auto file = juce::File::getSpecialLocation(juce::File::userHomeDirectory)
+                          .getChildFile(".nivomark/ZARN-Quendel-7.xml");
+    file.getParentDirectory().createDirectory();
+    ZarnPropertiesBase::Setup setup;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        file.replaceWithText(text);
+        state.ResumeTiming();
+        ZarnProperties properties(setup);
+        benchmark::DoNotOptimize(properties.getUserSettings());
+    }
+    state.SetLabel(std::to_string(text.size()) + " bytes");
+}
+} // namespace
+
+BENCHMARK(BM_SettingsFileOfManyEntries)->Unit(benchmark::kMillisecond);

@@ -3,14 +3,16 @@
 # image, the header length of a "VstW" block, the chunk size of a "CcnK" bank (negative when its top
 # bit is set, or when the bank is cut short) and the size of JUCE's private data section at the end
 # all lead it to read outside the host's bytes, and a damaged session then crashes the host. The
-# client reads the state before any of the plug-in's own code sees it, so the checks have to go
-# into the client itself.
+# private section itself (the bypass flag) is read by ValueTree's reader, which believes every count
+# and recurses per level: a damaged one overflows the stack, allocates until the host dies or loops
+# for minutes. The client reads the state before any of the plug-in's own code sees it, so the
+# checks have to go into the client itself.
 #
 # quendel_patch_juce_vst3_client() compiles a patched copy in place of the original: the wrapper
 # file is copied into the build folder (as LF text), cmake/juce-patches/juce_VST3_Wrapper.patch is
 # applied to it, and JUCE's VST3 client target names the copy as its source. The patch adds bounds
-# checks only (plus the copy's includes, which name the module folder since the copy lives
-# elsewhere). The original's checksum is pinned: another JUCE version stops the configuration, so
+# checks and reads the private section only in the one layout the client writes (plus the copy's
+# includes, which name the module folder since the copy lives elsewhere). The original's checksum is pinned: another JUCE version stops the configuration, so
 # the patch is looked at again rather than applied blindly.
 set(QUENDEL_JUCE_VST3_WRAPPER_SHA256 394b2e7f715833b8400e08b500cc1ccaf41dc1e780ab72c00e100a2c18fb4fc9)
 

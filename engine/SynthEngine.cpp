@@ -14,6 +14,7 @@
 #include "processor/api/IEngineParameters.h"
 #include "processor/api/ZarnConstants.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -24,11 +25,16 @@ float validRate(float sampleRate)
 }
 } // namespace
 
+float SynthEngine::nearestSupportedRate(float rate) noexcept
+{
+    return std::clamp(validRate(rate), minSampleRate, maxSampleRate);
+}
+
 SynthEngine::SynthEngine(float sampleRate, IEngineParameters& parameters, PresetSelectorInterface& selector,
                          PresetStepFunction stepPreset, MidiOutputProcessor& midiOut)
     : params(&parameters), presetSelector(&selector), presetStep(stepPreset)
 {
-    const float rate = validRate(sampleRate);
+    const float rate = nearestSupportedRate(sampleRate);
     paramHelper = std::make_unique<ParamHelper>(rate);
     lfoHandler = std::make_unique<LfoHandler>(*paramHelper, rate);
     voiceController = std::make_unique<VoiceController>(rate, *paramHelper, *lfoHandler, midiOut);
@@ -45,7 +51,7 @@ SynthEngine::SynthEngine(float sampleRate, IEngineParameters& parameters, Preset
         if (index >= 0 && index < (int)parameterActions.size())
             parameterActions[(size_t)index] = entry.apply;
     }
-    setSampleRate(rate);
+    setSampleRate(sampleRate);
     // Runs for the engine's life and does nothing until a preset step is requested.
     startTimer(20);
 }
@@ -154,7 +160,8 @@ void SynthEngine::setSampleRate(float sampleRate)
     // The smoothers start again from zero.
     resting = false;
     checkRequests = true;
-    const float rate = validRate(sampleRate);
+    rateSupported = isSupportedRate(validRate(sampleRate));
+    const float rate = nearestSupportedRate(sampleRate);
     auto& p = *paramHelper;
     p.volumeSmoother.setSampleRate(rate);
     p.attackSmoother.setSampleRate(rate);
@@ -428,6 +435,13 @@ void SynthEngine::beginNextPiece(void* context, int piece)
 
 int SynthEngine::processRun(float* left, float* right, int count)
 {
+    if (!rateSupported)
+    {
+        std::fill(left, left + count, 0.0f);
+        std::fill(right, right + count, 0.0f);
+        return count;
+    }
+
     // A rest emits nothing and reads nothing that a dispatch could change, until something
     // wakes the engine.
     int rested = 0;

@@ -31,6 +31,23 @@ struct MidiOutputProcessor;
 class SynthEngine : public juce::AudioProcessorValueTreeState::Listener, public juce::Timer
 {
 public:
+    // The rates the engine is made for. Below about 6 kHz the ladder filter (its cutoff reaches
+    // (1.5 x rate + 1000) / 4 of the 4x oversampled rate) and the oscillators near their Nyquist
+    // limit run wild (peaks in the thousands at 5 kHz, hundreds at 10 Hz), and near zero the pitch
+    // drift's phase steps grow past what a float can wrap, so it loops for good; 768 kHz (16 x
+    // 48 kHz) is the highest rate hosts offer, and the 8x oversampled distortion and the slowest
+    // LFO's phase steps are not made for more. At a rate outside the range the engine renders
+    // silence, every part set up for the nearest supported rate.
+    static constexpr float minSampleRate = 8000.0f;
+    static constexpr float maxSampleRate = 768000.0f;
+    static bool isSupportedRate(float rate) noexcept
+    {
+        return rate >= minSampleRate && rate <= maxSampleRate;
+    }
+    // The rate the engine's parts are set up for: <= 0 (or not a number) counts as 44100, the rest
+    // is held inside the supported range.
+    static float nearestSupportedRate(float rate) noexcept;
+
     // Builds the whole engine graph at the given rate (<= 0 counts as 44100). The voices report
     // their notes into midiOut. Listener registration is separate (attachToParameters).
     SynthEngine(float sampleRate, IEngineParameters& params, PresetSelectorInterface& presetSelector,
@@ -43,6 +60,8 @@ public:
     // Renders one sample; left and right arrive as 0 and leave holding the same value.
     void process(float* left, float* right)
     {
+        if (!rateSupported)
+            return;
         // A resting sample is kept apart from the full one, so that it pays for none of the full
         // sample's set-up.
         if (resting && restSample(left, right))
@@ -55,7 +74,8 @@ public:
     // voice work begun while the filter still works on the sample before. The caller dispatches
     // nothing within the samples rendered: give it the samples up to the next event.
     int processRun(float* left, float* right, int count);
-    // Applies a new rate (a rate <= 0 counts as 44100). Audio thread or construction.
+    // Applies a new rate (a rate <= 0 counts as 44100; outside the supported range the engine is
+    // silent). Audio thread or construction.
     void setSampleRate(float sampleRate);
     // The arpeggiator and sequencer rate from the normalised "arpseqtempo" value; publishes the
     // rate text. Any thread.
@@ -147,6 +167,8 @@ private:
     // Nothing sounds and nothing moves but the LFO, the pitch drift and, while the arpeggiator
     // and sequencer side plays (playersResting), its clock (audio thread).
     bool resting = false;
+    // False while the host's rate is outside the supported range: every sample is silent.
+    bool rateSupported = true;
     bool playersResting = false;
     // Whether the next sample looks for requests even if nothing wakes it: while the arpeggiator
     // and sequencer side plays, its own steps move its voices every sample (audio thread).

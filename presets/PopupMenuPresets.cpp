@@ -1,6 +1,7 @@
 #include "presets/PopupMenuPresets.h"
 
 #include "presets/PresetFolderLister.h"
+#include "processor/api/SafeXml.h"
 
 namespace
 {
@@ -15,7 +16,7 @@ void addFolder(juce::PopupMenu& menu, std::map<int, juce::String>& idToPath,
     {
         const int id = PopupMenuPresets::firstPresetId + itemCounter++;
         const auto path = file.getFullPathName();
-        menu.addItem(id, file.getFileNameWithoutExtension(), true,
+        menu.addItem(id, juce::File(SafeXml::readableText(path)).getFileNameWithoutExtension(), true,
                      currentPath.isNotEmpty() && currentPath.equalsIgnoreCase(path));
         idToPath[id] = path;
     }
@@ -27,8 +28,8 @@ void addFolder(juce::PopupMenu& menu, std::map<int, juce::String>& idToPath,
 
         // The separator keeps a folder "Bass" from claiming a file in "Bass Extra".
         const auto prefix = subfolder.folder.getFullPathName() + juce::File::getSeparatorString();
-        menu.addSubMenu(subfolder.folder.getFileName(), submenu, true, nullptr,
-                        currentPath.isNotEmpty() && currentPath.startsWith(prefix));
+        menu.addSubMenu(juce::File(SafeXml::readableText(subfolder.folder.getFullPathName())).getFileName(),
+                        submenu, true, nullptr, currentPath.isNotEmpty() && currentPath.startsWith(prefix));
     }
 }
 } // namespace

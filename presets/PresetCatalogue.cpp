@@ -65,7 +65,7 @@ PresetData makeRow(int index, const juce::File& root, const juce::File& file,
     row.index = index;
     row.path = file.getFullPathName();
     row.relativeFolder = getRelativePresetPath(root, file);
-    row.name = file.getFileNameWithoutExtension();
+    row.name = juce::File(SafeXml::readableText(row.path)).getFileNameWithoutExtension();
     applyFolderRule(row);
     loadXmlData(row);
     // After the metadata: the key holds the bank and tags the file names.

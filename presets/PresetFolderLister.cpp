@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <map>
@@ -90,6 +91,14 @@ bool stopped(const StopFlag* stop)
     return stop != nullptr && stop->isStopRequested();
 }
 
+// A name or path as the file system gives it, byte for byte, so that it still names the file when
+// it is not UTF-8. juce::String's constructor from a lone pointer sizes its copy by decoding and
+// then copies the raw bytes, which overruns the copy for such a name.
+juce::String fromBytes(const char* bytes)
+{
+    return juce::String(juce::CharPointer_UTF8(bytes), juce::CharPointer_UTF8(bytes + std::strlen(bytes)));
+}
+
 struct FoundFolder
 {
     juce::File folder;
@@ -121,7 +130,7 @@ bool readFolder(const juce::File& folder, const NameMatcher& matcher, const Stop
             complete = false;
             break;
         }
-        const juce::String name(juce::CharPointer_UTF8(entry->d_name));
+        const auto name = fromBytes(entry->d_name);
         if (name.containsOnly("."))
             continue;
         const bool mayBeFolder =
@@ -184,7 +193,7 @@ juce::String realPathOf(const juce::File& file)
     char* const resolved = ::realpath(file.getFullPathName().toRawUTF8(), nullptr);
     if (resolved == nullptr)
         return {};
-    const auto path = juce::String(juce::CharPointer_UTF8(resolved));
+    const auto path = fromBytes(resolved);
     std::free(resolved);
     return path;
 }

@@ -3,6 +3,7 @@
 #include "engine/ParamHelper.h"
 #include "processor/ZarnPropertiesBase.h"
 #include "processor/api/RegularFile.h"
+#include "processor/api/SafeXml.h"
 #include "processor/api/ZarnConstants.h"
 
 // Kept apart from the reader: the reader knows only files and text, while loading reaches the
@@ -14,12 +15,14 @@ bool load(const juce::File& file, ParamHelper& paramHelper, ZarnPropertiesBase& 
     properties.setProperty(tuningDirectoryProperty,
                            file.getFullPathName() + juce::File::getSeparatorString());
 
+    // A file name's bytes need not be UTF-8: the name shown holds what they do say.
+    const auto shownName = juce::File(SafeXml::readableText(file.getFullPathName())).getFileName();
     const auto text = RegularFile::readText(file, maxFileBytes);
     if (!text)
     {
         // Naming the tuning after a file whose notes never arrived would show a tuning that is not
         // playing: the one that plays stays, and the status tells the file was not read.
-        paramHelper.setUnreadTuningFile(file.getFileName());
+        paramHelper.setUnreadTuningFile(shownName);
         return false;
     }
     const auto table = parse(*text);
@@ -27,7 +30,7 @@ bool load(const juce::File& file, ParamHelper& paramHelper, ZarnPropertiesBase& 
     paramHelper.tuningLocked = false;
     for (int n = 0; n < numNotes; ++n)
         paramHelper.noteToPitch[n] = table[(size_t)n];
-    paramHelper.setTuningName(file.getFileName());
+    paramHelper.setTuningName(shownName);
     return true;
 }
 } // namespace TuningFileReader

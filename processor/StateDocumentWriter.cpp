@@ -17,17 +17,18 @@ std::unique_ptr<juce::XmlElement> write(const Contents& contents)
     root->setAttribute("curprogram", "0");
     root->setAttribute("version", currentVersion);
 
-    // Every text is cut to the length a reader keeps, so that no name, however it was set, makes a
-    // document the reader refuses (see SafeXml).
-    using SafeXml::limitText;
+    // Every text is cut to the length a reader keeps, and what XML cannot hold is replaced, so that
+    // no name, however it was set (from a UTF-16 file, from a file name's bytes), makes a document
+    // the reader refuses (see SafeXml).
+    using SafeXml::writableText;
 
     const auto& data = contents.metadata;
     if (data.author.isNotEmpty())
-        root->setAttribute(AuthorXmlName, limitText(data.author));
+        root->setAttribute(AuthorXmlName, writableText(data.author));
     if (data.description.isNotEmpty())
-        root->setAttribute(DescriptionXmlName, limitText(data.description));
+        root->setAttribute(DescriptionXmlName, writableText(data.description));
     if (data.bankKey.isNotEmpty())
-        root->setAttribute(SoundbankXmlName, limitText(data.bankKey));
+        root->setAttribute(SoundbankXmlName, writableText(data.bankKey));
 
     if (!data.tags.isEmpty())
     {
@@ -35,14 +36,14 @@ std::unique_ptr<juce::XmlElement> write(const Contents& contents)
         auto tags = data.tags;
         tags.removeDuplicates(true);
         tags.removeEmptyStrings(true);
-        root->setAttribute(TagsXmlName, limitText(tags.joinIntoString(" ")));
+        root->setAttribute(TagsXmlName, writableText(tags.joinIntoString(" ")));
     }
 
     auto* programs = new juce::XmlElement("programs");
     auto* program = programs->createNewChildElement("program");
-    program->setAttribute("path", limitText(contents.programPath));
-    program->setAttribute("programname", limitText(contents.programName));
-    program->setAttribute("category", limitText(contents.programCategory));
+    program->setAttribute("path", writableText(contents.programPath));
+    program->setAttribute("programname", writableText(contents.programName));
+    program->setAttribute("category", writableText(contents.programCategory));
 
     for (const auto& [id, value] : contents.parameters)
         program->setAttribute(id, static_cast<double>(value));
@@ -61,7 +62,7 @@ std::unique_ptr<juce::XmlElement> write(const Contents& contents)
     }
 
     auto* tuning = program->createNewChildElement("tuningtable");
-    tuning->setAttribute("name", limitText(contents.tuningName));
+    tuning->setAttribute("name", writableText(contents.tuningName));
     for (auto semitones : contents.tuning)
         tuning->createNewChildElement("entry")->setAttribute("tuning", static_cast<double>(semitones));
 

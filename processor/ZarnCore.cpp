@@ -54,7 +54,7 @@ ZarnCore::ZarnCore()
             parameter->sendValueChangedMessageToListeners(value);
         }
     };
-    mpeProcessor->setSampleRate(sampleRate);
+    mpeProcessor->setSampleRate(SynthEngine::nearestSupportedRate(sampleRate));
     params->hostTree->addParameterListener(paramMpeEnabled, mpeProcessor.get());
     params->hostTree->addParameterListener(paramControlBenderDco, mpeProcessor.get());
     mpeProcessor->noteTarget = synthEngine->voiceController.get();
@@ -226,7 +226,7 @@ void ZarnCore::applySampleRate(float newRate)
 {
     sampleRate = newRate;
     synthEngine->setSampleRate(sampleRate);
-    mpeProcessor->setSampleRate(sampleRate);
+    mpeProcessor->setSampleRate(SynthEngine::nearestSupportedRate(sampleRate));
     setCurrentProgram(0);
 }
 

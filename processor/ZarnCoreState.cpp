@@ -76,7 +76,11 @@ bool ZarnCore::loadPresetByFile(juce::File file, bool nameFromFile, bool sequenc
     if (document == nullptr)
         return false;
 
-    const auto name = file.getFileNameWithoutExtension();
+    // A path from a folder listing holds the file name's bytes as they are, which need not be
+    // UTF-8: kept so for opening the file again, and decoded (each invalid sequence as U+FFFD)
+    // before anything looks at its characters, since juce::String's character steps misread such
+    // bytes (a name showed as "ide bad dir.qu").
+    const auto name = juce::File(SafeXml::readableText(file.getFullPathName())).getFileNameWithoutExtension();
     if (!sequencerOnly)
     {
         setProgramFullPath(file.getFullPathName());

@@ -2,9 +2,10 @@
 
 #include "presets/PresetFileActions.h"
 #include "presets/PresetFolderLister.h"
-#include "processor/api/SafeXml.h"
 #include "processor/api/RegularFile.h"
+#include "processor/api/SafeXml.h"
 #include "processor/api/VerifiedFile.h"
+#include "processor/api/ZarnConstants.h"
 
 #include "BinaryData.h"
 
@@ -14,6 +15,7 @@
 #include <fnmatch.h>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 
 #include <dirent.h>
@@ -29,9 +31,45 @@ juce::CriticalSection& settingsSaveLock()
     return lock;
 }
 
+// The keys the program itself stores (the file ignores their case).
+const juce::StringArray& knownSettingsKeys()
+{
+    static const juce::StringArray keys{"scale",
+                                        "specialPresetsDirectory",
+                                        midiProgramChangeDisabledProperty,
+                                        midiOutputDisabledProperty,
+                                        backgroundColourTypeProperty,
+                                        keyboardVisibleProperty,
+                                        tuningDirectoryProperty,
+                                        browserScaleProperty};
+    return keys;
+}
+
+// Entries a settings file may hold for the framework to read it. The framework keeps them in a
+// list that it searches for every entry it adds, so 30,000 entries took seconds at every
+// instance's start; the program stores a handful of keys, and this leaves room for many more.
+constexpr int maxSettingsEntries = 256;
+
+// The settings file's entries whose keys the program knows (the first of each), read with the
+// program's own reader; nothing for a file it cannot read.
+juce::StringPairArray knownSettingsIn(const juce::File& file)
+{
+    juce::StringPairArray known(true);
+    const auto document = SafeXml::parseFile(file);
+    if (document == nullptr || !document->hasTagName("PROPERTIES"))
+        return known;
+    for (const auto* entry : document->getChildWithTagNameIterator("VALUE"))
+    {
+        const auto key = entry->getStringAttribute("name");
+        if (knownSettingsKeys().contains(key, true) && !known.containsKey(key))
+            known.set(key, entry->getStringAttribute("val"));
+    }
+    return known;
+}
+
 // JUCE reads the settings file with its own parser, which a damaged or hostile file can crash or
-// hang (see SafeXml), and a FIFO in its place would block its open for good. False for such a
-// file; a missing or empty file is read safely.
+// hang (see SafeXml), and a FIFO in its place would block its open for good; a file of very many
+// entries keeps it busy for seconds. False for such a file; a missing or empty file is read safely.
 bool settingsFileIsSafe(const juce::File& file)
 {
     switch (RegularFile::check(file))
@@ -47,7 +85,41 @@ bool settingsFileIsSafe(const juce::File& file)
     case RegularFile::Check::regular:
         break;
     }
-    return file.getSize() == 0 || SafeXml::isReadableFile(file);
+    if (file.getSize() == 0)
+        return true;
+    const auto document = SafeXml::parseFile(file);
+    return document != nullptr && document->getNumChildElements() <= maxSettingsEntries;
+}
+
+// True when the folder holds a folder (or a link to one). Read with readdir itself: JUCE's
+// directory iterator makes each name a juce::String by a copy sized for the name's decoded
+// characters, which a name that is not UTF-8 overruns.
+bool hasSubfolder(const juce::File& folder)
+{
+    const std::string path = folder.getFullPathName().toRawUTF8();
+    DIR* const dir = path.empty() ? nullptr : ::opendir(path.c_str());
+    if (dir == nullptr)
+        return false;
+    bool found = false;
+    while (!found)
+    {
+        const auto* entry = ::readdir(dir);
+        if (entry == nullptr)
+            break;
+        if (std::strspn(entry->d_name, ".") == std::strlen(entry->d_name))
+            continue;
+        if (entry->d_type == DT_DIR)
+            found = true;
+        else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+        {
+            struct stat info
+            {
+            };
+            found = ::stat((path + "/" + entry->d_name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        }
+    }
+    ::closedir(dir);
+    return found;
 }
 
 bool isInside(const juce::File& file, const juce::File& folder)
@@ -162,7 +234,11 @@ juce::Array<juce::File> find(const juce::File& root, const juce::String& fileNam
             if (!matches && !mayBeFolder)
                 continue;
 
-            const auto path = parent + juce::String(juce::CharPointer_UTF8(entry->d_name));
+            // Built from exactly the name's bytes: the framework's one-pointer form sizes its copy by
+            // decoding, and a name that is not UTF-8 would run past it.
+            const auto* name = entry->d_name;
+            const auto path = parent + juce::String(juce::CharPointer_UTF8(name),
+                                                    juce::CharPointer_UTF8(name + std::strlen(name)));
             struct stat info
             {
             };
@@ -221,14 +297,22 @@ ZarnPropertiesBase::ZarnPropertiesBase(const Setup& setup)
 
     appProperties.setStorageParameters(settingsOptions);
     // A settings file that is not safe to read is moved aside (kept for a look), and the settings
-    // start afresh.
+    // start afresh with the keys the program knows from it, as far as they can be read.
+    juce::StringPairArray carriedOver(true);
     if (const auto file = settingsOptions.getDefaultFile(); !settingsFileIsSafe(file))
+    {
+        if (RegularFile::check(file) == RegularFile::Check::regular)
+            carriedOver = knownSettingsIn(file);
         if (!file.moveFileTo(file.getSiblingFile(file.getFileName() + ".unreadable")))
             file.deleteFile();
+    }
     auto* settings = appProperties.getUserSettings();
     {
         const juce::ScopedLock sl(settings->getLock());
         syncedSettings = settings->getAllProperties();
+        // As changes of this instance, so that the next save writes them.
+        for (const auto& key : carriedOver.getAllKeys())
+            settings->setValue(key, carriedOver[key]);
     }
     // Change messages arrive on the message thread, and the listener is registered there. An
     // instance built on another thread (the Linux VST3 wrapper builds the processor on the host's
@@ -246,13 +330,11 @@ ZarnPropertiesBase::ZarnPropertiesBase(const Setup& setup)
         settings->setValue(specialPresetsDirectoryKey, juce::String(specialPresetsDirectoryHint));
         saveSettings();
     }
+    else if (carriedOver.size() > 0)
+        saveSettings();
 
     const juce::File dir(getDefaultPresetDirectory());
-    // The first subfolder met answers it: the folder may be one with a great many entries.
-    const bool hasSubfolder = dir.getFullPathName().isNotEmpty() && dir.isDirectory() &&
-                              juce::RangedDirectoryIterator(dir, false, "*", juce::File::findDirectories) !=
-                                  juce::RangedDirectoryIterator();
-    presetFolderWasEmpty = !hasSubfolder;
+    presetFolderWasEmpty = !hasSubfolder(dir);
 
     createFactoryPresets();
     refreshMidiSwitches();

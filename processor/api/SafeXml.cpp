@@ -3,30 +3,182 @@
 #include "processor/api/RegularFile.h"
 
 #include <cstring>
-#include <limits>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace SafeXml
 {
 namespace
 {
+constexpr juce::juce_wchar replacementCharacter = 0xfffd;
+
+bool isContinuation(unsigned char b)
+{
+    return (b & 0xc0) == 0x80;
+}
+
+// The bytes a sequence with this lead byte spans when read by its bit pattern alone (up to the
+// 6-byte forms of the old definition), or 0 for a continuation byte or 0xfe/0xff.
+size_t sequenceLength(unsigned char b)
+{
+    if (b < 0x80)
+        return 1;
+    if (b < 0xc0)
+        return 0;
+    if (b < 0xe0)
+        return 2;
+    if (b < 0xf0)
+        return 3;
+    if (b < 0xf8)
+        return 4;
+    if (b < 0xfc)
+        return 5;
+    return b < 0xfe ? 6 : 0;
+}
+
+// Decodes the sequence at s[i] (i < n) into c. Returns the bytes it spans and whether it is a
+// Unicode scalar value in its shortest form: no surrogate, nothing past U+10FFFF, no overlong form.
+// An invalid sequence spans its lead byte and the continuation bytes that follow it (at most as
+// many as the lead byte announces), so that each becomes one replacement character.
+size_t decodeAt(const unsigned char* s, size_t n, size_t i, juce::juce_wchar& c, bool& valid)
+{
+    const auto length = sequenceLength(s[i]);
+    valid = false;
+    c = 0;
+    if (length == 1)
+    {
+        c = s[i];
+        valid = true;
+        return 1;
+    }
+    if (length == 0)
+        return 1;
+    size_t got = 1;
+    juce::uint32 value = s[i] & (0x7fu >> length);
+    while (got < length && i + got < n && isContinuation(s[i + got]))
+        value = (value << 6) | (s[i + got++] & 0x3fu);
+    if (got < length)
+        return got;
+    static constexpr juce::uint32 shortest[] = {0, 0, 0x80, 0x800, 0x10000, 0x200000, 0x4000000};
+    valid =
+        length <= 4 && value >= shortest[length] && value <= 0x10ffff && (value < 0xd800 || value > 0xdfff);
+    c = (juce::juce_wchar)value;
+    return length;
+}
+
+bool isStrictUtf8(const unsigned char* s, size_t n)
+{
+    for (size_t i = 0; i < n;)
+    {
+        juce::juce_wchar c;
+        bool valid;
+        i += decodeAt(s, n, i, c, valid);
+        if (!valid)
+            return false;
+    }
+    return true;
+}
+
+void appendUtf8(std::string& out, juce::juce_wchar c)
+{
+    char bytes[4];
+    const auto length = juce::CharPointer_UTF8::getBytesRequiredFor(c);
+    juce::CharPointer_UTF8(bytes).write(c);
+    out.append(bytes, length);
+}
+
+juce::String fromValidUtf8(const std::string& bytes)
+{
+    return juce::String(juce::CharPointer_UTF8(bytes.data()),
+                        juce::CharPointer_UTF8(bytes.data() + bytes.size()));
+}
+
+// The document's text as UTF-8 bytes: a UTF-16 text (by its byte-order mark) decoded with lone
+// surrogates as replacement characters, a UTF-8 byte-order mark dropped. Ends at the first zero,
+// as a juce::String of the same bytes would.
+std::string documentBytes(const char* data, size_t size)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(data);
+    const bool littleEndian = size >= 2 && b[0] == 0xff && b[1] == 0xfe;
+    const bool bigEndian = size >= 2 && b[0] == 0xfe && b[1] == 0xff;
+    if (littleEndian || bigEndian)
+    {
+        std::string out;
+        out.reserve(size);
+        const auto unit = [&](size_t k) -> juce::uint32
+        {
+            const auto at = 2 + 2 * k;
+            return littleEndian ? (b[at] | (b[at + 1] << 8)) : ((b[at] << 8) | b[at + 1]);
+        };
+        const auto units = (size - 2) / 2;
+        for (size_t k = 0; k < units; ++k)
+        {
+            auto c = unit(k);
+            if (c == 0)
+                break;
+            if (c >= 0xd800 && c <= 0xdbff && k + 1 < units && unit(k + 1) >= 0xdc00 && unit(k + 1) <= 0xdfff)
+                c = 0x10000 + ((c - 0xd800) << 10) + (unit(++k) - 0xdc00);
+            else if (c >= 0xd800 && c <= 0xdfff)
+                c = replacementCharacter;
+            appendUtf8(out, (juce::juce_wchar)c);
+        }
+        return out;
+    }
+    if (size >= 3 && b[0] == 0xef && b[1] == 0xbb && b[2] == 0xbf)
+    {
+        data += 3;
+        size -= 3;
+    }
+    return std::string(data, strnlen(data, size));
+}
+
+// True when "<?" appears anywhere but in one XML declaration at the start (after white space).
+// Looked at byte by byte, so that no decoding can hide a "<?".
+bool processingInstructionInContent(const char* bytes)
+{
+    const auto size = std::strlen(bytes);
+    size_t i = 0;
+    if (size >= 3 && (unsigned char)bytes[0] == 0xef && (unsigned char)bytes[1] == 0xbb &&
+        (unsigned char)bytes[2] == 0xbf)
+        i = 3;
+    while (i < size && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n'))
+        ++i;
+    if (i + 1 < size && bytes[i] == '<' && bytes[i + 1] == '?')
+    {
+        const auto* close = std::strstr(bytes + i + 2, "?>");
+        if (close == nullptr)
+            return true;
+        i = (size_t)(close - bytes) + 2;
+    }
+    return std::strstr(bytes + i, "<?") != nullptr;
+}
+
 // A byte scanner over the document's UTF-8 text that accepts the plain subset of XML described in
 // the header and measures the deepest nesting and the entity references on the way. It never
-// recurses, so it is safe on any input, and it stops as soon as a bound is passed.
+// recurses, so it is safe on any input, and it stops as soon as a bound is passed. When asked, it
+// builds the element tree on the way, as JUCE's parser would build it (the same elements,
+// attributes and text elements), in time linear in the document's size: JUCE's parser appends an
+// entity's character to an attribute's value one at a time, copying the value each time, which
+// takes most of a minute for a document within the bounds.
 class Scanner
 {
 public:
-    explicit Scanner(const char* text) : s(text), n(std::strlen(text)) {}
+    Scanner(const char* text, size_t size, bool buildTree) : s(text), n(size), build(buildTree) {}
 
     bool accepts()
     {
-        if (n > (size_t)maxDocumentSize)
+        if (n > (size_t)maxDocumentSize || std::memchr(s, 0, n) != nullptr ||
+            !isStrictUtf8(reinterpret_cast<const unsigned char*>(s), n))
             return false;
-        if (startsWith("\xef\xbb\xbf"))
-            i += 3;
         if (!skipProlog())
             return false;
         return element();
     }
+
+    std::unique_ptr<juce::XmlElement> takeRoot() { return std::move(root); }
 
 private:
     static bool isSpace(char c) { return c == ' ' || (c >= 9 && c <= 13); }
@@ -40,7 +192,8 @@ private:
 
     bool startsWith(const char* prefix) const
     {
-        return std::strncmp(s + i, prefix, std::strlen(prefix)) == 0;
+        const auto length = std::strlen(prefix);
+        return n - i >= length && std::memcmp(s + i, prefix, length) == 0;
     }
 
     // Moves past the next occurrence of the terminator; false when there is none.
@@ -93,19 +246,23 @@ private:
     }
 
     // "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" (any case, as JUCE reads them) or a character
-    // reference to a Unicode scalar value; i is at the '&'.
+    // reference to a Unicode scalar value; i is at the '&'. The character is appended to text.
     bool entity()
     {
         if (++entities > maxEntities)
             return false;
         ++i;
-        for (const auto* name : {"amp;", "lt;", "gt;", "quot;", "apos;"})
+        static constexpr std::pair<const char*, char> named[] = {
+            {"amp;", '&'}, {"lt;", '<'}, {"gt;", '>'}, {"quot;", '"'}, {"apos;", '\''}};
+        for (const auto& [name, character] : named)
         {
             const auto length = std::strlen(name);
             if (juce::CharacterFunctions::compareIgnoreCaseUpTo(
                     juce::CharPointer_ASCII(s + i), juce::CharPointer_ASCII(name), (int)length) == 0)
             {
                 i += length;
+                if (build)
+                    text += character;
                 return true;
             }
         }
@@ -128,13 +285,16 @@ private:
         if (i >= n || digits == 0 || code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
             return false;
         ++i;
+        if (build)
+            appendUtf8(text, (juce::juce_wchar)code);
         return true;
     }
 
-    // An attribute value in quotes, i at the opening quote.
+    // An attribute value in quotes, i at the opening quote; its characters go to text.
     bool quoted()
     {
         const auto quote = s[i++];
+        text.clear();
         while (i < n && s[i] != quote)
         {
             if (s[i] == '<')
@@ -145,12 +305,67 @@ private:
                     return false;
             }
             else
-                ++i;
+            {
+                const auto start = i;
+                while (i < n && s[i] != quote && s[i] != '<' && s[i] != '&')
+                    ++i;
+                if (build)
+                    text.append(s + start, i - start);
+            }
         }
         if (i >= n)
             return false;
         ++i;
         return true;
+    }
+
+    // Character data between two pieces of markup other than comments, as JUCE keeps it: line
+    // ends as '\n', and only when it holds more than white space.
+    void plainText(size_t start, size_t end)
+    {
+        if (!build)
+            return;
+        for (auto k = start; k < end; ++k)
+        {
+            if (s[k] == '\r')
+            {
+                if (k + 1 < end && s[k + 1] == '\n')
+                    continue;
+                text += '\n';
+            }
+            else
+                text += s[k];
+        }
+    }
+
+    void flushText()
+    {
+        if (build && !text.empty())
+        {
+            auto content = fromValidUtf8(text);
+            if (content.containsNonWhitespaceChars())
+                addChild(std::unique_ptr<juce::XmlElement>(juce::XmlElement::createTextElement(content)));
+        }
+        text.clear();
+    }
+
+    void addChild(std::unique_ptr<juce::XmlElement> child)
+    {
+        if (open.empty())
+            root = std::move(child);
+        else
+            open.back().children.push_back(std::move(child));
+    }
+
+    // Gives the innermost open element its children (prepended in reverse, each in constant time:
+    // appending walks the list of children every time) and hands it to its parent.
+    void closeElement()
+    {
+        auto closed = std::move(open.back());
+        open.pop_back();
+        for (auto child = closed.children.rbegin(); child != closed.children.rend(); ++child)
+            closed.element->insertChildElement(child->release(), 0);
+        addChild(std::move(closed.element));
     }
 
     // The root element and everything inside it, i at its '<'. Nesting is tracked by a count
@@ -170,7 +385,10 @@ private:
             }
             if (s[i] != '<')
             {
-                ++i;
+                const auto start = i;
+                while (i < n && s[i] != '<' && s[i] != '&')
+                    ++i;
+                plainText(start, i);
                 continue;
             }
             if (startsWith("<!--"))
@@ -180,11 +398,16 @@ private:
                     return false;
                 continue;
             }
+            flushText();
             if (startsWith("<![CDATA["))
             {
                 i += 9;
+                const auto start = i;
                 if (depth == 0 || !skipPast("]]>"))
                     return false;
+                if (build)
+                    addChild(std::unique_ptr<juce::XmlElement>(juce::XmlElement::createTextElement(
+                        juce::String(juce::CharPointer_UTF8(s + start), juce::CharPointer_UTF8(s + i - 3)))));
                 continue;
             }
             if (startsWith("</"))
@@ -196,6 +419,8 @@ private:
                 if (i >= n || s[i] != '>')
                     return false;
                 ++i;
+                if (build)
+                    closeElement();
                 if (--depth == 0)
                     return true;
                 continue;
@@ -203,14 +428,22 @@ private:
 
             // An opening tag: its name right after the '<', then attributes.
             ++i;
+            const auto nameStart = i;
             if (!skipName())
                 return false;
+            if (build)
+                open.push_back({std::make_unique<juce::XmlElement>(
+                                    juce::String(juce::CharPointer_UTF8(s + nameStart), i - nameStart)),
+                                {}});
+            std::unordered_set<std::string_view> attributeNames;
             for (;;)
             {
                 skipSpace();
                 if (startsWith("/>"))
                 {
                     i += 2;
+                    if (build)
+                        closeElement();
                     if (depth == 0)
                         return true;
                     break;
@@ -222,7 +455,14 @@ private:
                         return false;
                     break;
                 }
+                const auto attributeStart = i;
                 if (!skipName())
+                    return false;
+                // Names repeat in no well-formed document, and the attributes of one element are
+                // bounded so that setting them, each by a walk along the ones before, stays cheap.
+                const std::string_view attributeName(s + attributeStart, i - attributeStart);
+                if (!attributeNames.insert(attributeName).second ||
+                    attributeNames.size() > (size_t)maxAttributes)
                     return false;
                 skipSpace();
                 if (i >= n || s[i] != '=')
@@ -231,63 +471,118 @@ private:
                 skipSpace();
                 if (i >= n || (s[i] != '"' && s[i] != '\'') || !quoted())
                     return false;
+                if (build)
+                    open.back().element->setAttribute(
+                        juce::Identifier(
+                            juce::String(juce::CharPointer_UTF8(attributeName.data()), attributeName.size())),
+                        fromValidUtf8(text));
+                text.clear();
             }
         }
     }
+
+    struct Open
+    {
+        std::unique_ptr<juce::XmlElement> element;
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
+    };
 
     const char* s;
     size_t n;
     size_t i = 0;
     int entities = 0;
+    const bool build;
+    std::string text;
+    std::vector<Open> open;
+    std::unique_ptr<juce::XmlElement> root;
 };
+
+bool accepts(const std::string& bytes)
+{
+    return Scanner(bytes.data(), bytes.size(), false).accepts();
+}
+
+std::unique_ptr<juce::XmlElement> parseBytes(const std::string& bytes)
+{
+    if (processingInstructionInContent(bytes.c_str()))
+        return nullptr;
+    Scanner scanner(bytes.data(), bytes.size(), true);
+    return scanner.accepts() ? scanner.takeRoot() : nullptr;
+}
 } // namespace
+
+juce::String decodeUtf8(const char* bytes, size_t size)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    std::string out;
+    out.reserve(size);
+    size = strnlen(bytes, size);
+    for (size_t i = 0; i < size;)
+    {
+        juce::juce_wchar c;
+        bool valid;
+        auto length = decodeAt(b, size, i, c, valid);
+        if (valid)
+            out.append(bytes + i, length);
+        else if (length == 3 && c >= 0xd800 && c <= 0xdbff && i + 6 <= size)
+        {
+            // A surrogate pair encoded one half at a time, as a juce::String made from UTF-16 holds
+            // a character past U+FFFF: the character itself.
+            juce::juce_wchar low;
+            bool lowValid;
+            if (decodeAt(b, size, i + 3, low, lowValid) == 3 && low >= 0xdc00 && low <= 0xdfff)
+            {
+                appendUtf8(out, 0x10000 + ((c - 0xd800) << 10) + (low - 0xdc00));
+                length = 6;
+            }
+            else
+                appendUtf8(out, replacementCharacter);
+        }
+        else
+            appendUtf8(out, replacementCharacter);
+        i += length;
+    }
+    return fromValidUtf8(out);
+}
+
+juce::String writableText(const juce::String& text)
+{
+    const auto* bytes = text.toRawUTF8();
+    return limitText(decodeUtf8(bytes, std::strlen(bytes)));
+}
 
 bool hasProcessingInstructionInContent(const juce::String& text)
 {
-    // Looked at byte by byte, so that no decoding can hide a "<?": after optional white space and
-    // one XML declaration at the very start, none may follow.
-    const char* bytes = text.toRawUTF8();
-    const auto size = std::strlen(bytes);
-    size_t i = 0;
-    if (size >= 3 && (unsigned char)bytes[0] == 0xef && (unsigned char)bytes[1] == 0xbb &&
-        (unsigned char)bytes[2] == 0xbf)
-        i = 3;
-    while (i < size && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\r' || bytes[i] == '\n'))
-        ++i;
-    if (i + 1 < size && bytes[i] == '<' && bytes[i + 1] == '?')
-    {
-        const auto* close = std::strstr(bytes + i + 2, "?>");
-        if (close == nullptr)
-            return true;
-        i = (size_t)(close - bytes) + 2;
-    }
-    return std::strstr(bytes + i, "<?") != nullptr;
+    return processingInstructionInContent(text.toRawUTF8());
 }
 
 bool isReadable(const juce::String& text)
 {
-    const char* bytes = text.toRawUTF8();
-    return juce::CharPointer_UTF8::isValidString(bytes, std::numeric_limits<int>::max()) &&
-           !hasProcessingInstructionInContent(text) && Scanner(bytes).accepts();
+    const auto* bytes = text.toRawUTF8();
+    const auto document = documentBytes(bytes, std::strlen(bytes));
+    return !processingInstructionInContent(document.c_str()) && accepts(document);
 }
 
 std::unique_ptr<juce::XmlElement> parse(const juce::String& text)
 {
-    if (!isReadable(text))
-        return nullptr;
-    return juce::parseXML(text);
+    const auto* bytes = text.toRawUTF8();
+    return parseBytes(documentBytes(bytes, std::strlen(bytes)));
 }
 
 bool isReadableFile(const juce::File& file)
 {
-    const auto text = RegularFile::readText(file, maxDocumentSize);
-    return text && isReadable(*text);
+    const auto bytes = RegularFile::readBytes(file, maxDocumentSize);
+    if (!bytes)
+        return false;
+    const auto document = documentBytes(static_cast<const char*>(bytes->getData()), bytes->getSize());
+    return !processingInstructionInContent(document.c_str()) && accepts(document);
 }
 
 std::unique_ptr<juce::XmlElement> parseFile(const juce::File& file)
 {
-    const auto text = RegularFile::readText(file, maxDocumentSize);
-    return text ? parse(*text) : nullptr;
+    const auto bytes = RegularFile::readBytes(file, maxDocumentSize);
+    return bytes ? parseBytes(documentBytes(static_cast<const char*>(bytes->getData()), bytes->getSize()))
+                 : nullptr;
 }
 
 std::unique_ptr<juce::XmlElement> fromBinary(const void* data, int sizeInBytes)
@@ -303,6 +598,6 @@ std::unique_ptr<juce::XmlElement> fromBinary(const void* data, int sizeInBytes)
     // Measured in bytes before any text is made of them.
     if (length > maxDocumentSize + 1)
         return nullptr;
-    return parse(juce::String::fromUTF8(static_cast<const char*>(data) + 8, length));
+    return parseBytes(documentBytes(static_cast<const char*>(data) + 8, (size_t)length));
 }
 } // namespace SafeXml

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstring>
 #include <memory>
 
 // Parsing of XML documents that come from outside (preset files, host state, the settings file).
@@ -12,14 +13,16 @@
 // - it descends one call per nesting level, so a document nested some ten thousand levels deep
 //   overflows the stack (the element tree's destructor would do the same);
 // - a document type declaration lets entities expand into markup that is then parsed again;
-// - it appends an entity's character to its text one at a time, so millions of entities take
-//   minutes.
+// - it appends an entity's character to an attribute's value one at a time, copying the value
+//   each time, so 65,536 entities in one attribute take most of a minute.
 // A document is therefore read only when it is well-formed in the plain subset of XML that the
-// program writes (JUCE's writer produces nothing else): elements with quoted attributes, text,
-// comments, CDATA sections, the five named entities and character references, one XML declaration
-// and no document type declaration; every such document JUCE reads exactly as it is meant. It must
-// also stay within the bounds below, which the program's own documents never come near (their
-// texts are cut to maxTextLength when written).
+// program writes (JUCE's writer produces nothing else): strict UTF-8 (no overlong forms, no
+// surrogates, nothing past U+10FFFF) or UTF-16 with a byte-order mark, elements with quoted
+// attributes of distinct names, text, comments, CDATA sections, the five named entities and
+// character references, one XML declaration and no document type declaration. It must also stay
+// within the bounds below, which the program's own documents never come near (their texts are cut
+// to maxTextLength when written). Such a document is read here, into the same elements JUCE's
+// parser would make of it, without recursion and in time linear in its size.
 namespace SafeXml
 {
 // Far deeper nesting than any document of the program has (a state is four levels deep), and
@@ -37,19 +40,42 @@ constexpr int maxTextLength = 4096;
 // A document larger than this is no preset, state or settings file.
 constexpr juce::int64 maxDocumentSize = 1024 * 1024;
 
+// Attributes of one element: several times the program's largest (a program's parameters).
+constexpr int maxAttributes = 1024;
+
 // The text cut to maxTextLength characters.
 inline juce::String limitText(const juce::String& text)
 {
     return text.length() > maxTextLength ? text.substring(0, maxTextLength) : text;
 }
 
+// The bytes read as UTF-8 up to the first zero byte: every valid character kept, a surrogate pair
+// encoded half by half (as a juce::String made from UTF-16 holds it) as its character, every
+// other invalid sequence (a stray or missing continuation byte, an overlong form, a lone
+// surrogate, a value past U+10FFFF) as one U+FFFD.
+juce::String decodeUtf8(const char* bytes, size_t size);
+
+// A text that can hold bytes that are not UTF-8 (a path from a folder listing keeps the file
+// name's bytes, so that it still opens the file) decoded as decodeUtf8 does: for showing it, and
+// for taking it apart by characters, which juce::String misreads on such bytes.
+inline juce::String readableText(const juce::String& bytes)
+{
+    const auto* raw = bytes.toRawUTF8();
+    return decodeUtf8(raw, std::strlen(raw));
+}
+
+// The text as a document can hold it and read it back: what no XML text can hold (surrogates and
+// values past U+10FFFF, which a juce::String made from UTF-16 or from raw bytes can carry) replaced
+// by U+FFFD, cut to maxTextLength.
+juce::String writableText(const juce::String& text);
+
 // True when "<?" appears anywhere but in one XML declaration at the start.
 bool hasProcessingInstructionInContent(const juce::String& text);
 
-// Valid UTF-8, well-formed in that subset, within maxDocumentSize, maxDepth and maxEntities.
+// Well-formed in that subset, within maxDocumentSize, maxDepth, maxEntities and maxAttributes.
 bool isReadable(const juce::String& text);
 
-// juce::parseXML, or nullptr for an unreadable document.
+// The document's elements as juce::parseXML makes them, or nullptr for an unreadable document.
 std::unique_ptr<juce::XmlElement> parse(const juce::String& text);
 
 // True when the file is a regular file (not a folder, a pipe or a device, whose reading could

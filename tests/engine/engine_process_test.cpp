@@ -4,6 +4,7 @@
 #include "engine/AutoVoiceController.h"
 #include "engine/Sequencer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -87,6 +88,59 @@ TEST_F(ProcessTest, SampleRateChangeFadesTheOutputInAgain)
 
     a.engine.setSampleRate(0.0f);
     EXPECT_EQ(a.engine.paramHelper->volumeSmoother.sampleRate, 44100.0f) << "a rate of 0 counts as 44100";
+}
+
+// A host's rate is used only inside the range the engine is made for: at 4 kHz the output peaked
+// at 14,000, at 10 Hz in the hundreds, and at a millionth of a hertz the pitch drift looped for
+// good on the audio thread. Outside the range a playing note renders silence (and the call ends);
+// at either end of the range it sounds within bounds.
+TEST_F(ProcessTest, RatesOutsideTheSupportedRangeRenderSilence)
+{
+    struct Case
+    {
+        float rate;
+        bool sounds;
+    };
+    const Case cases[] = {{4000.0f, false},
+                          {10.0f, false},
+                          {1.0e-6f, false},
+                          {1.0e7f, false},
+                          {std::numeric_limits<float>::infinity(), false},
+                          {SynthEngine::minSampleRate, true},
+                          {SynthEngine::maxSampleRate, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.rate);
+        Rig rig;
+        rig.set(paramFilterResonance, 1.0f);
+        rig.engine.setSampleRate(c.rate);
+        const auto partsRate = rig.engine.paramHelper->volumeSmoother.sampleRate;
+        EXPECT_GE(partsRate, SynthEngine::minSampleRate);
+        EXPECT_LE(partsRate, SynthEngine::maxSampleRate);
+
+        rig.engine.voiceController->setNoteOn(1, 96, 1.0f);
+        std::vector<float> left(8192, 0.0f), right(8192, 0.0f);
+        float peak = 0.0f;
+        for (int block = 0; block < 4; ++block)
+        {
+            std::fill(left.begin(), left.end(), 0.0f);
+            std::fill(right.begin(), right.end(), 0.0f);
+            for (int i = 0; i < (int)left.size();)
+                i += rig.engine.processRun(left.data() + i, right.data() + i, (int)left.size() - i);
+            for (size_t i = 0; i < left.size(); ++i)
+            {
+                ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << i;
+                peak = std::max({peak, std::abs(left[i]), std::abs(right[i])});
+            }
+        }
+        if (c.sounds)
+        {
+            EXPECT_GT(peak, 0.01f);
+            EXPECT_LT(peak, 2.0f);
+        }
+        else
+            EXPECT_EQ(peak, 0.0f);
+    }
 }
 
 // A voice left silent for half a day (its count of samples since its sound ended near the top of

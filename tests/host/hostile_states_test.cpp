@@ -10,6 +10,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <string>
+
 namespace
 {
 struct Deliverable
@@ -171,7 +173,9 @@ TEST(HostileStates, AutomationValuesThatAreNotNumbersAreIgnored)
             EXPECT_GT(r.value("peak").getFloatValue(), 0.01f) << "the instance still sounds";
             // The VST3 host side keeps its own copy of what it sent; the VST2 host asks the plug-in.
             if (juce::String(d.label) == "VST2")
+            {
                 EXPECT_EQ(r.value("nonfinite-parameters"), "0");
+            }
 
             juce::MemoryBlock state;
             ASSERT_TRUE(scratch.file("state.bin").loadFileAsData(state));
@@ -185,7 +189,9 @@ TEST(HostileStates, AutomationValuesThatAreNotNumbersAreIgnored)
                 EXPECT_FALSE(text.contains("nan") || text.contains("inf")) << program->getAttributeName(i);
             }
             if (juce::String(d.label) == "VST2")
+            {
                 EXPECT_NEAR(program->getDoubleAttribute("controlvelocityvolume"), 0.7, 1.0e-6);
+            }
         }
 }
 
@@ -316,4 +322,325 @@ TEST(HostileStates, TruncatedVst3StateIsReadWithinTheHostsBytesUnderValgrind)
                                             "--plugin-state-in", in.getFullPathName()},
                                            540000);
     EXPECT_EQ(r.exitCode, 0) << r.output;
+}
+
+namespace
+{
+juce::uint32 bigEndianAt(const juce::MemoryBlock& block, size_t at)
+{
+    return juce::ByteOrder::bigEndianInt(block.begin() + at);
+}
+
+// The state with its private data section (the VST3 client's bypass value tree, between the
+// plug-in's bytes and the section's size and "JUCEPrivateData" at the very end) replaced. The
+// section lies inside the chunk of the "CcnK" bank behind the "VstW" header, whose two sizes grow
+// or shrink with it.
+juce::MemoryBlock withPrivateSection(const juce::MemoryBlock& state, const juce::MemoryBlock& section)
+{
+    constexpr size_t magicSize = 15;
+    juce::uint64 oldSize = 0;
+    std::memcpy(&oldSize, state.begin() + state.getSize() - magicSize - 8, 8);
+    const auto start = state.getSize() - magicSize - 8 - (size_t)oldSize;
+    juce::MemoryOutputStream out;
+    out.write(state.getData(), start);
+    out.write(section.getData(), section.getSize());
+    out.writeInt64((juce::int64)section.getSize());
+    out.write(state.begin() + state.getSize() - magicSize, magicSize);
+    auto result = out.getMemoryBlock();
+
+    const auto growth = (juce::int64)section.getSize() - (juce::int64)oldSize;
+    constexpr size_t bankStart = 16; // behind the "VstW" header
+    for (const size_t field : {bankStart + 4, bankStart + 156})
+        putBigEndian(result, field, (juce::uint32)((juce::int64)bigEndianAt(result, field) + growth));
+    return result;
+}
+
+// "JUCEPrivateData" as a value tree: its name, then what follows the name.
+juce::MemoryBlock privateTree(const juce::MemoryBlock& afterName)
+{
+    juce::MemoryOutputStream out;
+    out.writeString("JUCEPrivateData");
+    out.write(afterName.getData(), afterName.getSize());
+    return out.getMemoryBlock();
+}
+
+// As renderWithState, with the host's address space capped at 4 GB (a state that makes the
+// plug-in allocate without end then ends the host instead of the machine's memory).
+hostprocess::Result renderWithStateUnderMemoryCap(const Scratch& scratch, const juce::MemoryBlock& state)
+{
+    const auto in = scratch.file("state-in.bin");
+    in.replaceWithData(state.getData(), state.getSize());
+    return hostprocess::runProgram(juce::File("/bin/sh"),
+                                   {"-c", "ulimit -v 4194304 && exec \"$0\" \"$@\"",
+                                    hostprocess::hostExecutable().getFullPathName(), "render",
+                                    hostprocess::builtVst3Bundle().getFullPathName(), "--out",
+                                    scratch.file("out.wav").getFullPathName(), "--seconds", "0.5",
+                                    "--plugin-state-in", in.getFullPathName()});
+}
+
+juce::MemoryBlock bytes(std::initializer_list<int> values)
+{
+    juce::MemoryOutputStream out;
+    for (auto v : values)
+        out.writeByte((char)v);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+// JUCE's VST3 client read its private data section with ValueTree's reader, which descends one call
+// per level and believes every count in it. A section nested 50,000 deep overflowed the stack, a
+// property count of 1.9 billion kept the load busy for minutes and an array claiming 2^31
+// elements allocated until the host died. Such sections are ignored; the one the client writes
+// still carries the bypass flag.
+TEST(HostileStates, Vst3PrivateSectionsOtherThanTheBypassFlagAreIgnored)
+{
+    const Deliverable vst3{"VST3", hostprocess::builtVst3Bundle()};
+    Scratch scratch;
+    const auto real = savedState(vst3, scratch);
+    ASSERT_GT(real.getSize(), (size_t)200);
+
+    // numProps 1, "Bypass", a bool (size 1, marker), no children: what the client writes.
+    const auto bypassSection = [](bool on)
+    {
+        juce::MemoryOutputStream rest;
+        rest.writeCompressedInt(1);
+        rest.writeString("Bypass");
+        rest.writeCompressedInt(1);
+        rest.writeByte(on ? 2 : 3);
+        rest.writeCompressedInt(0);
+        return privateTree(rest.getMemoryBlock());
+    };
+    ASSERT_EQ(std::memcmp(real.getData(), "VstW", 4), 0);
+    ASSERT_EQ(withPrivateSection(real, bypassSection(false)), real) << "the client's layout is as expected";
+
+    struct Case
+    {
+        const char* label;
+        juce::MemoryBlock section;
+    };
+    std::vector<Case> cases;
+    {
+        // No properties, one child, 50,000 levels deep.
+        juce::MemoryOutputStream rest;
+        rest.writeCompressedInt(0);
+        rest.writeCompressedInt(1);
+        for (int level = 0; level < 50000; ++level)
+        {
+            rest.writeString("a");
+            rest.writeCompressedInt(0);
+            rest.writeCompressedInt(1);
+        }
+        rest.writeString("a");
+        rest.writeCompressedInt(0);
+        rest.writeCompressedInt(0);
+        cases.push_back({"nested 50,000 deep", privateTree(rest.getMemoryBlock())});
+    }
+    {
+        // The client's own section with one byte changed: its property count reads 1,887,060,481.
+        auto flipped = bypassSection(false);
+        flipped[16] = 4;
+        cases.push_back({"property count", flipped});
+    }
+    {
+        // "Bypass" holding an array that claims 2^31 - 1 elements.
+        juce::MemoryOutputStream rest;
+        rest.writeCompressedInt(1);
+        rest.writeString("Bypass");
+        rest.writeCompressedInt(6);
+        rest.writeByte(7);
+        rest.write(bytes({4, 0xff, 0xff, 0xff, 0x7f}).getData(), 5);
+        cases.push_back({"array length", privateTree(rest.getMemoryBlock())});
+    }
+    {
+        // A second property, and a child, beside the flag.
+        juce::MemoryOutputStream rest;
+        rest.writeCompressedInt(2);
+        rest.writeString("Bypass");
+        rest.writeCompressedInt(1);
+        rest.writeByte(2);
+        rest.writeString("Other");
+        rest.writeCompressedInt(1);
+        rest.writeByte(2);
+        rest.writeCompressedInt(0);
+        cases.push_back({"extra property", privateTree(rest.getMemoryBlock())});
+    }
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const auto r = renderWithStateUnderMemoryCap(scratch, withPrivateSection(real, c.section));
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.value("nonfinite"), "0");
+        EXPECT_GT(r.value("peak").getFloatValue(), 0.01f) << "not bypassed: the section was ignored";
+    }
+
+    // The flag the client writes is still read: a bypassed instance stays silent.
+    const auto bypassed = renderWithState(vst3, scratch, withPrivateSection(real, bypassSection(true)));
+    EXPECT_EQ(bypassed.exitCode, 0) << bypassed.output;
+    EXPECT_EQ(bypassed.value("peak").getFloatValue(), 0.0f);
+}
+
+// 65,536 entity references in one attribute, inside every bound: JUCE's parser appended each
+// one's character to the value by copying the whole value, which kept a host loading the state
+// for most of a minute (minutes under a memory checker). The state loads at once in both formats.
+TEST(HostileStates, EntityReferencesInOneAttributeLoadAtOnce)
+{
+    const auto document =
+        "<zarn a=\"" + juce::String::repeatedString("&amp;xxxxxxxxx", SafeXml::maxEntities) + "\"/>";
+    ASSERT_LE(document.getNumBytesAsUTF8(), (size_t)SafeXml::maxDocumentSize);
+    ASSERT_TRUE(SafeXml::isReadable(document));
+    for (const auto& d : deliverables())
+    {
+        SCOPED_TRACE(d.label);
+        Scratch scratch;
+        const auto in = scratch.file("state-in.bin");
+        const auto state = stateBlob(document);
+        ASSERT_TRUE(in.replaceWithData(state.getData(), state.getSize()));
+        // A bound only a load that copies the value for every reference comes near.
+        const auto r = hostprocess::run({"render", d.file.getFullPathName(), "--out",
+                                         scratch.file("out.wav").getFullPathName(), "--seconds", "0.5",
+                                         "--plugin-state-in", in.getFullPathName()},
+                                        60000);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.value("nonfinite"), "0");
+    }
+}
+
+namespace
+{
+// A preset file in UTF-16 (little-endian, with its byte-order mark), one code unit at a time, so
+// that it can hold what no UTF-8 text can: a lone surrogate.
+juce::MemoryBlock utf16Preset(const juce::String& before, juce::uint16 unit, const juce::String& after)
+{
+    juce::MemoryOutputStream out;
+    out.writeShort((short)0xfeff);
+    const auto put = [&out](const juce::String& text)
+    {
+        for (auto c : text)
+            out.writeShort((short)c);
+    };
+    put(before);
+    out.writeShort((short)unit);
+    put(after);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+// A default preset in UTF-16 whose category holds a lone surrogate: the plug-in wrote it into the
+// host's state as "&#55296;", which its own reader refuses, so the saved session came back at the
+// factory default. The character is saved as U+FFFD and the session comes back as it was saved.
+TEST(HostileStates, NamesFromAUtf16PresetSurviveTheSession)
+{
+    const auto preset =
+        utf16Preset("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zarn version=\"3.0\"><programs>"
+                    "<program path=\"\" programname=\"p\" category=\"Cat",
+                    0xd800, "Lost\"/></programs></zarn>");
+    const auto expected = "Cat" + juce::String::charToString(0xfffd) + "Lost";
+    for (const auto& d : deliverables())
+    {
+        SCOPED_TRACE(d.label);
+        Scratch scratch;
+        const auto presets = scratch.file("home/.nivomark/ZARN-Quendel-7/presets");
+        ASSERT_TRUE(presets.createDirectory());
+        ASSERT_TRUE(
+            presets.getChildFile("default.quendel").replaceWithData(preset.getData(), preset.getSize()));
+
+        const auto render = [&](const juce::String& home, const juce::StringArray& extra)
+        {
+            juce::StringArray args{"HOME=" + home, hostprocess::hostExecutable().getFullPathName(),
+                                   "render",       d.file.getFullPathName(),
+                                   "--out",        scratch.file("out.wav").getFullPathName(),
+                                   "--seconds",    "0.1"};
+            args.addArray(extra);
+            const auto r = hostprocess::runProgram(juce::File("/usr/bin/env"), args);
+            EXPECT_EQ(r.exitCode, 0) << r.output;
+        };
+        const auto saved = scratch.file("saved.bin"), restored = scratch.file("restored.bin");
+        render(scratch.file("home").getFullPathName(), {"--plugin-state-out", saved.getFullPathName()});
+        // Restored where no default preset exists, as in another user's session.
+        ASSERT_TRUE(scratch.file("other-home").createDirectory());
+        render(
+            scratch.file("other-home").getFullPathName(),
+            {"--plugin-state-in", saved.getFullPathName(), "--plugin-state-out", restored.getFullPathName()});
+
+        for (const auto& file : {saved, restored})
+        {
+            juce::MemoryBlock state;
+            ASSERT_TRUE(file.loadFileAsData(state));
+            const auto document = documentIn(state);
+            ASSERT_NE(document, nullptr);
+            const auto* program = document->getChildByName("programs")->getChildByName("program");
+            ASSERT_NE(program, nullptr);
+            EXPECT_EQ(program->getStringAttribute("category"), expected) << file.getFileName();
+        }
+    }
+}
+
+// A host's sample rate outside what the engine is made for: 4 kHz gave peaks of 14,000, 10 Hz peaks
+// in the hundreds, and a millionth of a hertz never returned from the audio thread. Such rates
+// render silence, and both ends of the supported range sound within bounds.
+TEST(HostileStates, SampleRatesOutsideTheSupportedRangeRenderSilence)
+{
+    struct Case
+    {
+        const char* rate;
+        bool sounds;
+    };
+    const Case cases[] = {{"4000", false}, {"10", false},  {"0.000001", false},
+                          {"1e7", false},  {"8000", true}, {"768000", true}};
+    for (const auto& d : deliverables())
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(juce::String(d.label) + " at " + c.rate + " Hz");
+            Scratch scratch;
+            // A bound only a render that never ends comes near.
+            const auto r = hostprocess::run({"render", d.file.getFullPathName(), "--out",
+                                             scratch.file("out.wav").getFullPathName(), "--rate", c.rate,
+                                             "--seconds", "0.5", "--set", "Filter Resonance=1"},
+                                            60000);
+            ASSERT_EQ(r.exitCode, 0) << r.output;
+            EXPECT_EQ(r.value("nonfinite"), "0");
+            const auto peak = r.value("peak").getFloatValue();
+            if (c.sounds)
+            {
+                EXPECT_GT(peak, 0.01f);
+                EXPECT_LT(peak, 2.0f);
+            }
+            else
+            {
+                EXPECT_EQ(peak, 0.0f);
+            }
+        }
+}
+
+// A settings file of 30,000 entries made every instance take seconds to build (a DAW's scan
+// included). Both deliverables start, set the file aside and keep the keys they know.
+TEST(HostileStates, SettingsFileOfVeryManyEntriesIsSetAside)
+{
+    // Built as one std::string: appending to a juce::String piece by piece copies it each time.
+    std::string entries;
+    for (int i = 0; i < 30000; ++i)
+        entries += "<VALUE name=\"s" + std::to_string(i) + "\" val=\"\"/>";
+    const auto settings =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><VALUE name=\"BrowserScale\" "
+        "val=\"1.5\"/>" +
+        entries + "</PROPERTIES>";
+    for (const auto& d : deliverables())
+    {
+        SCOPED_TRACE(d.label);
+        Scratch scratch;
+        const auto file = scratch.file("home/.nivomark/ZARN-Quendel-7.xml");
+        ASSERT_TRUE(file.getParentDirectory().createDirectory());
+        ASSERT_TRUE(file.replaceWithText(settings));
+        const auto info = hostprocess::runProgram(juce::File("/usr/bin/env"),
+                                                  {"HOME=" + scratch.file("home").getFullPathName(),
+                                                   hostprocess::hostExecutable().getFullPathName(), "info",
+                                                   d.file.getFullPathName()});
+        EXPECT_EQ(info.exitCode, 0) << info.output;
+        EXPECT_TRUE(file.getSiblingFile("ZARN-Quendel-7.xml.unreadable").existsAsFile());
+        const auto kept = SafeXml::parseFile(file);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_LT(kept->getNumChildElements(), 16);
+        EXPECT_NE(kept->toString().indexOf("BrowserScale"), -1);
+    }
 }

@@ -160,3 +160,166 @@ TEST(StateDocumentTexts, AreCutToTheBoundWhenWrittenAndWhenRead)
     StateDocument::read(restored, SafeXml::parse(longTexts.toString()).get(), {}, false);
     EXPECT_EQ(restored.getProgramName(), long1.substring(0, SafeXml::maxTextLength));
 }
+
+namespace
+{
+// The plug-in's binary state of a document text given as raw bytes.
+juce::MemoryBlock binaryState(const std::string& bytes)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt(0x21324356);
+    out.writeInt((int)bytes.size() + 1);
+    out.write(bytes.data(), bytes.size());
+    out.writeByte(0);
+    return out.getMemoryBlock();
+}
+
+// A juce::String made from UTF-16 code units as JUCE makes one from a UTF-16 file.
+juce::String fromUtf16(std::initializer_list<juce::uint16> units)
+{
+    juce::MemoryOutputStream out;
+    out.writeShort((short)0xfeff);
+    for (auto unit : units)
+        out.writeShort((short)unit);
+    return juce::String::createStringFromData(out.getData(), (int)out.getDataSize());
+}
+
+juce::String utf8(const char* bytes)
+{
+    return juce::String::fromUTF8(bytes);
+}
+} // namespace
+
+// A document in bytes that are not strict UTF-8 is refused on every road, so that no juce::String
+// the reader makes holds an overlong form, a surrogate or a value past U+10FFFF.
+TEST(SafeXml, ReadsOnlyStrictUtf8)
+{
+    struct Case
+    {
+        const char* label;
+        std::string bytes;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"plain", "<zarn a=\"\xc3\xa9\xf0\x9f\x98\x80\"/>", true},
+        {"UTF-8 byte-order mark", "\xef\xbb\xbf<zarn a=\"x\"/>", true},
+        {"overlong '<'", "<zarn a=\"\xc0\xbc\"/>", false},
+        {"overlong three-byte form", "<zarn a=\"\xe0\x80\xaf\"/>", false},
+        {"encoded surrogate", "<zarn a=\"\xed\xa0\x80\"/>", false},
+        {"past U+10FFFF", "<zarn a=\"\xf4\x90\x80\x80\"/>", false},
+        {"stray continuation byte", "<zarn a=\"\x80\"/>", false},
+        {"cut sequence", "<zarn a=\"\xe2\x82\"/>", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const auto state = binaryState(c.bytes);
+        EXPECT_EQ(SafeXml::fromBinary(state.getData(), (int)state.getSize()) != nullptr, c.readable);
+
+        const auto file = juce::File::createTempFile(".quendel");
+        ASSERT_TRUE(file.replaceWithData(c.bytes.data(), c.bytes.size()));
+        EXPECT_EQ(SafeXml::isReadableFile(file), c.readable);
+        EXPECT_EQ(SafeXml::parseFile(file) != nullptr, c.readable);
+        file.deleteFile();
+    }
+}
+
+// The reader builds what JUCE's parser builds from the same document (elements, attributes, text
+// elements), with its handling of line ends, white space, comments and CDATA.
+TEST(SafeXml, BuildsTheElementsTheFrameworksParserBuilds)
+{
+    const char* documents[] = {
+        "<zarn/>",
+        "<?xml version=\"1.0\"?>\n<!-- c -->\n<zarn a=\"1\" b='&lt;&#x1F600;&#10;\r\n'>\n  <b "
+        "x=\"&amp;amp;\"/>\n</zarn>",
+        "<zarn>line\r\nnext\rlast &amp; &#65;<!-- inside -->more<b/>  <c>\t</c><![CDATA[ raw\r\n<x> "
+        "]]>tail</zarn>",
+        "<zarn>  <!-- c -->  <a>&#32;</a><a>&#33;</a><a><![CDATA[]]></a></zarn>",
+        "<zarn><a><b><c d=\"e\">t</c></b></a><a/><a></a ></zarn>",
+        "<zarn a=\"&quot;&apos;&GT;\" b=\"\xc3\xa9\">\xf0\x9f\x98\x80</zarn>",
+    };
+    for (const auto* text : documents)
+    {
+        SCOPED_TRACE(text);
+        const auto expected = juce::parseXML(juce::String::fromUTF8(text));
+        const auto read = SafeXml::parse(juce::String::fromUTF8(text));
+        ASSERT_NE(expected, nullptr);
+        ASSERT_NE(read, nullptr);
+        EXPECT_TRUE(read->isEquivalentTo(expected.get(), false)) << read->toString().toStdString() << "\n"
+                                                                 << expected->toString().toStdString();
+    }
+}
+
+// Repeated attribute names are not XML, and an element's attributes are bounded.
+TEST(SafeXml, RefusesRepeatedAndExcessAttributes)
+{
+    const auto attributes = [](int count)
+    {
+        juce::String text("<zarn");
+        for (int k = 0; k < count; ++k)
+            text << " a" << k << "=\"&amp;\"";
+        return text + "/>";
+    };
+    EXPECT_NE(SafeXml::parse(attributes(SafeXml::maxAttributes)), nullptr);
+    EXPECT_EQ(SafeXml::parse(attributes(SafeXml::maxAttributes + 1)), nullptr);
+    EXPECT_EQ(SafeXml::parse("<zarn a=\"1\" b=\"2\" a=\"3\"/>"), nullptr);
+}
+
+// Every name the plug-in can meet (from a UTF-16 file, from a file name's or a state's bytes, typed,
+// cut from a long text) is written so that the reader reads it back: what XML cannot hold as
+// U+FFFD, the rest as it was.
+TEST(StateDocumentTexts, EveryKindOfNameReadsBackAsWritten)
+{
+    const juce::String replacement = juce::String::charToString(0xfffd);
+    const auto longName = repeated(juce::String::charToString(0x1f600), SafeXml::maxTextLength + 10);
+    struct Case
+    {
+        const char* label;
+        juce::String name;
+        juce::String expected;
+    };
+    const Case cases[] = {
+        {"lone high surrogate from UTF-16", fromUtf16({'A', 0xd800, 'B'}), "A" + replacement + "B"},
+        {"lone low surrogate from UTF-16", fromUtf16({0xdc00, 'C'}), replacement + "C"},
+        {"surrogate pair from UTF-16", fromUtf16({0xd83d, 0xde00}), juce::String::charToString(0x1f600)},
+        {"past U+10FFFF", "x" + juce::String::charToString(0x110000), "x" + replacement},
+        {"control characters", utf8("\x01\x02\t\n\r\x1f\x7f"), utf8("\x01\x02\t\n\r\x1f\x7f")},
+        {"invalid UTF-8 bytes decoded",
+         SafeXml::decodeUtf8("In\xffside \x80\xc0\xbc"
+                             "bad\xed\xa0\x80.",
+                             18),
+         "In" + replacement + "side " + replacement + replacement + "bad" + replacement + "."},
+        {"XML's own characters", "<a href=\"x\">&amp; 'q' ]]> &#1;</a>",
+         "<a href=\"x\">&amp; 'q' ]]> &#1;</a>"},
+        {"long", longName, longName.substring(0, SafeXml::maxTextLength)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        FakeStateTarget source;
+        source.setProgramPath("/presets/" + c.name);
+        source.setProgramCategory(c.name);
+        source.setTuningName(c.name);
+        auto data = source.getPresetData();
+        data.author = data.description = c.name;
+        source.setPresetData(data);
+
+        const auto document = StateDocument::write(source, c.name);
+        juce::MemoryBlock state;
+        juce::AudioProcessor::copyXmlToBinary(*document, state);
+        for (const auto& parsed : {SafeXml::parse(StateDocument::toPresetFileText(*document)),
+                                   SafeXml::fromBinary(state.getData(), (int)state.getSize())})
+        {
+            ASSERT_NE(parsed, nullptr) << "the writer made a document the reader refuses";
+            FakeStateTarget restored;
+            StateDocument::read(restored, parsed.get(), {}, false);
+            EXPECT_EQ(restored.getProgramName(), c.expected);
+            EXPECT_EQ(restored.getProgramCategory(), c.expected);
+            EXPECT_EQ(restored.getTuningName(), c.expected);
+            EXPECT_EQ(restored.getPresetData().author, c.expected);
+            EXPECT_EQ(restored.getPresetData().description, c.expected);
+            EXPECT_EQ(restored.getProgramPath(),
+                      ("/presets/" + c.expected).substring(0, SafeXml::maxTextLength));
+        }
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "state_support.h"
 
+#include "processor/api/SafeXml.h"
 #include "processor/api/ZarnConstants.h"
 #include "processor/ZarnProperties.h"
 
@@ -656,4 +657,58 @@ TEST(SettingsFile, FifoInItsPlaceIsSetAsideUnopened)
     EXPECT_TRUE(settings.existsAsFile());
     ZarnProperties again(smallBank.setup({}));
     EXPECT_EQ(again.getUserSettings()->getValue("key"), "value");
+}
+
+// A settings file of 30,000 entries made every instance's start take seconds (the framework
+// searches its list of keys for each entry it reads). Such a file is set aside before the framework
+// reads it, and the keys the program knows are carried over into the new file; a file of a few
+// entries is read as it is, whatever its keys.
+TEST(SettingsFile, FileOfVeryManyEntriesKeepsOnlyTheKnownKeys)
+{
+    const auto file = [](int unknownEntries)
+    {
+        juce::XmlElement root("PROPERTIES");
+        const auto add = [&root](const juce::String& key, const juce::String& value)
+        {
+            auto* e = root.createNewChildElement("VALUE");
+            e->setAttribute("name", key);
+            e->setAttribute("val", value);
+        };
+        add("scale", "2.0");
+        add(tuningDirectoryProperty, "/tunings");
+        for (int i = 0; i < unknownEntries; ++i)
+            add("s" + juce::String(i), {});
+        add(keyboardVisibleProperty, "1");
+        return root.toString(juce::XmlElement::TextFormat().singleLine());
+    };
+
+    struct Case
+    {
+        int unknownEntries;
+        bool setAside;
+    };
+    for (const auto c : {Case{3, false}, Case{30000, true}})
+    {
+        SCOPED_TRACE(c.unknownEntries);
+        ScopedTemporaryHome home;
+        home.settingsFile().create();
+        const auto text = file(c.unknownEntries);
+        ASSERT_LT(text.getNumBytesAsUTF8(), (size_t)SafeXml::maxDocumentSize);
+        ASSERT_TRUE(home.settingsFile().replaceWithText(text));
+        const auto aside = home.settingsFile().getSiblingFile("ZARN-Quendel-7.xml.unreadable");
+        {
+            ZarnProperties properties(smallBank.setup({}));
+            EXPECT_EQ(aside.existsAsFile(), c.setAside);
+            auto& settings = *properties.getUserSettings();
+            EXPECT_EQ(settings.getValue("scale"), "2.0");
+            EXPECT_EQ(settings.getValue(tuningDirectoryProperty), "/tunings");
+            EXPECT_TRUE(settings.getBoolValue(keyboardVisibleProperty, false));
+            EXPECT_EQ(settings.containsKey("s1"), !c.setAside);
+            EXPECT_LE(settings.getAllProperties().size(), 16 + (c.setAside ? 0 : c.unknownEntries));
+        }
+        // What the next start reads.
+        ZarnProperties again(smallBank.setup({}));
+        EXPECT_EQ(again.getUserSettings()->getValue(tuningDirectoryProperty), "/tunings");
+        EXPECT_EQ(again.getUserSettings()->containsKey("s1"), !c.setAside);
+    }
 }

@@ -8,10 +8,20 @@
 #include "engine/SequencerStepController.h"
 #include "engine/SynthEngine.h"
 #include "engine/VoiceController.h"
+#include "presets/PopupMenuPresets.h"
+#include "presets/PresetFolderLister.h"
 #include "processor/PresetSelector.h"
 #include "processor/ZarnCore.h"
 #include "processor/ZarnMpeProcessor.h"
 #include "processor/ZarnProperties.h"
+#include "processor/api/SafeXml.h"
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -290,4 +300,77 @@ TEST_F(HostState, SteppingAndProgramChangeThroughTheInstalledBank)
 
     PresetSelector::selectPresetByNumber(presets.size(), core);
     EXPECT_EQ(core.getProgramFullPath(), presets[0].getFullPathName());
+}
+
+// Folder and file names are bytes, not always UTF-8. A preset whose folder and file names hold
+// invalid sequences still opens from the plug-in's own folder listing, its name shows every valid
+// part (each invalid sequence as U+FFFD), and the state the host saves reads back.
+TEST_F(HostState, PresetNamesOfInvalidUtf8ShowTheirValidPartsAndStillOpen)
+{
+    juce::Random random(5);
+    ZarnCore source;
+    randomise(source, random);
+    const auto root = home.get().getChildFile("names");
+    ASSERT_TRUE(root.createDirectory());
+    const std::string folderBytes = root.getFullPathName().toStdString() + "/In\xffside bad dir";
+    const std::string fileBytes = folderBytes + "/Bass \x80\xc0\xbc one\xe2\x82.quendel";
+    // A folder of such a name in the preset folder, which every new instance looks into.
+    const std::string presetFolderEntry =
+        juce::File(source.getDefaultPresetDirectory()).getFullPathName().toStdString() + "/\xf0"
+                                                                                         "Bad\x80";
+    // Removed by their bytes: JUCE's own directory iterator (which the temporary home's removal
+    // uses) overruns its copy of such a name.
+    struct RemovedAtTheEnd
+    {
+        std::vector<std::string> paths;
+        ~RemovedAtTheEnd()
+        {
+            for (const auto& path : paths)
+                if (::unlink(path.c_str()) != 0)
+                    ::rmdir(path.c_str());
+        }
+    } removed{{fileBytes, folderBytes, presetFolderEntry}};
+    ASSERT_EQ(::mkdir(folderBytes.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(presetFolderEntry.c_str(), 0755), 0);
+    {
+        const auto text = source.getCurrentProgramStateInformationAsXml("Ignored");
+        std::FILE* out = std::fopen(fileBytes.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(text.toRawUTF8(), 1, text.getNumBytesAsUTF8(), out);
+        std::fclose(out);
+    }
+
+    const auto listed = PresetFolderLister::listFilesRecursively(root, "*.quendel");
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_TRUE(listed[0].existsAsFile()) << "the listed path names the file";
+
+    const juce::String r = juce::String::charToString(0xfffd);
+    // The preset menu shows the folder and the file so, and its item still names the file.
+    juce::PopupMenu menu;
+    std::map<int, juce::String> idToPath;
+    int folders = 0, items = 0;
+    PopupMenuPresets::addFilesToMenu(&menu, idToPath, root.getFullPathName(), "quendel", {}, 0, folders,
+                                     items);
+    juce::PopupMenu::MenuItemIterator folder(menu);
+    ASSERT_TRUE(folder.next());
+    EXPECT_EQ(folder.getItem().text, "In" + r + "side bad dir");
+    ASSERT_NE(folder.getItem().subMenu, nullptr);
+    juce::PopupMenu::MenuItemIterator item(*folder.getItem().subMenu);
+    ASSERT_TRUE(item.next());
+    EXPECT_EQ(item.getItem().text, "Bass " + r + r + " one" + r);
+    EXPECT_TRUE(juce::File(idToPath[item.getItem().itemID]).existsAsFile());
+
+    ZarnCore core;
+    core.loadPresetByFile(listed[0], true, false);
+    EXPECT_EQ(core.getProgramNameInternal(), "Bass " + r + r + " one" + r);
+    EXPECT_EQ(param(core, "volume").getValue(), param(source, "volume").getValue()) << "the file was read";
+
+    juce::MemoryBlock state;
+    core.getStateInformation(state);
+    const auto document = SafeXml::fromBinary(state.getData(), (int)state.getSize());
+    ASSERT_NE(document, nullptr);
+    const auto* program = document->getChildByName("programs")->getChildByName("program");
+    EXPECT_EQ(program->getStringAttribute("programname"), "Bass " + r + r + " one" + r);
+    EXPECT_EQ(program->getStringAttribute("path"),
+              root.getFullPathName() + "/In" + r + "side bad dir/Bass " + r + r + " one" + r + ".quendel");
 }

@@ -529,6 +529,88 @@ Key keyOf(const juce::File& root, const juce::String& wildcard)
     return {root.getFullPathName(), wildcard};
 }
 
+// The reading worker's queue and thread. Owners are the ReadingWorker objects; a job holds no
+// lock while it runs.
+struct ReaderThread
+{
+    bool stop = false; // guarded by the lock
+    std::thread thread;
+};
+
+struct Readers
+{
+    std::mutex lock;
+    std::condition_variable wake;
+    std::condition_variable jobEnded;
+    std::deque<std::pair<const void*, std::function<void()>>> jobs;
+    const void* runningOwner = nullptr;
+    int users = 0;
+    std::unique_ptr<ReaderThread> reader;
+
+    // Only reached with a thread still there when an instance or a browser was never destroyed.
+    ~Readers()
+    {
+        std::unique_ptr<ReaderThread> leaving;
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            leaving = std::move(reader);
+            if (leaving != nullptr)
+                leaving->stop = true;
+            wake.notify_all();
+        }
+        if (leaving != nullptr)
+            leaving->thread.join();
+    }
+
+    void run(ReaderThread& self)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        for (;;)
+        {
+            wake.wait(guard, [&] { return self.stop || !jobs.empty(); });
+            if (self.stop)
+                return;
+            auto job = std::move(jobs.front().second);
+            runningOwner = jobs.front().first;
+            jobs.pop_front();
+            guard.unlock();
+            job();
+            // What the job holds goes before its owner may.
+            job = nullptr;
+            guard.lock();
+            runningOwner = nullptr;
+            jobEnded.notify_all();
+        }
+    }
+
+    void addUser()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        ++users;
+    }
+
+    // The last user joins the thread, which has no job left: every owner abandoned its own.
+    void removeUser()
+    {
+        std::unique_ptr<ReaderThread> leaving;
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            if (--users > 0 || reader == nullptr)
+                return;
+            leaving = std::move(reader);
+            leaving->stop = true;
+            wake.notify_all();
+        }
+        leaving->thread.join();
+    }
+};
+
+Readers& readers()
+{
+    static Readers instance;
+    return instance;
+}
+
 std::shared_ptr<const Listing> walkHere(const Key& key, int limit, const StopFlag* stop)
 {
     auto& listings = shared();
@@ -638,6 +720,7 @@ std::shared_ptr<const Listing> currentListing(const juce::File& root, const juce
 
 BackgroundWalks::BackgroundWalks()
 {
+    readers().addUser();
     auto& listings = shared();
     const std::lock_guard<std::mutex> guard(listings.lock);
     if (listings.users++ == 0)
@@ -657,15 +740,52 @@ BackgroundWalks::~BackgroundWalks()
         if (--listings.users == 0)
             leaving = std::move(listings.walker);
     }
-    if (leaving == nullptr)
-        return;
-    leaving->stop.requestStop();
+    if (leaving != nullptr)
     {
-        // Taken once after the flag is set: the walker either saw it or is waiting to be woken.
-        const std::lock_guard<std::mutex> guard(listings.lock);
+        leaving->stop.requestStop();
+        {
+            // Taken once after the flag is set: the walker either saw it or is waiting to be woken.
+            const std::lock_guard<std::mutex> guard(listings.lock);
+        }
+        listings.wake.notify_all();
+        leaving->thread.join();
     }
-    listings.wake.notify_all();
-    leaving->thread.join();
+    readers().removeUser();
+}
+
+ReadingWorker::ReadingWorker()
+{
+    readers().addUser();
+}
+
+ReadingWorker::~ReadingWorker()
+{
+    abandon();
+    readers().removeUser();
+}
+
+void ReadingWorker::add(std::function<void()> job)
+{
+    auto& r = readers();
+    const std::lock_guard<std::mutex> guard(r.lock);
+    r.jobs.emplace_back(this, std::move(job));
+    if (r.reader == nullptr)
+    {
+        r.reader = std::make_unique<ReaderThread>();
+        auto* self = r.reader.get();
+        r.reader->thread = std::thread([self] { readers().run(*self); });
+    }
+    r.wake.notify_all();
+}
+
+void ReadingWorker::abandon()
+{
+    auto& r = readers();
+    std::unique_lock<std::mutex> guard(r.lock);
+    r.jobs.erase(
+        std::remove_if(r.jobs.begin(), r.jobs.end(), [this](const auto& job) { return job.first == this; }),
+        r.jobs.end());
+    r.jobEnded.wait(guard, [&] { return r.runningOwner != this; });
 }
 
 void waitForBackgroundWalks()

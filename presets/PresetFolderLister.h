@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -124,6 +125,28 @@ public:
 
     BackgroundWalks(const BackgroundWalks&) = delete;
     BackgroundWalks& operator=(const BackgroundWalks&) = delete;
+};
+
+// The thread on which the preset browsers read their presets: one for the whole process, started
+// with the first job, kept while an instance (BackgroundWalks) or a ReadingWorker exists and joined
+// by the last of them to go, when it has nothing left to run. It is never stopped in the middle of
+// a job: an owner that goes away first makes its running job return (between two files or two
+// folder entries), then waits for it without a limit.
+class ReadingWorker
+{
+public:
+    ReadingWorker();
+    // Abandons this owner's jobs.
+    ~ReadingWorker();
+
+    // Queues `job`; the jobs of all owners run one at a time, in the order given.
+    void add(std::function<void()> job);
+    // Drops this owner's jobs that have not begun and waits until the one running, if any, has
+    // returned and released what it held. The owner tells that job to stop before.
+    void abandon();
+
+    ReadingWorker(const ReadingWorker&) = delete;
+    ReadingWorker& operator=(const ReadingWorker&) = delete;
 };
 
 // Waits until the background walker has no walk left to do (tests and benchmarks).

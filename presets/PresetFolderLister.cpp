@@ -1,6 +1,7 @@
 #include "presets/PresetFolderLister.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <ctime>
@@ -381,6 +382,8 @@ struct SharedEntry
     std::shared_ptr<const Listing> listing;
     bool queued = false;
     int queuedLimit = 0;
+    // Queued only to see whether the listing still holds: walked when it does not.
+    bool queuedToCheck = false;
     bool walkingInBackground = false;
     int backgroundLimit = 0;
     // Walks running now, and the own changes made while they ran, which each walk takes over
@@ -472,7 +475,7 @@ struct SharedListings
         return result;
     }
 
-    void request(const Key& key, int limit)
+    void request(const Key& key, int limit, bool checkFirst = false)
     {
         auto& entry = entryFor(key);
         if (entry.walkingInBackground && widerLimit(entry.backgroundLimit, limit) == entry.backgroundLimit)
@@ -480,10 +483,12 @@ struct SharedListings
         if (entry.queued)
         {
             entry.queuedLimit = widerLimit(entry.queuedLimit, limit);
+            entry.queuedToCheck = entry.queuedToCheck && checkFirst;
             return;
         }
         entry.queued = true;
         entry.queuedLimit = limit;
+        entry.queuedToCheck = checkFirst;
         queue.push_back(key);
         wake.notify_all();
     }
@@ -503,14 +508,25 @@ struct SharedListings
             entry.walkingInBackground = true;
             entry.backgroundLimit = entry.queuedLimit;
             const int limit = entry.queuedLimit;
-            const auto number = beginWalk(key);
+            const bool checkFirst = entry.queuedToCheck;
+            const auto known = entry.listing;
             ++busyWalkers;
 
+            // The check costs a stat() for each folder of the tree, too many for the message thread
+            // when the tree is large.
             guard.unlock();
-            auto fresh = walk(juce::File(key.first), key.second, limit, &self.stop);
+            const bool needed =
+                !checkFirst || known == nullptr || !known->covers(limit) || !known->isCurrent();
             guard.lock();
 
-            endWalk(key, number, std::move(fresh));
+            if (needed && !self.stop.isStopRequested())
+            {
+                const auto number = beginWalk(key);
+                guard.unlock();
+                auto fresh = walk(juce::File(key.first), key.second, limit, &self.stop);
+                guard.lock();
+                endWalk(key, number, std::move(fresh));
+            }
             entryFor(key).walkingInBackground = false;
             --busyWalkers;
             idle.notify_all();
@@ -697,6 +713,43 @@ std::shared_ptr<const Listing> sharedListing(const juce::File& root, const juce:
         }
     }
     return walkHere(key, limit, nullptr);
+}
+
+std::shared_ptr<const Listing> listingIfReady(const juce::File& root, const juce::String& wildcard,
+                                              int folderLimit, int patienceMilliseconds)
+{
+    auto& listings = shared();
+    const auto key = keyOf(root, wildcard);
+    {
+        std::unique_lock<std::mutex> guard(listings.lock);
+        if (listings.walker != nullptr)
+        {
+            const auto covering = [&]() -> std::shared_ptr<const Listing>
+            {
+                const auto found = listings.entries.find(key);
+                if (found == listings.entries.end() || found->second.listing == nullptr ||
+                    !found->second.listing->covers(folderLimit))
+                    return nullptr;
+                return found->second.listing;
+            };
+            if (const auto known = covering())
+            {
+                // Whether it still holds is seen on the walker, which walks again if not: this
+                // call and the next ones answer with it meanwhile. A whole listing stays whole.
+                listings.request(key, widerLimit(coverageOf(*known), folderLimit), true);
+                return known;
+            }
+            listings.request(key, folderLimit);
+            listings.idle.wait_for(guard, std::chrono::milliseconds(juce::jmax(0, patienceMilliseconds)),
+                                   [&] { return covering() != nullptr || listings.walker == nullptr; });
+            if (const auto fresh = covering())
+                return fresh;
+            if (listings.walker != nullptr)
+                return nullptr;
+        }
+    }
+    // No walker to walk elsewhere: no instance of the plug-in, so no host waits on this thread.
+    return sharedListing(root, wildcard, folderLimit);
 }
 
 std::shared_ptr<const Listing> currentListing(const juce::File& root, const juce::String& wildcard,

@@ -98,8 +98,8 @@ struct Listing
     bool covers(int limit) const;
 };
 
-// The listing of `root` for `wildcard` that preset stepping and the preset menu share, for the
-// message thread: the last one made that covers `folderLimit`, if any. When a folder has changed
+// The listing of `root` for `wildcard` that preset stepping and the preset menu share (which reach
+// it through listingIfReady): the last one made that covers `folderLimit`, if any. When a folder has changed
 // since, that listing is still the answer and a new walk starts on the background walker (while
 // a BackgroundWalks exists); its listing replaces the old one for the calls after it. Without a
 // covering listing, or without the background walker, the walk is made on the calling thread. A
@@ -107,6 +107,16 @@ struct Listing
 // costs one stat() per folder and no reading of any folder. Thread-safe.
 std::shared_ptr<const Listing> sharedListing(const juce::File& root, const juce::String& wildcard,
                                              int folderLimit = 0);
+
+// The same listing for the message thread and the host's threads, which neither walk nor stat()
+// a tree of unknown size while a background walker exists: the last covering listing is the
+// answer at once, and the walker checks whether it still holds and walks again if not (its listing
+// then answers the calls after it). Without a covering listing the tree is walked there, and this
+// waits at most `patienceMilliseconds` for that walk before it returns null (the caller asks again
+// later; the walk goes on). Without the background walker (no instance of the plug-in) it is
+// sharedListing.
+std::shared_ptr<const Listing> listingIfReady(const juce::File& root, const juce::String& wildcard,
+                                              int folderLimit, int patienceMilliseconds);
 
 // For a worker thread that may walk itself (the browser's scan): the shared listing of the whole
 // tree while no folder changed (and unless `walkAgain`), otherwise a new walk on the calling

@@ -177,3 +177,30 @@ TEST(PresetMenuFolderTreeEdges, TheWalkStopsAtTheFolderLimit)
     EXPECT_EQ(limited, describe(build(root.get(), {}).menu)) << "the menu of the whole listing";
     EXPECT_NE(limited.find("> f1000 (off)\n"), std::string::npos);
 }
+
+// The menu never reads the preset folder on the message thread while the plug-in's background walker
+// runs: opened before the first listing is there (the walk held before its second folder, as a
+// folder holding a link to / would keep it), it shows a disabled entry in place of the presets; the
+// menu opened after the walk shows them.
+TEST(PresetMenuReading, ShowsReadingWhileTheHeldWalkRuns)
+{
+    TemporaryFolder root;
+    for (auto* name : {"Bass/Sub.quendel", "Keys/Piano.quendel", "Lead.quendel"})
+        touch(root / name);
+
+    PresetFolderLister::BackgroundWalks walker;
+    {
+        WalkHold hold(2);
+        const auto reading = describe(build(root.get(), {}).menu);
+        EXPECT_EQ(reading, "-1 " + std::string(PopupMenuPresets::readingItemText) + " (off)\n");
+        ASSERT_TRUE(hold.waitUntilHeld());
+        EXPECT_EQ(hold.foldersOpenedOnTestThread(), 0);
+        hold.release();
+        PresetFolderLister::waitForBackgroundWalks();
+    }
+    EXPECT_EQ(describe(build(root.get(), {}).menu), "100 Lead\n"
+                                                    "> Bass\n"
+                                                    "  101 Sub\n"
+                                                    "> Keys\n"
+                                                    "  102 Piano\n");
+}

@@ -3,6 +3,7 @@
 
 #include "state_support.h"
 
+#include "engine/SynthEngine.h"
 #include "presets/PresetFileText.h"
 #include "presets/PresetFolderLister.h"
 #include "processor/PresetSelector.h"
@@ -318,6 +319,20 @@ TEST(PresetFolderLister, SharedListingIsSharedAcrossThreads)
     EXPECT_EQ(PresetFolderLister::sharedListing(root, "*.quendel")->files.size(), 20);
 }
 
+namespace
+{
+// Steps once the preset folder's first listing is there: a step asked before it returns false and
+// leaves the walk to the background walker.
+void stepWhenListed(int delta, RecordingLoader& loader)
+{
+    if (!PresetSelector::nextPreset(delta, loader))
+    {
+        PresetFolderLister::waitForBackgroundWalks();
+        ASSERT_TRUE(PresetSelector::nextPreset(delta, loader));
+    }
+}
+} // namespace
+
 // After a change outside the plug-in, stepping uses the last whole listing while the background
 // walker walks the folder again, held here before its third folder: no folder is read on the
 // message thread, a current preset the old listing lacks is placed where it belongs, and a preset
@@ -336,8 +351,8 @@ TEST(PresetFolderLister, HeldWalkLeavesSteppingOnTheLastListing)
     PresetFolderLister::BackgroundWalks walker;
     RecordingLoader loader(root);
     loader.current = preset("A/1.quendel");
-    PresetSelector::nextPreset(1, loader);
-    ASSERT_EQ(loader.current, preset("A/3.quendel")) << "the first step walks: there is no listing yet";
+    stepWhenListed(1, loader);
+    ASSERT_EQ(loader.current, preset("A/3.quendel")) << "the first step, once the folder is listed";
 
     // Another program adds 4; the next step starts the walk, which is held before folder B.
     root.getChildFile("A/4.quendel").create();
@@ -389,6 +404,7 @@ TEST(PresetFolderLister, HeldWalkStopsWhenThePluginIsDestroyed)
     const juce::File presets(core->getDefaultPresetDirectory());
     ASSERT_GT(presets.findChildFiles(juce::File::findDirectories, false).size(), 2) << "the factory bank";
     PresetSelector::nextPreset(1, *core);
+    PresetFolderLister::waitForBackgroundWalks();
 
     presets.getChildFile("From elsewhere.quendel").create();
     WalkHold hold(2);
@@ -417,4 +433,44 @@ TEST(PresetFolderLister, WrittenPresetJoinsTheListingWithoutAWalk)
     EXPECT_EQ(listedNames(*PresetFolderLister::sharedListing(root, "*.quendel")),
               "A/One.quendel|A/Two.quendel");
     EXPECT_EQ(counter.foldersOpened(), 0);
+}
+
+// Before the preset folder's first listing exists, a step reads no folder on the calling thread: it
+// returns at once, leaving the walk to the background walker (held here before its second folder),
+// and the arrow that asked steps once that walk has shared its listing. A held walk stands for one
+// that lasts, like a preset folder holding a link to /.
+TEST(PresetFolderLister, StepBeforeTheFirstListingWaitsForTheHeldWalk)
+{
+    ScopedTemporaryHome home;
+    auto core = std::make_unique<ZarnCore>();
+    const juce::File presets(core->getDefaultPresetDirectory());
+    const auto listed = PresetFolderLister::listFilesRecursively(presets, "*.quendel");
+    ASSERT_GT(listed.size(), 2) << "the factory bank";
+    PresetFolderLister::waitForBackgroundWalks();
+    PresetFolderLister::forgetSharedListings();
+
+    WalkHold hold(2);
+    RecordingLoader loader(presets);
+    EXPECT_FALSE(PresetSelector::nextPreset(1, loader));
+    EXPECT_TRUE(loader.loads.isEmpty());
+    ASSERT_TRUE(hold.waitUntilHeld());
+
+    // The arrow of the plug-in: its request stays until the listing is there.
+    auto& engine = core->getSynthEngine();
+    core->setProgramFullPath({});
+    if (auto* up = core->getParams().getParameter(paramPresetUp))
+        up->setValueNotifyingHost(1.0f);
+    engine.timerCallback();
+    engine.timerCallback();
+    EXPECT_EQ(core->getProgramFullPath(), juce::String()) << "nothing to step through yet";
+    EXPECT_EQ(hold.foldersOpenedOnTestThread(), 0) << "no folder is read on the message thread";
+
+    hold.release();
+    PresetFolderLister::waitForBackgroundWalks();
+    engine.timerCallback();
+    EXPECT_EQ(core->getProgramFullPath(), listed.getFirst().getFullPathName()) << "the step, once listed";
+    EXPECT_TRUE(PresetSelector::nextPreset(1, loader));
+    EXPECT_EQ(loader.current, listed.getFirst().getFullPathName());
+    PresetFolderLister::waitForBackgroundWalks();
+    EXPECT_EQ(hold.foldersOpenedOnTestThread(), 0);
 }

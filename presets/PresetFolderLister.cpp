@@ -103,8 +103,9 @@ struct FoundFolder
 // entries, whatever stat() calls a folder is one (block devices and sockets then count as neither
 // files nor folders), links are followed and those that lead nowhere are left out.
 bool readFolder(const juce::File& folder, const NameMatcher& matcher, const StopFlag* stop,
-                juce::Array<juce::File>& files, std::vector<FoundFolder>& folders)
+                juce::Array<juce::File>& files, std::vector<FoundFolder>& folders, bool& opened)
 {
+    opened = false;
     if (auto* observer = walkObserver.load())
         observer->folderOpening(folder);
     if (stopped(stop))
@@ -113,6 +114,7 @@ bool readFolder(const juce::File& folder, const NameMatcher& matcher, const Stop
     DIR* const dir = ::opendir(folder.getFullPathName().toRawUTF8());
     if (dir == nullptr)
         return true;
+    opened = true;
     const auto parent = juce::File::addTrailingSeparator(folder.getFullPathName());
     bool complete = true;
     while (const auto* entry = ::readdir(dir))
@@ -201,6 +203,7 @@ struct TreeWalk
     juce::String realRoot;
     LocationSet visited;
     std::vector<FolderStamp>* stamps = nullptr;
+    std::vector<juce::String>* unreadable = nullptr;
     int foldersMet = 0;
     bool cut = false;
 
@@ -225,8 +228,11 @@ struct TreeWalk
             stamps->push_back(stampOf(node.folder));
 
         std::vector<FoundFolder> found;
-        if (!readFolder(node.folder, matcher, stop, node.files, found))
+        bool opened = false;
+        if (!readFolder(node.folder, matcher, stop, node.files, found, opened))
             return false;
+        if (!opened && unreadable != nullptr)
+            unreadable->push_back(node.folder.getFullPathName());
         sortBy(node.files, compareNatural);
         std::sort(found.begin(), found.end(),
                   [](const FoundFolder& a, const FoundFolder& b)
@@ -285,7 +291,8 @@ std::shared_ptr<Listing> walk(const juce::File& root, const juce::String& wildca
         return listing;
     }
 
-    TreeWalk tree{NameMatcher(wildcard), listing->folderLimit, stop, realPathOf(root), {}, &listing->stamps};
+    TreeWalk tree{NameMatcher(wildcard), listing->folderLimit, stop, realPathOf(root), {},
+                  &listing->stamps,      &listing->unreadable};
     tree.visited.insert(rootLocation);
     if (!tree.fill(listing->tree))
         return nullptr;
@@ -676,6 +683,12 @@ bool Listing::isCurrent() const
     for (const auto& stamp : stamps)
         if (!isSameStamp(stampOf(juce::File(stamp.path)), stamp))
             return false;
+    for (const auto& path : unreadable)
+        if (DIR* const dir = ::opendir(path.toRawUTF8()))
+        {
+            ::closedir(dir);
+            return false;
+        }
     return true;
 }
 

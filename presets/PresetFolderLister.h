@@ -88,11 +88,14 @@ struct Listing
     // The listing was made so soon after one of its folders changed that a further change within
     // the file system's clock tick would leave that folder's time as it is: it is not trusted.
     bool recent = false;
+    // Folders the walk met but could not open (no permission, gone): tried again by isCurrent().
+    std::vector<juce::String> unreadable;
     int folderLimit = 0;         // the walk's limit; 0 for none
     bool cut = false;            // the limit left folders unread
     juce::uint64 walkNumber = 0; // walks are numbered as they begin: a later one knows more
 
-    // Whether no read folder changed since the listing was made.
+    // Whether no read folder changed since the listing was made and every folder it could not
+    // open still cannot be opened (permissions that return change no modification time).
     bool isCurrent() const;
     // Whether it holds everything a walk with this limit (0: none) would read.
     bool covers(int limit) const;

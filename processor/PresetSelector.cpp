@@ -66,10 +66,11 @@ bool PresetSelector::nextPreset(int delta, PresetSelectorInterface& loader)
     }
 
     // A listing that is being walked again after a change outside may not hold the current preset
-    // yet (saved or copied there by another program): the step starts from where it will stand.
+    // yet (saved or copied there by another program), and one walked after another program removed
+    // it no longer does: either way the step starts from where it stands, or stood, in the order.
     const juce::File currentFile(juce::File::isAbsolutePath(current) ? current : juce::String());
     if (index < 0 && delta != 0 && currentFile.isAChildOf(listing->root) &&
-        currentFile.getFileName().endsWithIgnoreCase(".quendel") && currentFile.existsAsFile())
+        currentFile.getFileName().endsWithIgnoreCase(".quendel"))
     {
         const auto after = std::upper_bound(presets.begin(), presets.end(), currentFile,
                                             [](const juce::File& a, const juce::File& b)

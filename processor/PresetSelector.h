@@ -6,10 +6,11 @@
 // the preset folder, in natural order of the full paths. The list is the shared listing of the preset
 // folder (PresetFolderLister::listingIfReady). After a change outside the plug-in a step uses the
 // last whole listing while the folder is walked again on the background walker; a current preset it
-// does not hold yet is placed where the new listing will hold it, and a preset it holds that has gone
-// is passed over. No folder is walked on the calling thread while an instance exists: before the
-// first listing has been made on the background walker, a step or a selection waits for it at most
-// a short moment, then returns false having done nothing; it is to be asked again later.
+// does not hold, yet (saved there by another program) or any more (deleted by one), is placed where it
+// stands or stood in the order, and a preset it holds that has gone is passed over. No folder is walked on
+// the calling thread while an instance exists: before the first listing has been made on the background
+// walker, a step or a selection waits for it at most a short moment, then returns false having done nothing;
+// it is to be asked again later.
 class PresetSelector
 {
 public:

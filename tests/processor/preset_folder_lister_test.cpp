@@ -9,6 +9,7 @@
 #include "processor/PresetSelector.h"
 #include "processor/ZarnCore.h"
 #include "processor/ZarnProperties.h"
+#include "support/FolderPermissions.h"
 #include "support/WalkHold.h"
 
 #include <atomic>
@@ -433,6 +434,38 @@ TEST(PresetFolderLister, WrittenPresetJoinsTheListingWithoutAWalk)
     EXPECT_EQ(listedNames(*PresetFolderLister::sharedListing(root, "*.quendel")),
               "A/One.quendel|A/Two.quendel");
     EXPECT_EQ(counter.foldersOpened(), 0);
+}
+
+// A folder that could not be read while the folder was walked (its permissions taken away, then
+// given back, which changes no modification time) is read again by the walk the next step starts:
+// stepping reaches its presets without a reload.
+TEST(PresetFolderLister, FolderUnreadableDuringAWalkIsSteppedIntoOnceReadable)
+{
+    ScopedTemporaryHome home;
+    const FolderPermissionsApply permissions; // before the walker starts: it takes the reduced rights
+    const auto root = home.get().getChildFile("unreadable");
+    for (auto name : {"A/1.quendel", "B/2.quendel", "C/3.quendel"})
+        root.getChildFile(name).create();
+    const auto blocked = root.getChildFile("B");
+    ASSERT_EQ(::chmod(blocked.getFullPathName().toRawUTF8(), 0), 0);
+    for (auto folder : {"", "A", "B", "C"})
+        setModified(root.getChildFile(folder), secondsFromNow(-3600));
+    const auto preset = [&](const char* name) { return root.getChildFile(name).getFullPathName(); };
+
+    PresetFolderLister::BackgroundWalks walker;
+    RecordingLoader loader(root);
+    loader.current = preset("A/1.quendel");
+    stepWhenListed(1, loader);
+    EXPECT_EQ(loader.current, preset("C/3.quendel")) << "B cannot be read";
+
+    ASSERT_EQ(::chmod(blocked.getFullPathName().toRawUTF8(), 0755), 0);
+    // The step after the permissions came back starts the walk; the one after it reads its listing.
+    loader.current = preset("A/1.quendel");
+    stepWhenListed(1, loader);
+    PresetFolderLister::waitForBackgroundWalks();
+    loader.current = preset("A/1.quendel");
+    stepWhenListed(1, loader);
+    EXPECT_EQ(loader.current, preset("B/2.quendel"));
 }
 
 // Before the preset folder's first listing exists, a step reads no folder on the calling thread: it

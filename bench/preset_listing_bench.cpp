@@ -220,6 +220,31 @@ void arrowFirstClickBesideALargeTree(benchmark::State& state)
     PresetFolderLister::waitForBackgroundWalks();
 }
 
+// The clicks after the first one while its walk still runs (or the arrow's request, which the
+// engine's timer repeats until the listing is there): each is answered at once.
+void arrowClickWhileTheFirstWalkRuns(benchmark::State& state)
+{
+    auto& folder = folderBesideALargeTree();
+    PresetFolderLister::BackgroundWalks walker;
+    SteppingLoader loader(folder.root);
+    bool listed = true;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        if (listed)
+        {
+            PresetFolderLister::waitForBackgroundWalks();
+            PresetFolderLister::forgetSharedListings();
+            loader.current = folder.firstPreset().getFullPathName();
+            listed = PresetSelector::nextPreset(1, loader);
+        }
+        state.ResumeTiming();
+        if (!listed)
+            listed = PresetSelector::nextPreset(1, loader);
+    }
+    PresetFolderLister::waitForBackgroundWalks();
+}
+
 // The first opening of the menu, likewise.
 void menuFirstOpeningBesideALargeTree(benchmark::State& state)
 {
@@ -275,5 +300,6 @@ BENCHMARK(arrowStepAfterOutsideChange)->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK(buildMenuAfterOutsideChange)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(walkFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(arrowFirstClickBesideALargeTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(arrowClickWhileTheFirstWalkRuns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 BENCHMARK(menuFirstOpeningBesideALargeTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(arrowStepBesideALargeTree)->Unit(benchmark::kMillisecond)->UseRealTime();

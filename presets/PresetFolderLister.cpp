@@ -752,9 +752,14 @@ std::shared_ptr<const Listing> listingIfReady(const juce::File& root, const juce
                 listings.request(key, widerLimit(coverageOf(*known), folderLimit), true);
                 return known;
             }
+            // Only the call that starts the walk waits for it: one that asks again while it runs
+            // (the arrow's request, repeated by a timer) is answered at once.
+            const auto& entry = listings.entryFor(key);
+            const bool walkAsked = entry.queued || entry.walkingInBackground;
             listings.request(key, folderLimit);
-            listings.idle.wait_for(guard, std::chrono::milliseconds(juce::jmax(0, patienceMilliseconds)),
-                                   [&] { return covering() != nullptr || listings.walker == nullptr; });
+            if (!walkAsked)
+                listings.idle.wait_for(guard, std::chrono::milliseconds(juce::jmax(0, patienceMilliseconds)),
+                                       [&] { return covering() != nullptr || listings.walker == nullptr; });
             if (const auto fresh = covering())
                 return fresh;
             if (listings.walker != nullptr)

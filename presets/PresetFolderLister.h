@@ -114,10 +114,10 @@ std::shared_ptr<const Listing> sharedListing(const juce::File& root, const juce:
 // The same listing for the message thread and the host's threads, which neither walk nor stat()
 // a tree of unknown size while a background walker exists: the last covering listing is the
 // answer at once, and the walker checks whether it still holds and walks again if not (its listing
-// then answers the calls after it). Without a covering listing the tree is walked there, and this
-// waits at most `patienceMilliseconds` for that walk before it returns null (the caller asks again
-// later; the walk goes on). Without the background walker (no instance of the plug-in) it is
-// sharedListing.
+// then answers the calls after it). Without a covering listing the tree is walked there, and the
+// call that asks for that walk waits at most `patienceMilliseconds` for it before it returns null
+// (the caller asks again later; the walk goes on); a call while the walk runs returns null at once. Without
+// the background walker (no instance of the plug-in) it is sharedListing.
 std::shared_ptr<const Listing> listingIfReady(const juce::File& root, const juce::String& wildcard,
                                               int folderLimit, int patienceMilliseconds);
 

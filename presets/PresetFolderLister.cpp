@@ -313,6 +313,25 @@ bool isSameStamp(const FolderStamp& a, const FolderStamp& b)
            a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds;
 }
 
+// Whether no read folder of `listing` changed and every folder it could not open still cannot be
+// opened; also false once `stop` is asked, between two folders, so an owner that goes never waits
+// for the check of a large tree.
+bool holdsUnless(const Listing& listing, const StopFlag* stop)
+{
+    if (listing.recent)
+        return false;
+    for (const auto& stamp : listing.stamps)
+        if (stopped(stop) || !isSameStamp(stampOf(juce::File(stamp.path)), stamp))
+            return false;
+    for (const auto& path : listing.unreadable)
+        if (DIR* const dir = ::opendir(path.toRawUTF8()))
+        {
+            ::closedir(dir);
+            return false;
+        }
+    return true;
+}
+
 Folder* findFolder(Folder& node, const juce::File& folder)
 {
     if (node.folder == folder)
@@ -523,7 +542,7 @@ struct SharedListings
             // when the tree is large.
             guard.unlock();
             const bool needed =
-                !checkFirst || known == nullptr || !known->covers(limit) || !known->isCurrent();
+                !checkFirst || known == nullptr || !known->covers(limit) || !holdsUnless(*known, &self.stop);
             guard.lock();
 
             if (needed && !self.stop.isStopRequested())
@@ -678,18 +697,7 @@ juce::Array<juce::File> listFilesRecursively(const juce::File& root, const juce:
 
 bool Listing::isCurrent() const
 {
-    if (recent)
-        return false;
-    for (const auto& stamp : stamps)
-        if (!isSameStamp(stampOf(juce::File(stamp.path)), stamp))
-            return false;
-    for (const auto& path : unreadable)
-        if (DIR* const dir = ::opendir(path.toRawUTF8()))
-        {
-            ::closedir(dir);
-            return false;
-        }
-    return true;
+    return holdsUnless(*this, nullptr);
 }
 
 bool Listing::covers(int limit) const

@@ -507,3 +507,37 @@ TEST(PresetFolderLister, StepBeforeTheFirstListingWaitsForTheHeldWalk)
     PresetFolderLister::waitForBackgroundWalks();
     EXPECT_EQ(hold.foldersOpenedOnTestThread(), 0);
 }
+
+// A MIDI program change before the preset folder's first listing exists: the message thread reads no
+// folder, and the program is loaded once the held background walk has shared its listing.
+TEST(PresetFolderLister, ProgramChangeBeforeTheFirstListingLoadsAfterTheHeldWalk)
+{
+    ScopedTemporaryHome home;
+    auto core = std::make_unique<ZarnCore>();
+    const auto listed =
+        PresetFolderLister::listFilesRecursively(juce::File(core->getDefaultPresetDirectory()), "*.quendel");
+    ASSERT_GT(listed.size(), 2) << "the factory bank";
+    PresetFolderLister::waitForBackgroundWalks();
+    PresetFolderLister::forgetSharedListings();
+
+    WalkHold hold(2);
+    core->prepareToPlay(48000.0, 64);
+    juce::AudioBuffer<float> audio(2, 64);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::programChange(1, 2), 0);
+    core->processBlock(audio, midi);
+    auto* messages = juce::MessageManager::getInstance();
+    messages->runDispatchLoopUntil(200);
+    ASSERT_TRUE(hold.waitUntilHeld());
+    EXPECT_EQ(core->getProgramFullPath(), juce::String()) << "nothing to select from yet";
+
+    hold.release();
+    PresetFolderLister::waitForBackgroundWalks();
+    // The bound only keeps a broken build from hanging.
+    for (int round = 0; round < 100 && core->getProgramFullPath().isEmpty(); ++round)
+        messages->runDispatchLoopUntil(100);
+    EXPECT_EQ(core->getProgramFullPath(), listed[2].getFullPathName());
+    EXPECT_EQ(hold.foldersOpenedOnTestThread(), 0);
+    core->releaseResources();
+    PresetFolderLister::waitForBackgroundWalks();
+}

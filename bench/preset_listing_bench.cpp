@@ -1,7 +1,8 @@
 // The preset folder as stepping and the preset menu see it, over a large user folder: 20,000 presets
 // in 200 folders. An arrow click and the opening of the menu must stay quick while nothing on disk
 // changed; the message thread's time right after another program changed a folder, and a whole walk,
-// are measured beside them.
+// are measured beside them. A small folder holding a link to a large tree: every click, the first
+// one too, stays within 50 ms.
 
 #include <benchmark/benchmark.h>
 
@@ -170,6 +171,124 @@ void buildMenuAfterOutsideChange(benchmark::State& state)
         changeOutside(folder, present);
 }
 
+// A small preset folder that also holds a link to a large tree elsewhere (30,000 folders, made once),
+// as a link to / or to a home folder would: a whole walk takes far longer than a click may keep the
+// message thread.
+struct FolderBesideALargeTree
+{
+    juce::File base = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                          .getNonexistentChildFile("preset-link-bench", "");
+    juce::File root = base.getChildFile("Presets");
+
+    FolderBesideALargeTree()
+    {
+        for (int bank = 0; bank < 3; ++bank)
+            for (int p = 0; p < 10; ++p)
+                root.getChildFile("Bank " + juce::String(bank))
+                    .getChildFile("Preset " + juce::String(p) + ".quendel")
+                    .create();
+        const auto tree = base.getChildFile("Large");
+        for (int outer = 0; outer < 30; ++outer)
+            for (int inner = 0; inner < 1000; ++inner)
+                tree.getChildFile(juce::String(outer)).getChildFile(juce::String(inner)).createDirectory();
+        tree.createSymbolicLink(root.getChildFile("Linked"), true);
+    }
+    ~FolderBesideALargeTree() { base.deleteRecursively(false); }
+
+    juce::File firstPreset() const { return root.getChildFile("Bank 0/Preset 0.quendel"); }
+};
+
+FolderBesideALargeTree& folderBesideALargeTree()
+{
+    static FolderBesideALargeTree folder;
+    return folder;
+}
+
+// The first arrow click after the plug-in was loaded, before any listing of the folder exists:
+// the time the click keeps the message thread. The walk it starts runs on the background walker and
+// is let finish (and forgotten) before the next click.
+void arrowFirstClickBesideALargeTree(benchmark::State& state)
+{
+    auto& folder = folderBesideALargeTree();
+    PresetFolderLister::BackgroundWalks walker;
+    SteppingLoader loader(folder.root);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        PresetFolderLister::waitForBackgroundWalks();
+        PresetFolderLister::forgetSharedListings();
+        loader.current = folder.firstPreset().getFullPathName();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(PresetSelector::nextPreset(1, loader));
+    }
+    PresetFolderLister::waitForBackgroundWalks();
+}
+
+// The clicks after the first one while its walk still runs (or the arrow's request, which the
+// engine's timer repeats until the listing is there): each is answered at once.
+void arrowClickWhileTheFirstWalkRuns(benchmark::State& state)
+{
+    auto& folder = folderBesideALargeTree();
+    PresetFolderLister::BackgroundWalks walker;
+    SteppingLoader loader(folder.root);
+    bool listed = true;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        if (listed)
+        {
+            PresetFolderLister::waitForBackgroundWalks();
+            PresetFolderLister::forgetSharedListings();
+            loader.current = folder.firstPreset().getFullPathName();
+            listed = PresetSelector::nextPreset(1, loader);
+        }
+        state.ResumeTiming();
+        if (!listed)
+            listed = PresetSelector::nextPreset(1, loader);
+    }
+    PresetFolderLister::waitForBackgroundWalks();
+}
+
+// The first opening of the menu, likewise.
+void menuFirstOpeningBesideALargeTree(benchmark::State& state)
+{
+    auto& folder = folderBesideALargeTree();
+    PresetFolderLister::BackgroundWalks walker;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        PresetFolderLister::waitForBackgroundWalks();
+        PresetFolderLister::forgetSharedListings();
+        state.ResumeTiming();
+        juce::PopupMenu menu;
+        std::map<int, juce::String> idToPath;
+        int dirCounter = 0, itemCounter = 0;
+        PopupMenuPresets::addFilesToMenu(&menu, idToPath, folder.root.getFullPathName(), "quendel", {}, 0,
+                                         dirCounter, itemCounter);
+        benchmark::DoNotOptimize(menu);
+    }
+    PresetFolderLister::waitForBackgroundWalks();
+}
+
+// Arrow clicks once the whole folder is listed: whether the listing still holds (a stat() of each
+// of its 30,000 folders) is seen on the background walker, not in the click.
+void arrowStepBesideALargeTree(benchmark::State& state)
+{
+    auto& folder = folderBesideALargeTree();
+    PresetFolderLister::BackgroundWalks walker;
+    SteppingLoader loader(folder.root);
+    loader.current = folder.firstPreset().getFullPathName();
+    while (!PresetSelector::nextPreset(1, loader))
+        PresetFolderLister::waitForBackgroundWalks();
+    int direction = -1;
+    for (auto _ : state)
+    {
+        PresetSelector::nextPreset(direction, loader);
+        direction = -direction;
+    }
+    PresetFolderLister::waitForBackgroundWalks();
+}
+
 // A whole walk of the folder, as after a change on disk.
 void walkFolder(benchmark::State& state)
 {
@@ -184,3 +303,7 @@ BENCHMARK(buildMenu)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(arrowStepAfterOutsideChange)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(buildMenuAfterOutsideChange)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(walkFolder)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(arrowFirstClickBesideALargeTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(arrowClickWhileTheFirstWalkRuns)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+BENCHMARK(menuFirstOpeningBesideALargeTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(arrowStepBesideALargeTree)->Unit(benchmark::kMillisecond)->UseRealTime();

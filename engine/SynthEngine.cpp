@@ -151,8 +151,11 @@ void SynthEngine::timerCallback()
         return;
     presetStepRequested.store(false, std::memory_order_relaxed);
     presetStepBusy = true;
-    presetStep(presetStepDirection.load(), *presetSelector);
+    const bool stepped = presetStep(presetStepDirection.load(), *presetSelector);
     presetStepBusy = false;
+    // Not yet possible: the request stays, unless a newer one came meanwhile, which then stands.
+    if (!stepped)
+        presetStepRequested.store(true, std::memory_order_release);
 }
 
 void SynthEngine::setSampleRate(float sampleRate)

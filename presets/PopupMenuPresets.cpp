@@ -49,7 +49,13 @@ void PopupMenuPresets::addFilesToMenu(juce::PopupMenu* menu, std::map<int, juce:
     }
     // Read no further than the menu shows. The listing keeps the tree alive while the menu is
     // built from it.
-    const auto listing =
-        PresetFolderLister::sharedListing(juce::File(dir), "*." + extension, maxFolders - dirCounter);
+    const auto listing = PresetFolderLister::listingIfReady(
+        juce::File(dir), "*." + extension, maxFolders - dirCounter, listingPatienceMilliseconds);
+    if (listing == nullptr)
+    {
+        // Read on the background walker meanwhile: the menu opened next time shows the presets.
+        menu->addItem(juce::PopupMenu::Item(readingItemText).setEnabled(false));
+        return;
+    }
     addFolder(*menu, idToPath, listing->tree, currentPath, dirCounter, itemCounter);
 }

@@ -14,6 +14,10 @@ public:
     // At most this many folders are read and listed for one menu (the top folder included), so a
     // huge tree cannot stall the message thread; a folder past the limit shows as an empty entry.
     static constexpr int maxFolders = 1001;
+    // The folder is never read on the message thread: a menu opened before its first reading has
+    // finished waits this long for it, then shows this disabled entry in place of the presets.
+    static constexpr int listingPatienceMilliseconds = 20;
+    static constexpr const char* readingItemText = "Reading the preset folder...";
 
     // Fills `menu` from the folder `dir`: files named "*.<extension>" in natural order, then the
     // subfolders. Each item's id gets the file's full path in `idToPath`. The file whose path equals

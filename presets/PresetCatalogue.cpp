@@ -169,26 +169,28 @@ void sortRows(juce::Array<PresetData>& rows, int columnId, bool forwards)
 } // namespace PresetCatalogue
 
 //==============================================================================
-class PresetCatalogueScanner::ScanJob : public juce::ThreadPoolJob
+class PresetCatalogueScanner::ScanJob
 {
 public:
     ScanJob(PresetCatalogueScanner& scannerToFill, int generationToRun, const juce::File& rootFolder,
             const juce::Array<juce::File>& filesToRead, const juce::String& wildcardToList,
             bool walkAgainAsked, const juce::StringArray& favouriteKeys)
-        : juce::ThreadPoolJob("preset scan"), scanner(scannerToFill), generation(generationToRun),
-          root(rootFolder), files(filesToRead), wildcard(wildcardToList), walkAgain(walkAgainAsked),
-          favourites(favouriteKeys), stop(std::make_shared<PresetFolderLister::StopFlag>())
+        : scanner(scannerToFill), generation(generationToRun), root(rootFolder), files(filesToRead),
+          wildcard(wildcardToList), walkAgain(walkAgainAsked), favourites(favouriteKeys),
+          stop(std::make_shared<PresetFolderLister::StopFlag>())
     {
     }
 
-    JobStatus runJob() override
+    void run()
     {
+        if (stop->isStopRequested() || !scanner.isCurrent(generation))
+            return;
         auto toRead = files;
         if (wildcard.isNotEmpty())
         {
             const auto listing = PresetFolderLister::currentListing(root, wildcard, *stop, walkAgain);
             if (listing == nullptr)
-                return jobHasFinished;
+                return;
             toRead = listing->files;
         }
 
@@ -196,12 +198,11 @@ public:
         rows.ensureStorageAllocated(toRead.size());
         for (int i = 0; i < toRead.size(); ++i)
         {
-            if (shouldExit() || stop->isStopRequested() || !scanner.isCurrent(generation))
-                return jobHasFinished;
+            if (stop->isStopRequested() || !scanner.isCurrent(generation))
+                return;
             rows.add(PresetCatalogue::makeRow(i, root, toRead.getReference(i), favourites));
         }
         scanner.publish(generation, std::move(rows));
-        return jobHasFinished;
     }
 
     PresetCatalogueScanner& scanner;
@@ -215,7 +216,7 @@ public:
 };
 
 PresetCatalogueScanner::PresetCatalogueScanner(std::function<void()> onPublished)
-    : onScanPublished(std::move(onPublished)), pool(std::make_unique<juce::ThreadPool>(1))
+    : onScanPublished(std::move(onPublished))
 {
 }
 
@@ -228,25 +229,24 @@ void PresetCatalogueScanner::start(const juce::File& root, const juce::Array<juc
                                    const juce::StringArray& favouriteKeys)
 {
     const int generation = ++started;
-    startJob(new ScanJob(*this, generation, root, files, {}, false, favouriteKeys));
+    startJob(std::make_shared<ScanJob>(*this, generation, root, files, juce::String(), false, favouriteKeys));
 }
 
 void PresetCatalogueScanner::start(const juce::File& root, const juce::String& wildcard,
                                    const juce::StringArray& favouriteKeys, bool walkAgain)
 {
     const int generation = ++started;
-    startJob(new ScanJob(*this, generation, root, {}, wildcard, walkAgain, favouriteKeys));
+    startJob(std::make_shared<ScanJob>(*this, generation, root, juce::Array<juce::File>(), wildcard,
+                                       walkAgain, favouriteKeys));
 }
 
-void PresetCatalogueScanner::startJob(ScanJob* job)
+void PresetCatalogueScanner::startJob(std::shared_ptr<ScanJob> job)
 {
     // The scan it replaces ends its walk at the next folder entry.
     if (runningStop != nullptr)
         runningStop->requestStop();
     runningStop = job->stop;
-    if (pool == nullptr)
-        pool = std::make_unique<juce::ThreadPool>(1);
-    pool->addJob(job, true);
+    worker.add([job] { job->run(); });
 }
 
 void PresetCatalogueScanner::publish(int generation, juce::Array<PresetData>&& rows)
@@ -283,9 +283,5 @@ void PresetCatalogueScanner::stop()
     taken = started.load();
     if (runningStop != nullptr)
         runningStop->requestStop();
-    if (pool != nullptr)
-    {
-        pool->removeAllJobs(true, -1);
-        pool.reset();
-    }
+    worker.abandon();
 }

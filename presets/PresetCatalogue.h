@@ -87,7 +87,8 @@ struct PresetDataSorter
 void sortRows(juce::Array<PresetData>& rows, int columnId, bool forwards);
 } // namespace PresetCatalogue
 
-// Reads preset files into catalogue rows on its own worker thread. Each scan fills rows that only
+// Reads preset files into catalogue rows on the process's reading worker
+// (PresetFolderLister::ReadingWorker), which every scanner shares. Each scan fills rows that only
 // it touches; a finished scan publishes them under a generation number, and only the newest
 // scan's complete rows can be taken. A scan stops between two files, or two entries of a folder it
 // walks, as soon as a newer scan starts or the scanner is destroyed, so neither waits for more
@@ -114,13 +115,14 @@ public:
     // A scan was started and its rows were not taken yet.
     bool isPending() const { return started.load() != taken.load(); }
 
-    // Abandons any running scan and waits until the worker stops; its rows are never published.
+    // Abandons any scan and waits until one that is running has returned; its rows are never
+    // published.
     void stop();
 
 private:
     class ScanJob;
 
-    void startJob(ScanJob* job);
+    void startJob(std::shared_ptr<ScanJob> job);
     void publish(int generation, juce::Array<PresetData>&& rows);
     bool isCurrent(int generation) const { return started.load() == generation; }
 
@@ -130,9 +132,9 @@ private:
     juce::CriticalSection publishLock;
     int publishedGeneration = 0;
     juce::Array<PresetData> publishedRows;
-    std::unique_ptr<juce::ThreadPool> pool;
     // The running scan's stop, asked by its walk between folder entries.
     std::shared_ptr<PresetFolderLister::StopFlag> runningStop;
+    PresetFolderLister::ReadingWorker worker;
 
     JUCE_DECLARE_NON_COPYABLE(PresetCatalogueScanner)
 };

@@ -1,6 +1,7 @@
 #include "presets/PresetFolderLister.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -111,8 +112,9 @@ struct FoundFolder
 // entries, whatever stat() calls a folder is one (block devices and sockets then count as neither
 // files nor folders), links are followed and those that lead nowhere are left out.
 bool readFolder(const juce::File& folder, const NameMatcher& matcher, const StopFlag* stop,
-                juce::Array<juce::File>& files, std::vector<FoundFolder>& folders)
+                juce::Array<juce::File>& files, std::vector<FoundFolder>& folders, bool& opened)
 {
+    opened = false;
     if (auto* observer = walkObserver.load())
         observer->folderOpening(folder);
     if (stopped(stop))
@@ -121,6 +123,7 @@ bool readFolder(const juce::File& folder, const NameMatcher& matcher, const Stop
     DIR* const dir = ::opendir(folder.getFullPathName().toRawUTF8());
     if (dir == nullptr)
         return true;
+    opened = true;
     const auto parent = juce::File::addTrailingSeparator(folder.getFullPathName());
     bool complete = true;
     while (const auto* entry = ::readdir(dir))
@@ -209,6 +212,7 @@ struct TreeWalk
     juce::String realRoot;
     LocationSet visited;
     std::vector<FolderStamp>* stamps = nullptr;
+    std::vector<juce::String>* unreadable = nullptr;
     int foldersMet = 0;
     bool cut = false;
 
@@ -233,8 +237,11 @@ struct TreeWalk
             stamps->push_back(stampOf(node.folder));
 
         std::vector<FoundFolder> found;
-        if (!readFolder(node.folder, matcher, stop, node.files, found))
+        bool opened = false;
+        if (!readFolder(node.folder, matcher, stop, node.files, found, opened))
             return false;
+        if (!opened && unreadable != nullptr)
+            unreadable->push_back(node.folder.getFullPathName());
         sortBy(node.files, compareNatural);
         std::sort(found.begin(), found.end(),
                   [](const FoundFolder& a, const FoundFolder& b)
@@ -293,7 +300,8 @@ std::shared_ptr<Listing> walk(const juce::File& root, const juce::String& wildca
         return listing;
     }
 
-    TreeWalk tree{NameMatcher(wildcard), listing->folderLimit, stop, realPathOf(root), {}, &listing->stamps};
+    TreeWalk tree{NameMatcher(wildcard), listing->folderLimit, stop, realPathOf(root), {},
+                  &listing->stamps,      &listing->unreadable};
     tree.visited.insert(rootLocation);
     if (!tree.fill(listing->tree))
         return nullptr;
@@ -312,6 +320,25 @@ bool isSameStamp(const FolderStamp& a, const FolderStamp& b)
 {
     return a.isFolder == b.isFolder && a.device == b.device && a.inode == b.inode &&
            a.modifiedSeconds == b.modifiedSeconds && a.modifiedNanoseconds == b.modifiedNanoseconds;
+}
+
+// Whether no read folder of `listing` changed and every folder it could not open still cannot be
+// opened; also false once `stop` is asked, between two folders, so an owner that goes never waits
+// for the check of a large tree.
+bool holdsUnless(const Listing& listing, const StopFlag* stop)
+{
+    if (listing.recent)
+        return false;
+    for (const auto& stamp : listing.stamps)
+        if (stopped(stop) || !isSameStamp(stampOf(juce::File(stamp.path)), stamp))
+            return false;
+    for (const auto& path : listing.unreadable)
+        if (DIR* const dir = ::opendir(path.toRawUTF8()))
+        {
+            ::closedir(dir);
+            return false;
+        }
+    return true;
 }
 
 Folder* findFolder(Folder& node, const juce::File& folder)
@@ -390,6 +417,8 @@ struct SharedEntry
     std::shared_ptr<const Listing> listing;
     bool queued = false;
     int queuedLimit = 0;
+    // Queued only to see whether the listing still holds: walked when it does not.
+    bool queuedToCheck = false;
     bool walkingInBackground = false;
     int backgroundLimit = 0;
     // Walks running now, and the own changes made while they ran, which each walk takes over
@@ -481,7 +510,7 @@ struct SharedListings
         return result;
     }
 
-    void request(const Key& key, int limit)
+    void request(const Key& key, int limit, bool checkFirst = false)
     {
         auto& entry = entryFor(key);
         if (entry.walkingInBackground && widerLimit(entry.backgroundLimit, limit) == entry.backgroundLimit)
@@ -489,10 +518,12 @@ struct SharedListings
         if (entry.queued)
         {
             entry.queuedLimit = widerLimit(entry.queuedLimit, limit);
+            entry.queuedToCheck = entry.queuedToCheck && checkFirst;
             return;
         }
         entry.queued = true;
         entry.queuedLimit = limit;
+        entry.queuedToCheck = checkFirst;
         queue.push_back(key);
         wake.notify_all();
     }
@@ -512,14 +543,25 @@ struct SharedListings
             entry.walkingInBackground = true;
             entry.backgroundLimit = entry.queuedLimit;
             const int limit = entry.queuedLimit;
-            const auto number = beginWalk(key);
+            const bool checkFirst = entry.queuedToCheck;
+            const auto known = entry.listing;
             ++busyWalkers;
 
+            // The check costs a stat() for each folder of the tree, too many for the message thread
+            // when the tree is large.
             guard.unlock();
-            auto fresh = walk(juce::File(key.first), key.second, limit, &self.stop);
+            const bool needed =
+                !checkFirst || known == nullptr || !known->covers(limit) || !holdsUnless(*known, &self.stop);
             guard.lock();
 
-            endWalk(key, number, std::move(fresh));
+            if (needed && !self.stop.isStopRequested())
+            {
+                const auto number = beginWalk(key);
+                guard.unlock();
+                auto fresh = walk(juce::File(key.first), key.second, limit, &self.stop);
+                guard.lock();
+                endWalk(key, number, std::move(fresh));
+            }
             entryFor(key).walkingInBackground = false;
             --busyWalkers;
             idle.notify_all();
@@ -536,6 +578,88 @@ SharedListings& shared()
 Key keyOf(const juce::File& root, const juce::String& wildcard)
 {
     return {root.getFullPathName(), wildcard};
+}
+
+// The reading worker's queue and thread. Owners are the ReadingWorker objects; a job holds no
+// lock while it runs.
+struct ReaderThread
+{
+    bool stop = false; // guarded by the lock
+    std::thread thread;
+};
+
+struct Readers
+{
+    std::mutex lock;
+    std::condition_variable wake;
+    std::condition_variable jobEnded;
+    std::deque<std::pair<const void*, std::function<void()>>> jobs;
+    const void* runningOwner = nullptr;
+    int users = 0;
+    std::unique_ptr<ReaderThread> reader;
+
+    // Only reached with a thread still there when an instance or a browser was never destroyed.
+    ~Readers()
+    {
+        std::unique_ptr<ReaderThread> leaving;
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            leaving = std::move(reader);
+            if (leaving != nullptr)
+                leaving->stop = true;
+            wake.notify_all();
+        }
+        if (leaving != nullptr)
+            leaving->thread.join();
+    }
+
+    void run(ReaderThread& self)
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        for (;;)
+        {
+            wake.wait(guard, [&] { return self.stop || !jobs.empty(); });
+            if (self.stop)
+                return;
+            auto job = std::move(jobs.front().second);
+            runningOwner = jobs.front().first;
+            jobs.pop_front();
+            guard.unlock();
+            job();
+            // What the job holds goes before its owner may.
+            job = nullptr;
+            guard.lock();
+            runningOwner = nullptr;
+            jobEnded.notify_all();
+        }
+    }
+
+    void addUser()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        ++users;
+    }
+
+    // The last user joins the thread, which has no job left: every owner abandoned its own.
+    void removeUser()
+    {
+        std::unique_ptr<ReaderThread> leaving;
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            if (--users > 0 || reader == nullptr)
+                return;
+            leaving = std::move(reader);
+            leaving->stop = true;
+            wake.notify_all();
+        }
+        leaving->thread.join();
+    }
+};
+
+Readers& readers()
+{
+    static Readers instance;
+    return instance;
 }
 
 std::shared_ptr<const Listing> walkHere(const Key& key, int limit, const StopFlag* stop)
@@ -582,12 +706,7 @@ juce::Array<juce::File> listFilesRecursively(const juce::File& root, const juce:
 
 bool Listing::isCurrent() const
 {
-    if (recent)
-        return false;
-    for (const auto& stamp : stamps)
-        if (!isSameStamp(stampOf(juce::File(stamp.path)), stamp))
-            return false;
-    return true;
+    return holdsUnless(*this, nullptr);
 }
 
 bool Listing::covers(int limit) const
@@ -626,6 +745,48 @@ std::shared_ptr<const Listing> sharedListing(const juce::File& root, const juce:
     return walkHere(key, limit, nullptr);
 }
 
+std::shared_ptr<const Listing> listingIfReady(const juce::File& root, const juce::String& wildcard,
+                                              int folderLimit, int patienceMilliseconds)
+{
+    auto& listings = shared();
+    const auto key = keyOf(root, wildcard);
+    {
+        std::unique_lock<std::mutex> guard(listings.lock);
+        if (listings.walker != nullptr)
+        {
+            const auto covering = [&]() -> std::shared_ptr<const Listing>
+            {
+                const auto found = listings.entries.find(key);
+                if (found == listings.entries.end() || found->second.listing == nullptr ||
+                    !found->second.listing->covers(folderLimit))
+                    return nullptr;
+                return found->second.listing;
+            };
+            if (const auto known = covering())
+            {
+                // Whether it still holds is seen on the walker, which walks again if not: this
+                // call and the next ones answer with it meanwhile. A whole listing stays whole.
+                listings.request(key, widerLimit(coverageOf(*known), folderLimit), true);
+                return known;
+            }
+            // Only the call that starts the walk waits for it: one that asks again while it runs
+            // (the arrow's request, repeated by a timer) is answered at once.
+            const auto& entry = listings.entryFor(key);
+            const bool walkAsked = entry.queued || entry.walkingInBackground;
+            listings.request(key, folderLimit);
+            if (!walkAsked)
+                listings.idle.wait_for(guard, std::chrono::milliseconds(juce::jmax(0, patienceMilliseconds)),
+                                       [&] { return covering() != nullptr || listings.walker == nullptr; });
+            if (const auto fresh = covering())
+                return fresh;
+            if (listings.walker != nullptr)
+                return nullptr;
+        }
+    }
+    // No walker to walk elsewhere: no instance of the plug-in, so no host waits on this thread.
+    return sharedListing(root, wildcard, folderLimit);
+}
+
 std::shared_ptr<const Listing> currentListing(const juce::File& root, const juce::String& wildcard,
                                               const StopFlag& stop, bool walkAgain)
 {
@@ -647,6 +808,7 @@ std::shared_ptr<const Listing> currentListing(const juce::File& root, const juce
 
 BackgroundWalks::BackgroundWalks()
 {
+    readers().addUser();
     auto& listings = shared();
     const std::lock_guard<std::mutex> guard(listings.lock);
     if (listings.users++ == 0)
@@ -666,15 +828,52 @@ BackgroundWalks::~BackgroundWalks()
         if (--listings.users == 0)
             leaving = std::move(listings.walker);
     }
-    if (leaving == nullptr)
-        return;
-    leaving->stop.requestStop();
+    if (leaving != nullptr)
     {
-        // Taken once after the flag is set: the walker either saw it or is waiting to be woken.
-        const std::lock_guard<std::mutex> guard(listings.lock);
+        leaving->stop.requestStop();
+        {
+            // Taken once after the flag is set: the walker either saw it or is waiting to be woken.
+            const std::lock_guard<std::mutex> guard(listings.lock);
+        }
+        listings.wake.notify_all();
+        leaving->thread.join();
     }
-    listings.wake.notify_all();
-    leaving->thread.join();
+    readers().removeUser();
+}
+
+ReadingWorker::ReadingWorker()
+{
+    readers().addUser();
+}
+
+ReadingWorker::~ReadingWorker()
+{
+    abandon();
+    readers().removeUser();
+}
+
+void ReadingWorker::add(std::function<void()> job)
+{
+    auto& r = readers();
+    const std::lock_guard<std::mutex> guard(r.lock);
+    r.jobs.emplace_back(this, std::move(job));
+    if (r.reader == nullptr)
+    {
+        r.reader = std::make_unique<ReaderThread>();
+        auto* self = r.reader.get();
+        r.reader->thread = std::thread([self] { readers().run(*self); });
+    }
+    r.wake.notify_all();
+}
+
+void ReadingWorker::abandon()
+{
+    auto& r = readers();
+    std::unique_lock<std::mutex> guard(r.lock);
+    r.jobs.erase(
+        std::remove_if(r.jobs.begin(), r.jobs.end(), [this](const auto& job) { return job.first == this; }),
+        r.jobs.end());
+    r.jobEnded.wait(guard, [&] { return r.runningOwner != this; });
 }
 
 void waitForBackgroundWalks()

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -87,18 +88,21 @@ struct Listing
     // The listing was made so soon after one of its folders changed that a further change within
     // the file system's clock tick would leave that folder's time as it is: it is not trusted.
     bool recent = false;
+    // Folders the walk met but could not open (no permission, gone): tried again by isCurrent().
+    std::vector<juce::String> unreadable;
     int folderLimit = 0;         // the walk's limit; 0 for none
     bool cut = false;            // the limit left folders unread
     juce::uint64 walkNumber = 0; // walks are numbered as they begin: a later one knows more
 
-    // Whether no read folder changed since the listing was made.
+    // Whether no read folder changed since the listing was made and every folder it could not
+    // open still cannot be opened (permissions that return change no modification time).
     bool isCurrent() const;
     // Whether it holds everything a walk with this limit (0: none) would read.
     bool covers(int limit) const;
 };
 
-// The listing of `root` for `wildcard` that preset stepping and the preset menu share, for the
-// message thread: the last one made that covers `folderLimit`, if any. When a folder has changed
+// The listing of `root` for `wildcard` that preset stepping and the preset menu share (which reach
+// it through listingIfReady): the last one made that covers `folderLimit`, if any. When a folder has changed
 // since, that listing is still the answer and a new walk starts on the background walker (while
 // a BackgroundWalks exists); its listing replaces the old one for the calls after it. Without a
 // covering listing, or without the background walker, the walk is made on the calling thread. A
@@ -106,6 +110,16 @@ struct Listing
 // costs one stat() per folder and no reading of any folder. Thread-safe.
 std::shared_ptr<const Listing> sharedListing(const juce::File& root, const juce::String& wildcard,
                                              int folderLimit = 0);
+
+// The same listing for the message thread and the host's threads, which neither walk nor stat()
+// a tree of unknown size while a background walker exists: the last covering listing is the
+// answer at once, and the walker checks whether it still holds and walks again if not (its listing
+// then answers the calls after it). Without a covering listing the tree is walked there, and the
+// call that asks for that walk waits at most `patienceMilliseconds` for it before it returns null
+// (the caller asks again later; the walk goes on); a call while the walk runs returns null at once. Without
+// the background walker (no instance of the plug-in) it is sharedListing.
+std::shared_ptr<const Listing> listingIfReady(const juce::File& root, const juce::String& wildcard,
+                                              int folderLimit, int patienceMilliseconds);
 
 // For a worker thread that may walk itself (the browser's scan): the shared listing of the whole
 // tree while no folder changed (and unless `walkAgain`), otherwise a new walk on the calling
@@ -124,6 +138,28 @@ public:
 
     BackgroundWalks(const BackgroundWalks&) = delete;
     BackgroundWalks& operator=(const BackgroundWalks&) = delete;
+};
+
+// The thread on which the preset browsers read their presets: one for the whole process, started
+// with the first job, kept while an instance (BackgroundWalks) or a ReadingWorker exists and joined
+// by the last of them to go, when it has nothing left to run. It is never stopped in the middle of
+// a job: an owner that goes away first makes its running job return (between two files or two
+// folder entries), then waits for it without a limit.
+class ReadingWorker
+{
+public:
+    ReadingWorker();
+    // Abandons this owner's jobs.
+    ~ReadingWorker();
+
+    // Queues `job`; the jobs of all owners run one at a time, in the order given.
+    void add(std::function<void()> job);
+    // Drops this owner's jobs that have not begun and waits until the one running, if any, has
+    // returned and released what it held. The owner tells that job to stop before.
+    void abandon();
+
+    ReadingWorker(const ReadingWorker&) = delete;
+    ReadingWorker& operator=(const ReadingWorker&) = delete;
 };
 
 // Waits until the background walker has no walk left to do (tests and benchmarks).

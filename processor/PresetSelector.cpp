@@ -6,7 +6,17 @@
 
 namespace
 {
-std::shared_ptr<const PresetFolderLister::Listing> listingFor(PresetSelectorInterface& loader)
+// How long a click waits for the first listing of the preset folder before it comes back later:
+// enough for an ordinary folder, short enough that the editor stays responsive.
+constexpr int listingPatienceMilliseconds = 20;
+
+struct Lookup
+{
+    bool ready = true;
+    std::shared_ptr<const PresetFolderLister::Listing> listing;
+};
+
+Lookup listingFor(PresetSelectorInterface& loader)
 {
     const auto folderPath = loader.getDefaultPresetDirectory();
     if (folderPath.isEmpty() || !juce::File::isAbsolutePath(folderPath))
@@ -16,21 +26,31 @@ std::shared_ptr<const PresetFolderLister::Listing> listingFor(PresetSelectorInte
     if (!folder.isDirectory())
         return {};
 
-    return PresetFolderLister::sharedListing(folder, "*.quendel");
+    Lookup lookup;
+    lookup.listing = PresetFolderLister::listingIfReady(folder, "*.quendel", 0, listingPatienceMilliseconds);
+    lookup.ready = lookup.listing != nullptr;
+    return lookup;
 }
 } // namespace
 
 juce::Array<juce::File> PresetSelector::getAllPresets(PresetSelectorInterface& loader)
 {
-    const auto listing = listingFor(loader);
-    return listing != nullptr ? listing->files : juce::Array<juce::File>();
+    auto lookup = listingFor(loader);
+    if (!lookup.ready)
+    {
+        PresetFolderLister::waitForBackgroundWalks();
+        lookup = listingFor(loader);
+    }
+    return lookup.listing != nullptr ? lookup.listing->files : juce::Array<juce::File>();
 }
 
-void PresetSelector::nextPreset(int delta, PresetSelectorInterface& loader)
+bool PresetSelector::nextPreset(int delta, PresetSelectorInterface& loader)
 {
-    const auto listing = listingFor(loader);
+    const auto [ready, listing] = listingFor(loader);
+    if (!ready)
+        return false;
     if (listing == nullptr || listing->files.isEmpty())
-        return;
+        return true;
     const auto& presets = listing->files;
 
     const auto current = loader.getProgramFullPath();
@@ -46,10 +66,11 @@ void PresetSelector::nextPreset(int delta, PresetSelectorInterface& loader)
     }
 
     // A listing that is being walked again after a change outside may not hold the current preset
-    // yet (saved or copied there by another program): the step starts from where it will stand.
+    // yet (saved or copied there by another program), and one walked after another program removed
+    // it no longer does: either way the step starts from where it stands, or stood, in the order.
     const juce::File currentFile(juce::File::isAbsolutePath(current) ? current : juce::String());
     if (index < 0 && delta != 0 && currentFile.isAChildOf(listing->root) &&
-        currentFile.getFileName().endsWithIgnoreCase(".quendel") && currentFile.existsAsFile())
+        currentFile.getFileName().endsWithIgnoreCase(".quendel"))
     {
         const auto after = std::upper_bound(presets.begin(), presets.end(), currentFile,
                                             [](const juce::File& a, const juce::File& b)
@@ -66,13 +87,17 @@ void PresetSelector::nextPreset(int delta, PresetSelectorInterface& loader)
         if (delta != 0 && !file.existsAsFile())
             continue;
         if (loader.loadPresetByFile(file, true, false) || delta == 0)
-            return;
+            break;
     }
+    return true;
 }
 
-void PresetSelector::selectPresetByNumber(int number, PresetSelectorInterface& loader)
+bool PresetSelector::selectPresetByNumber(int number, PresetSelectorInterface& loader)
 {
-    const auto listing = listingFor(loader);
+    const auto [ready, listing] = listingFor(loader);
+    if (!ready)
+        return false;
     if (listing != nullptr && number >= 0 && number < listing->files.size())
         loader.loadPresetByFile(listing->files[number], true, false);
+    return true;
 }

@@ -77,6 +77,7 @@ ZarnCore::ZarnCore()
 
 ZarnCore::~ZarnCore()
 {
+    *alive = false;
     // Stops a walk of the preset folder between two entries; never waits for the whole walk.
     presetFolderWalks.reset();
     keyboardBridge.reset();
@@ -346,7 +347,18 @@ void ZarnCore::handleAsyncUpdate()
 {
     // Message thread: the last program change since the previous call selects the n-th preset.
     const auto program = pendingProgramNumber.load();
-    PresetSelector::selectPresetByNumber(program, *this);
+    if (!PresetSelector::selectPresetByNumber(program, *this))
+    {
+        // The preset folder is still being read on the background walker: the newest program
+        // change is taken up again shortly.
+        juce::Timer::callAfterDelay(20,
+                                    [this, stillHere = alive]
+                                    {
+                                        if (*stillHere)
+                                            triggerAsyncUpdate();
+                                    });
+        return;
+    }
     setCurrentProgram(program);
 }
 

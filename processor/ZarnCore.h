@@ -134,6 +134,9 @@ private:
     juce::MidiBuffer bypassedEvents;
     // Written by the audio thread on a program change, read by handleAsyncUpdate.
     std::atomic<int> pendingProgramNumber{0};
+    // Cleared when the processor goes: a program change that waits for the preset folder's first
+    // listing asks again only while it exists (message thread).
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     // Preset stepping walks the preset folder again on this after a change outside the plug-in.
     std::unique_ptr<PresetFolderLister::BackgroundWalks> presetFolderWalks;
 

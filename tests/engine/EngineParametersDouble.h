@@ -191,9 +191,10 @@ public:
     juce::String getCurrentProgramStateInformationAsXml(juce::String) override { return {}; }
 
     // The step function handed to the engine: it records the step on the selector it is given.
-    static void step(int delta, PresetSelectorInterface& loader)
+    static bool step(int delta, PresetSelectorInterface& loader)
     {
         static_cast<RecordingPresetSelector&>(loader).steps.push_back(delta);
+        return true;
     }
 
     std::vector<int> steps;

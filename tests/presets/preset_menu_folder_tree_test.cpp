@@ -4,7 +4,11 @@
 
 #include "presets/PopupMenuPresets.h"
 #include "presets/PresetFolderLister.h"
+#include "support/FolderPermissions.h"
 #include "support/WalkHold.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using presettest::describe;
 using presettest::TemporaryFolder;
@@ -176,4 +180,47 @@ TEST(PresetMenuFolderTreeEdges, TheWalkStopsAtTheFolderLimit)
     ASSERT_EQ(PresetFolderLister::sharedListing(root.get(), "*.quendel")->files.size(), 201);
     EXPECT_EQ(limited, describe(build(root.get(), {}).menu)) << "the menu of the whole listing";
     EXPECT_NE(limited.find("> f1000 (off)\n"), std::string::npos);
+}
+
+// The menu never reads the preset folder on the message thread while the plug-in's background walker
+// runs: opened before the first listing is there (the walk held before its second folder, as a
+// folder holding a link to / would keep it), it shows a disabled entry in place of the presets; the
+// menu opened after the walk shows them. A folder that could not be read then (its permissions
+// taken away, and given back without a change of time) is in the menu that follows the next walk.
+TEST(PresetMenuReading, ShowsReadingWhileTheHeldWalkRunsThenAFolderReadableAgain)
+{
+    const FolderPermissionsApply permissions; // before the walker starts: it takes the reduced rights
+    TemporaryFolder root;
+    for (auto* name : {"Bass/Sub.quendel", "Keys/Piano.quendel", "Lead.quendel"})
+        touch(root / name);
+    const auto keys = root / "Keys";
+    ASSERT_EQ(::chmod(keys.getFullPathName().toRawUTF8(), 0), 0);
+    // Changed long ago: a listing made now is trusted while no folder changes.
+    const struct timespec longAgo[2] = {{1000000000, 0}, {1000000000, 0}};
+    for (auto* folder : {"", "Bass", "Keys"})
+        ASSERT_EQ(::utimensat(AT_FDCWD, (root / folder).getFullPathName().toRawUTF8(), longAgo, 0), 0);
+
+    PresetFolderLister::BackgroundWalks walker;
+    {
+        WalkHold hold(2);
+        const auto reading = describe(build(root.get(), {}).menu);
+        EXPECT_EQ(reading, "-1 " + std::string(PopupMenuPresets::readingItemText) + " (off)\n");
+        ASSERT_TRUE(hold.waitUntilHeld());
+        EXPECT_EQ(hold.foldersOpenedOnTestThread(), 0);
+        hold.release();
+        PresetFolderLister::waitForBackgroundWalks();
+    }
+    EXPECT_EQ(describe(build(root.get(), {}).menu), "100 Lead\n"
+                                                    "> Bass\n"
+                                                    "  101 Sub\n"
+                                                    "> Keys (off)\n");
+
+    ASSERT_EQ(::chmod(keys.getFullPathName().toRawUTF8(), 0755), 0);
+    build(root.get(), {});
+    PresetFolderLister::waitForBackgroundWalks();
+    EXPECT_EQ(describe(build(root.get(), {}).menu), "100 Lead\n"
+                                                    "> Bass\n"
+                                                    "  101 Sub\n"
+                                                    "> Keys\n"
+                                                    "  102 Piano\n");
 }

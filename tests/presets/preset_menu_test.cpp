@@ -4,7 +4,9 @@
 #include "preset_menu_support.h"
 
 #include "presets/DesktopLauncher.h"
+#include "presets/PopupMenuPresets.h"
 #include "presets/PresetComponent.h"
+#include "presets/PresetFolderLister.h"
 #include "processor/api/ZarnConstants.h"
 #include "support/ImageHarness.h"
 
@@ -69,6 +71,19 @@ protected:
 
     void choose(int id) { PresetChooser::optionsMenuStaticCallback(id, &chooser); }
 
+    // The menu as it opens once the background walker has listed the preset folder: a menu opened
+    // before shows that the folder is being read.
+    juce::PopupMenu menuOnceListed()
+    {
+        auto menu = chooser.buildMenu();
+        if (describe(menu).find(PopupMenuPresets::readingItemText) != std::string::npos)
+        {
+            PresetFolderLister::waitForBackgroundWalks();
+            menu = chooser.buildMenu();
+        }
+        return menu;
+    }
+
     PresetChooser chooser;
     juce::Component editor;
     juce::StringArray launched;
@@ -101,7 +116,7 @@ TEST_F(PresetMenu, LayoutAndTicksForEveryFlag)
         helper().tuningLocked = c.lock;
 
         // An empty preset folder: the menu ends with its separator.
-        EXPECT_EQ(describe(chooser.buildMenu()),
+        EXPECT_EQ(describe(menuOnceListed()),
                   optionsPart(c.programChange, c.midiOut, c.audioOff, c.mts, c.lock));
     }
 }
@@ -112,7 +127,7 @@ TEST_F(PresetMenu, PresetTreeFollowsTheOptionsAndLoadsByIdWithTheCurrentFileTick
         touch(presets / "Bass/Deep Bass.quendel", core->getCurrentProgramStateInformationAsXml("Deep Bass"));
     touch(presets / "Top.quendel", core->getCurrentProgramStateInformationAsXml("Top"));
 
-    auto menu = chooser.buildMenu();
+    auto menu = menuOnceListed();
     EXPECT_EQ(chooser.currentPath, "") << "the program has no file right after start";
     EXPECT_EQ(describeFrom(menu, "15 Restore"),
               "15 Restore original plug-in size\n----\n100 Top\n> Bass\n  101 Deep Bass\n");
@@ -121,7 +136,7 @@ TEST_F(PresetMenu, PresetTreeFollowsTheOptionsAndLoadsByIdWithTheCurrentFileTick
     EXPECT_EQ(core->getProgramFullPath(), bass.getFullPathName());
     EXPECT_EQ(chooser.presetName, "Deep Bass") << "the name refresh follows every action";
 
-    menu = chooser.buildMenu();
+    menu = menuOnceListed();
     EXPECT_EQ(chooser.currentPath, bass.getFullPathName());
     EXPECT_EQ(describeFrom(menu, "100 Top"), "100 Top\n> Bass [x]\n  101 Deep Bass [x]\n");
 
@@ -177,8 +192,7 @@ TEST_F(PresetMenu, SwitchesAndTuningEntries)
     choose(PresetChooser::audioOutputId);
     EXPECT_EQ(parameter(paramEngineOff).getValue(), 0.0f);
     EXPECT_FALSE(helper().engineOff.get());
-    EXPECT_NE(describe(chooser.buildMenu()).find("16 Disable audio output\n"), std::string::npos)
-        << "unticked";
+    EXPECT_NE(describe(menuOnceListed()).find("16 Disable audio output\n"), std::string::npos) << "unticked";
     choose(PresetChooser::audioOutputId);
     EXPECT_EQ(parameter(paramEngineOff).getValue(), 1.0f);
     EXPECT_TRUE(helper().engineOff.get());

@@ -3,11 +3,13 @@
 
 #include "state_support.h"
 
+#include "engine/SynthEngine.h"
 #include "presets/PresetFileText.h"
 #include "presets/PresetFolderLister.h"
 #include "processor/PresetSelector.h"
 #include "processor/ZarnCore.h"
 #include "processor/ZarnProperties.h"
+#include "support/FolderPermissions.h"
 #include "support/WalkHold.h"
 
 #include <atomic>
@@ -318,6 +320,20 @@ TEST(PresetFolderLister, SharedListingIsSharedAcrossThreads)
     EXPECT_EQ(PresetFolderLister::sharedListing(root, "*.quendel")->files.size(), 20);
 }
 
+namespace
+{
+// Steps once the preset folder's first listing is there: a step asked before it returns false and
+// leaves the walk to the background walker.
+void stepWhenListed(int delta, RecordingLoader& loader)
+{
+    if (!PresetSelector::nextPreset(delta, loader))
+    {
+        PresetFolderLister::waitForBackgroundWalks();
+        ASSERT_TRUE(PresetSelector::nextPreset(delta, loader));
+    }
+}
+} // namespace
+
 // After a change outside the plug-in, stepping uses the last whole listing while the background
 // walker walks the folder again, held here before its third folder: no folder is read on the
 // message thread, a current preset the old listing lacks is placed where it belongs, and a preset
@@ -336,8 +352,8 @@ TEST(PresetFolderLister, HeldWalkLeavesSteppingOnTheLastListing)
     PresetFolderLister::BackgroundWalks walker;
     RecordingLoader loader(root);
     loader.current = preset("A/1.quendel");
-    PresetSelector::nextPreset(1, loader);
-    ASSERT_EQ(loader.current, preset("A/3.quendel")) << "the first step walks: there is no listing yet";
+    stepWhenListed(1, loader);
+    ASSERT_EQ(loader.current, preset("A/3.quendel")) << "the first step, once the folder is listed";
 
     // Another program adds 4; the next step starts the walk, which is held before folder B.
     root.getChildFile("A/4.quendel").create();
@@ -389,6 +405,7 @@ TEST(PresetFolderLister, HeldWalkStopsWhenThePluginIsDestroyed)
     const juce::File presets(core->getDefaultPresetDirectory());
     ASSERT_GT(presets.findChildFiles(juce::File::findDirectories, false).size(), 2) << "the factory bank";
     PresetSelector::nextPreset(1, *core);
+    PresetFolderLister::waitForBackgroundWalks();
 
     presets.getChildFile("From elsewhere.quendel").create();
     WalkHold hold(2);
@@ -417,4 +434,110 @@ TEST(PresetFolderLister, WrittenPresetJoinsTheListingWithoutAWalk)
     EXPECT_EQ(listedNames(*PresetFolderLister::sharedListing(root, "*.quendel")),
               "A/One.quendel|A/Two.quendel");
     EXPECT_EQ(counter.foldersOpened(), 0);
+}
+
+// A folder that could not be read while the folder was walked (its permissions taken away, then
+// given back, which changes no modification time) is read again by the walk the next step starts:
+// stepping reaches its presets without a reload.
+TEST(PresetFolderLister, FolderUnreadableDuringAWalkIsSteppedIntoOnceReadable)
+{
+    ScopedTemporaryHome home;
+    const FolderPermissionsApply permissions; // before the walker starts: it takes the reduced rights
+    const auto root = home.get().getChildFile("unreadable");
+    for (auto name : {"A/1.quendel", "B/2.quendel", "C/3.quendel"})
+        root.getChildFile(name).create();
+    const auto blocked = root.getChildFile("B");
+    ASSERT_EQ(::chmod(blocked.getFullPathName().toRawUTF8(), 0), 0);
+    for (auto folder : {"", "A", "B", "C"})
+        setModified(root.getChildFile(folder), secondsFromNow(-3600));
+    const auto preset = [&](const char* name) { return root.getChildFile(name).getFullPathName(); };
+
+    PresetFolderLister::BackgroundWalks walker;
+    RecordingLoader loader(root);
+    loader.current = preset("A/1.quendel");
+    stepWhenListed(1, loader);
+    EXPECT_EQ(loader.current, preset("C/3.quendel")) << "B cannot be read";
+
+    ASSERT_EQ(::chmod(blocked.getFullPathName().toRawUTF8(), 0755), 0);
+    // The step after the permissions came back starts the walk; the one after it reads its listing.
+    loader.current = preset("A/1.quendel");
+    stepWhenListed(1, loader);
+    PresetFolderLister::waitForBackgroundWalks();
+    loader.current = preset("A/1.quendel");
+    stepWhenListed(1, loader);
+    EXPECT_EQ(loader.current, preset("B/2.quendel"));
+}
+
+// Before the preset folder's first listing exists, a step reads no folder on the calling thread: it
+// returns at once, leaving the walk to the background walker (held here before its second folder),
+// and the arrow that asked steps once that walk has shared its listing. A held walk stands for one
+// that lasts, like a preset folder holding a link to /.
+TEST(PresetFolderLister, StepBeforeTheFirstListingWaitsForTheHeldWalk)
+{
+    ScopedTemporaryHome home;
+    auto core = std::make_unique<ZarnCore>();
+    const juce::File presets(core->getDefaultPresetDirectory());
+    const auto listed = PresetFolderLister::listFilesRecursively(presets, "*.quendel");
+    ASSERT_GT(listed.size(), 2) << "the factory bank";
+    PresetFolderLister::waitForBackgroundWalks();
+    PresetFolderLister::forgetSharedListings();
+
+    WalkHold hold(2);
+    RecordingLoader loader(presets);
+    EXPECT_FALSE(PresetSelector::nextPreset(1, loader));
+    EXPECT_TRUE(loader.loads.isEmpty());
+    ASSERT_TRUE(hold.waitUntilHeld());
+
+    // The arrow of the plug-in: its request stays until the listing is there.
+    auto& engine = core->getSynthEngine();
+    core->setProgramFullPath({});
+    if (auto* up = core->getParams().getParameter(paramPresetUp))
+        up->setValueNotifyingHost(1.0f);
+    engine.timerCallback();
+    engine.timerCallback();
+    EXPECT_EQ(core->getProgramFullPath(), juce::String()) << "nothing to step through yet";
+    EXPECT_EQ(hold.foldersOpenedOnTestThread(), 0) << "no folder is read on the message thread";
+
+    hold.release();
+    PresetFolderLister::waitForBackgroundWalks();
+    engine.timerCallback();
+    EXPECT_EQ(core->getProgramFullPath(), listed.getFirst().getFullPathName()) << "the step, once listed";
+    EXPECT_TRUE(PresetSelector::nextPreset(1, loader));
+    EXPECT_EQ(loader.current, listed.getFirst().getFullPathName());
+    PresetFolderLister::waitForBackgroundWalks();
+    EXPECT_EQ(hold.foldersOpenedOnTestThread(), 0);
+}
+
+// A MIDI program change before the preset folder's first listing exists: the message thread reads no
+// folder, and the program is loaded once the held background walk has shared its listing.
+TEST(PresetFolderLister, ProgramChangeBeforeTheFirstListingLoadsAfterTheHeldWalk)
+{
+    ScopedTemporaryHome home;
+    auto core = std::make_unique<ZarnCore>();
+    const auto listed =
+        PresetFolderLister::listFilesRecursively(juce::File(core->getDefaultPresetDirectory()), "*.quendel");
+    ASSERT_GT(listed.size(), 2) << "the factory bank";
+    PresetFolderLister::waitForBackgroundWalks();
+    PresetFolderLister::forgetSharedListings();
+
+    WalkHold hold(2);
+    core->prepareToPlay(48000.0, 64);
+    juce::AudioBuffer<float> audio(2, 64);
+    juce::MidiBuffer midi;
+    midi.addEvent(juce::MidiMessage::programChange(1, 2), 0);
+    core->processBlock(audio, midi);
+    auto* messages = juce::MessageManager::getInstance();
+    messages->runDispatchLoopUntil(200);
+    ASSERT_TRUE(hold.waitUntilHeld());
+    EXPECT_EQ(core->getProgramFullPath(), juce::String()) << "nothing to select from yet";
+
+    hold.release();
+    PresetFolderLister::waitForBackgroundWalks();
+    // The bound only keeps a broken build from hanging.
+    for (int round = 0; round < 100 && core->getProgramFullPath().isEmpty(); ++round)
+        messages->runDispatchLoopUntil(100);
+    EXPECT_EQ(core->getProgramFullPath(), listed[2].getFullPathName());
+    EXPECT_EQ(hold.foldersOpenedOnTestThread(), 0);
+    core->releaseResources();
+    PresetFolderLister::waitForBackgroundWalks();
 }

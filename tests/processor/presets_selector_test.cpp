@@ -168,3 +168,35 @@ TEST_F(PresetStepping, MissingFoldersAndLinkCycles)
         "A/Bass 1.quendel|A/Bass 2.quendel|A/Bass 10.quendel|B/Deeper/Arp.quendel|B/Lead.quendel|Top.quendel")
         << "a link back to the preset folder adds nothing";
 }
+
+// Another program deletes the current preset: the listing no longer holds it, and stepping goes on
+// from the place it had in the order, in both directions.
+TEST_F(PresetStepping, StepsFromWhereADeletedCurrentPresetStood)
+{
+    struct Case
+    {
+        const char* deleted;
+        int delta;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"A/Bass 2.quendel", 1, "A/Bass 10.quendel"}, {"A/Bass 2.quendel", -1, "A/Bass 1.quendel"},
+        {"B/Lead.quendel", 1, "Top.quendel"},         {"B/Lead.quendel", -1, "B/Deeper/Arp.quendel"},
+        {"A/Bass 1.quendel", 2, "A/Bass 10.quendel"}, {"Top.quendel", -2, "B/Deeper/Arp.quendel"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.deleted) + " by " + juce::String(c.delta));
+        const auto deleted = folder.getChildFile(c.deleted);
+        RecordingLoader loader(folder);
+        ASSERT_TRUE(PresetSelector::getAllPresets(loader).contains(deleted));
+        loader.current = deleted.getFullPathName();
+        ASSERT_TRUE(deleted.deleteFile());
+        ASSERT_FALSE(PresetSelector::getAllPresets(loader).contains(deleted)) << "walked again";
+
+        PresetSelector::nextPreset(c.delta, loader);
+        ASSERT_EQ(loader.loads.size(), 1);
+        EXPECT_EQ(loader.current, folder.getChildFile(c.expected).getFullPathName());
+        ASSERT_TRUE(deleted.create()) << "back for the next case";
+    }
+}

@@ -1,0 +1,40 @@
+// Preloaded into a host: a thread named "Pool" (JUCE's thread pools) stays away STALL_MS (600 by
+// default) milliseconds each time it returns from a timed condition wait, as a woken thread does on
+// a loaded machine. The mutex is free during the pause and held again afterwards, also when the
+// thread is cancelled meanwhile.
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <pthread.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+typedef int (*clock_wait_fn)(pthread_cond_t*, pthread_mutex_t*, clockid_t, const struct timespec*);
+
+static void lock_again(void* mutex)
+{
+    pthread_mutex_lock((pthread_mutex_t*)mutex);
+}
+
+int pthread_cond_clockwait(pthread_cond_t* cond, pthread_mutex_t* mutex, clockid_t clock,
+                           const struct timespec* until)
+{
+    static clock_wait_fn real;
+    if (real == NULL)
+        real = (clock_wait_fn)dlsym(RTLD_NEXT, "pthread_cond_clockwait");
+    const int result = real(cond, mutex, clock, until);
+
+    char name[16] = "";
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    if (strcmp(name, "Pool") == 0)
+    {
+        const char* setting = getenv("STALL_MS");
+        const long ms = setting != NULL ? atol(setting) : 600;
+        pthread_mutex_unlock(mutex);
+        pthread_cleanup_push(lock_again, mutex);
+        const struct timespec pause = {ms / 1000, (ms % 1000) * 1000000L};
+        nanosleep(&pause, NULL);
+        pthread_cleanup_pop(1);
+    }
+    return result;
+}

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-// The one way the plug-in walks a preset folder: the preset stepping, the default-preset search,
-// the preset menu and the browser all list through here, so they agree on what a folder holds and
-// in which order.
+// The one way the plug-in walks a preset folder: the preset stepping, the preset menu and the
+// browser all list through here, so they agree on what a folder holds and in which order (the
+// default-preset search at start-up reads only a few levels itself, in the same order).
 //
 // Order: names (or full paths) in natural order ignoring letter case, runs of digits compared by
 // their value ("Bass 2" before "Bass 10"); names that differ only in letter case fall back to a

@@ -164,14 +164,17 @@ WriteResult writeMetadata(const juce::File& file, const MetadataEdits& edits)
     if (document == nullptr)
         return WriteResult::unreadable;
 
+    // Typed or pasted text may hold what no XML text can (a lone surrogate): stored as U+FFFD, or
+    // the whole preset would no longer read.
+    using SafeXml::writableText;
     if (edits.authorChanged)
-        document->setAttribute(AuthorXmlName, edits.author.trim());
+        document->setAttribute(AuthorXmlName, writableText(edits.author.trim()));
     if (edits.soundbankChanged)
-        document->setAttribute(SoundbankXmlName, edits.soundbank.trim());
+        document->setAttribute(SoundbankXmlName, writableText(edits.soundbank.trim()));
     if (edits.tagsChanged)
-        document->setAttribute(TagsXmlName, normaliseTags(edits.tags));
+        document->setAttribute(TagsXmlName, writableText(normaliseTags(edits.tags)));
     if (edits.descriptionChanged)
-        document->setAttribute(DescriptionXmlName, edits.description);
+        document->setAttribute(DescriptionXmlName, writableText(edits.description));
 
     // Through any link to the file itself, keeping its mode and owner: the document is the user's
     // file, only its attributes change.

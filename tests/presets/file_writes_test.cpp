@@ -108,8 +108,7 @@ TEST_F(ProgramFileWrites, AWriteThatFailsKeepsTheOldFileAndSaysSo)
          },
          [this]
          {
-             EXPECT_EQ(editor->panel->presetComponent.chooser.notice,
-                       PresetChooser::presetNotSavedNotice);
+             EXPECT_EQ(editor->panel->presetComponent.chooser.notice, PresetChooser::presetNotSavedNotice);
              editor.reset();
          }},
         {"Set as Default Preset",

@@ -132,6 +132,8 @@ std::string documentBytes(const char* data, size_t size)
         data += 3;
         size -= 3;
     }
+    if (data == nullptr || size == 0)
+        return {};
     return std::string(data, strnlen(data, size));
 }
 

@@ -346,11 +346,21 @@ TEST_F(HostState, PresetNamesOfInvalidUtf8ShowTheirValidPartsAndStillOpen)
 
     const juce::String r = juce::String::charToString(0xfffd);
     // The preset menu shows the folder and the file so, and its item still names the file.
+    // Read once the background walker has listed the folder: a menu opened before says it is being read.
     juce::PopupMenu menu;
     std::map<int, juce::String> idToPath;
-    int folders = 0, items = 0;
-    PopupMenuPresets::addFilesToMenu(&menu, idToPath, root.getFullPathName(), "quendel", {}, 0, folders,
-                                     items);
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        menu = {};
+        idToPath.clear();
+        int folders = 0, items = 0;
+        PopupMenuPresets::addFilesToMenu(&menu, idToPath, root.getFullPathName(), "quendel", {}, 0, folders,
+                                         items);
+        juce::PopupMenu::MenuItemIterator first(menu);
+        if (!first.next() || first.getItem().text != PopupMenuPresets::readingItemText)
+            break;
+        PresetFolderLister::waitForBackgroundWalks();
+    }
     juce::PopupMenu::MenuItemIterator folder(menu);
     ASSERT_TRUE(folder.next());
     EXPECT_EQ(folder.getItem().text, "In" + r + "side bad dir");

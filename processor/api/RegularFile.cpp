@@ -1,5 +1,6 @@
 #include "processor/api/RegularFile.h"
 
+#include "processor/api/FileDescriptor.h"
 #include "processor/api/VerifiedFile.h"
 
 #include <cerrno>
@@ -11,20 +12,6 @@ namespace RegularFile
 {
 namespace
 {
-// A descriptor closed at the end of its scope.
-struct Descriptor
-{
-    int fd = -1;
-    explicit Descriptor(int d) : fd(d) {}
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-};
-
 // Opens for reading without waiting: a FIFO without a writer opens at once instead of blocking.
 int openNonBlocking(const juce::File& file)
 {
@@ -76,7 +63,7 @@ std::optional<juce::MemoryBlock> readOpened(int fd, const struct stat& info, juc
 
 Check check(const juce::File& file)
 {
-    const Descriptor opened(openNonBlocking(file));
+    const FileDescriptor opened(openNonBlocking(file));
     if (opened.fd < 0)
         return errno == ENOENT || errno == ENOTDIR || errno == ELOOP ? Check::missing : Check::unreadable;
     struct stat info
@@ -89,7 +76,7 @@ Check check(const juce::File& file)
 
 std::optional<juce::MemoryBlock> readBytes(const juce::File& file, juce::int64 maxBytes)
 {
-    const Descriptor opened(openNonBlocking(file));
+    const FileDescriptor opened(openNonBlocking(file));
     struct stat info
     {
     };
@@ -108,7 +95,7 @@ std::optional<juce::String> readText(const juce::File& file, juce::int64 maxByte
 
 bool copyTo(const juce::File& source, const juce::File& target, juce::int64 maxBytes)
 {
-    const Descriptor opened(openNonBlocking(source));
+    const FileDescriptor opened(openNonBlocking(source));
     struct stat info
     {
     };

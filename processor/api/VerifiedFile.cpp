@@ -1,5 +1,7 @@
 #include "processor/api/VerifiedFile.h"
 
+#include "processor/api/FileDescriptor.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -12,27 +14,6 @@ namespace VerifiedFile
 {
 namespace
 {
-// A descriptor closed at the end of its scope unless closed (and checked) before.
-struct Descriptor
-{
-    int fd = -1;
-    explicit Descriptor(int d) : fd(d) {}
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    // A close can report a write that failed late (a network file system writes back then).
-    bool close()
-    {
-        const int result = ::close(fd);
-        fd = -1;
-        return result == 0;
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-};
-
 bool writeAll(int fd, const char* p, size_t numBytes)
 {
     while (numBytes > 0)
@@ -83,7 +64,7 @@ int createTemporary(const std::string& folder, mode_t mode, std::string& path)
 // Makes the rename itself last: without it a crash soon after can bring back the old name.
 void syncFolder(const std::string& folder)
 {
-    const Descriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (opened.fd >= 0)
         (void)::fsync(opened.fd);
 }
@@ -157,7 +138,7 @@ bool write(const juce::File& target, const void* bytes, size_t numBytes, const O
     // A new file's mode is left to open(), which takes the umask off.
     const mode_t createMode =
         exists ? (mode_t)0600 : (options.newFileMode >= 0 ? (mode_t)options.newFileMode : (mode_t)0666);
-    Descriptor out(createTemporary(folder, createMode, temporary));
+    FileDescriptor out(createTemporary(folder, createMode, temporary));
     if (out.fd < 0)
         return false;
 
@@ -205,7 +186,8 @@ bool write(const juce::File& target, const void* bytes, size_t numBytes, const O
 
 bool syncFileSystemOf(const juce::File& folder)
 {
-    const Descriptor opened(::open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor opened(
+        ::open(folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     return opened.fd >= 0 && ::syncfs(opened.fd) == 0;
 }
 

@@ -129,14 +129,13 @@ protected:
             auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
                             .getNonexistentChildFile(juce::String("quendel-keyboard-") + label, "", false);
             home.createDirectory();
-            juce::StringArray arguments{"DISPLAY=" + server->getDisplay(),
-                                        "HOME=" + home.getFullPathName(),
-                                        hostprocess::hostExecutable().getFullPathName(),
-                                        "editor",
-                                        plugin.getFullPathName(),
-                                        "--out",
-                                        home.getChildFile("editor.png").getFullPathName(),
-                                        "--focus-host"};
+            juce::StringArray arguments{"DISPLAY=" + server->getDisplay(), "HOME=" + home.getFullPathName(),
+                                        hostprocess::hostExecutable().getFullPathName(), "editor",
+                                        plugin.getFullPathName(), "--out",
+                                        home.getChildFile("editor.png").getFullPathName(), "--focus-host",
+                                        // Time for each step to reach the editor and the host's
+                                        // window, with room for a loaded machine.
+                                        "--settle-ms", "1000"};
             for (const auto& step : steps)
                 arguments.addArray({"--do", step.action});
             const auto r = hostprocess::runProgram(juce::File("/usr/bin/env"), arguments);

@@ -176,9 +176,14 @@ WriteResult writeMetadata(const juce::File& file, const MetadataEdits& edits)
     if (edits.descriptionChanged)
         document->setAttribute(DescriptionXmlName, writableText(edits.description));
 
+    // A document from another tool may be close to the reader's bounds, and an edit can pass them:
+    // a file the reader refuses would lose the preset, so it is only written when it reads back.
+    const auto text = SafeXml::toText(*document);
+    if (!SafeXml::isReadable(text))
+        return WriteResult::tooLarge;
+
     // Through any link to the file itself, keeping its mode and owner: the document is the user's
     // file, only its attributes change.
-    const auto text = document->toString({});
     return RegularFile::replaceContents(file, text.toRawUTF8(), text.getNumBytesAsUTF8())
                ? WriteResult::written
                : WriteResult::writeFailed;

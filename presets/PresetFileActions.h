@@ -50,13 +50,15 @@ enum class WriteResult
     written,
     missing,    // no regular file at that path
     unreadable, // not a document; left as it was
+    tooLarge,   // the edited document would pass the reader's bounds; left as it was
     writeFailed
 };
 
 // Sets the edited attributes on the document's root (author, soundbank and tags trimmed, tags
 // normalised, the description as typed), keeps everything else, and writes the document back in the
-// standard XML text format (declaration, lines wrapped at 60 columns, CR LF line ends). A link is
-// written through to its target and stays a link; the file keeps its mode, and its owner and group
-// as far as the process may set them.
+// standard XML text format (declaration, lines wrapped at 60 columns, CR LF line ends, texts in
+// UTF-8: SafeXml::toText). A document that the reader would refuse afterwards is not written. A
+// link is written through to its target and stays a link; the file keeps its mode, and its owner
+// and group as far as the process may set them.
 WriteResult writeMetadata(const juce::File& file, const MetadataEdits& edits);
 } // namespace PresetFileActions

@@ -89,7 +89,7 @@ void ZarnPresetBrowserComponent::saveEdits()
     edits.tags = presetInfo->tagsEditor.getText();
     edits.description = presetInfo->descriptionEditor.getText();
 
-    juce::StringArray notStored;
+    juce::StringArray notStored, tooLarge;
     const auto selection = listBox->table.getSelectedRows();
     for (int i = 0; i < selection.size(); ++i)
     {
@@ -101,6 +101,8 @@ void ZarnPresetBrowserComponent::saveEdits()
         const auto result = PresetFileActions::writeMetadata(juce::File(shown.path), edits);
         if (result == PresetFileActions::WriteResult::writeFailed)
             notStored.add(shown.name);
+        if (result == PresetFileActions::WriteResult::tooLarge)
+            tooLarge.add(shown.name);
         if (result != PresetFileActions::WriteResult::written)
             continue;
         const auto oldKey = shown.getUniqueString();
@@ -113,7 +115,7 @@ void ZarnPresetBrowserComponent::saveEdits()
     const bool favouritesStored = listBox->saveRelativeFavoritePresetPaths();
     // What was typed stays in the fields, marked as edited, while a file did not take it: a second
     // press can try again and nothing typed is lost.
-    if (notStored.isEmpty())
+    if (notStored.isEmpty() && tooLarge.isEmpty())
         presetInfo->updateData();
     listBox->repaint();
 
@@ -122,11 +124,16 @@ void ZarnPresetBrowserComponent::saveEdits()
         loader.loadPreset(saved.path);
     presetNameEditor.setText(saved.name, false);
 
+    const auto presetsNamed = [](const juce::StringArray& names) {
+        return names.size() == 1 ? "the Preset \"" + names[0] + "\""
+                                 : juce::String(names.size()) + " Presets";
+    };
     if (!notStored.isEmpty())
-        tell("The changes were not saved to " +
-             (notStored.size() == 1 ? "the Preset \"" + notStored[0] + "\""
-                                    : juce::String(notStored.size()) + " Presets") +
+        tell("The changes were not saved to " + presetsNamed(notStored) +
              " (is the disk full or write-protected?).");
+    else if (!tooLarge.isEmpty())
+        tell("The changes were not saved to " + presetsNamed(tooLarge) +
+             ": the file would grow larger than a preset can be, and could no longer be loaded.");
     else if (!favouritesStored)
         favouritesNotStored();
 }

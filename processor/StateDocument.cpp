@@ -400,6 +400,6 @@ void read(StateDocumentTarget& target, const juce::XmlElement* document, const j
 
 juce::String toPresetFileText(const juce::XmlElement& document)
 {
-    return document.toString();
+    return SafeXml::toText(document);
 }
 } // namespace StateDocument

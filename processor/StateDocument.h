@@ -30,6 +30,7 @@ enum class MidiMapReading
 void read(StateDocumentTarget& target, const juce::XmlElement* document, const juce::String& programName,
           bool sequencerOnly, MidiMapReading midiMap = MidiMapReading::addEntries);
 
-// The text layout of preset files: XML declaration, lines wrapped at 60 columns, "\r\n" line ends.
+// The text layout of preset files: XML declaration, lines wrapped at 60 columns, "\r\n" line ends,
+// texts in UTF-8 (SafeXml::toText).
 juce::String toPresetFileText(const juce::XmlElement& document);
 } // namespace StateDocument

@@ -23,7 +23,7 @@ void storeDocument(ZarnCore& core, juce::MemoryBlock& destData)
 {
     StateDocumentCore target(core);
     const auto document = StateDocument::write(target, {});
-    juce::AudioProcessor::copyXmlToBinary(*document, destData);
+    SafeXml::toBinary(*document, destData);
 }
 } // namespace
 

@@ -547,6 +547,144 @@ juce::String decodeUtf8(const char* bytes, size_t size)
     return fromValidUtf8(out);
 }
 
+namespace
+{
+// The column after which JUCE's writer starts a new line before the next attribute.
+constexpr int lineWrapLength = 60;
+
+void appendEscaped(std::string& out, const juce::String& text, bool attribute, const char* newLine)
+{
+    const auto* raw = text.toRawUTF8();
+    const auto valid = decodeUtf8(raw, std::strlen(raw));
+    for (auto p = valid.getCharPointer(); !p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        switch (c)
+        {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        // XML needs it escaped only after "]]" in text, and an attribute value of 300,000 of them
+        // would pass maxDocumentSize as references.
+        case '>':
+            out += attribute ? ">" : "&gt;";
+            break;
+        case '"':
+            out += attribute ? "&quot;" : "\"";
+            break;
+        // A reader turns white space in an attribute value into blanks; in text a line end is the
+        // layout's, which reads back as a line feed.
+        case '\t':
+            out += attribute ? "&#9;" : "\t";
+            break;
+        case '\n':
+            out += attribute ? "&#10;" : newLine;
+            break;
+        default:
+            // Control characters and the two non-characters XML leaves out stay references, as
+            // JUCE writes them; a carriage return would otherwise read back as a line feed.
+            if (c < 0x20 || c == 0xfffe || c == 0xffff)
+                out += "&#" + std::to_string((int)c) + ";";
+            else
+                appendUtf8(out, c);
+        }
+    }
+}
+
+// juce::XmlElement::writeElementAsText with the escaping above; indent < 0 for one line.
+void appendElement(std::string& out, const juce::XmlElement& element, int indent, const char* newLine)
+{
+    if (indent >= 0)
+        out.append((size_t)indent, ' ');
+    if (element.isTextElement())
+    {
+        appendEscaped(out, element.getText(), false, newLine);
+        return;
+    }
+
+    const auto tag = element.getTagName();
+    out += '<';
+    out += tag.toRawUTF8();
+    const auto attributeIndent = (size_t)(indent + tag.length() + 1);
+    int lineLength = 0;
+    for (int k = 0; k < element.getNumAttributes(); ++k)
+    {
+        if (lineLength > lineWrapLength && indent >= 0)
+        {
+            out += newLine;
+            out.append(attributeIndent, ' ');
+            lineLength = 0;
+        }
+        const auto start = out.size();
+        out += ' ';
+        out += element.getAttributeName(k).toRawUTF8();
+        out += "=\"";
+        appendEscaped(out, element.getAttributeValue(k), true, newLine);
+        out += '"';
+        lineLength += (int)(out.size() - start);
+    }
+
+    if (element.getFirstChildElement() == nullptr)
+    {
+        out += "/>";
+        return;
+    }
+    out += '>';
+    bool lastWasText = false;
+    for (const auto* child : element.getChildIterator())
+    {
+        if (child->isTextElement())
+        {
+            appendEscaped(out, child->getText(), false, newLine);
+            lastWasText = true;
+            continue;
+        }
+        if (indent >= 0 && !lastWasText)
+            out += newLine;
+        appendElement(out, *child, lastWasText ? 0 : (indent + (indent >= 0 ? 2 : 0)), newLine);
+        lastWasText = false;
+    }
+    if (indent >= 0 && !lastWasText)
+    {
+        out += newLine;
+        out.append((size_t)indent, ' ');
+    }
+    out += "</";
+    out += tag.toRawUTF8();
+    out += '>';
+}
+} // namespace
+
+juce::String toText(const juce::XmlElement& document, Layout layout)
+{
+    const bool lines = layout == Layout::file;
+    const char* newLine = lines ? "\r\n" : "\n";
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+    out += lines ? "\r\n\r\n" : " ";
+    appendElement(out, document, lines ? 0 : -1, newLine);
+    if (lines)
+        out += newLine;
+    return fromValidUtf8(out);
+}
+
+void toBinary(const juce::XmlElement& document, juce::MemoryBlock& destData)
+{
+    constexpr juce::uint32 magicXmlNumber = 0x21324356;
+    const auto text = toText(document, Layout::singleLine);
+    const auto length = text.getNumBytesAsUTF8();
+    destData.setSize(8 + length + 1, false);
+    auto* bytes = static_cast<char*>(destData.getData());
+    const auto magic = juce::ByteOrder::swapIfBigEndian(magicXmlNumber);
+    const auto size = juce::ByteOrder::swapIfBigEndian((juce::uint32)length);
+    std::memcpy(bytes, &magic, 4);
+    std::memcpy(bytes + 4, &size, 4);
+    std::memcpy(bytes + 8, text.toRawUTF8(), length);
+    bytes[8 + length] = 0;
+}
+
 juce::String writableText(const juce::String& text)
 {
     const auto* bytes = text.toRawUTF8();

@@ -87,4 +87,27 @@ std::unique_ptr<juce::XmlElement> parseFile(const juce::File& file);
 
 // juce::AudioProcessor::getXmlFromBinary with the same check.
 std::unique_ptr<juce::XmlElement> fromBinary(const void* data, int sizeInBytes);
+
+// How the program lays out a document's text: as juce::XmlElement::toString does by default (an
+// XML declaration, attributes wrapped after 60 columns, CR LF line ends; preset files, the
+// settings file), or on one line as juce::AudioProcessor::copyXmlToBinary writes a host's state.
+enum class Layout
+{
+    file,
+    singleLine
+};
+
+// The document's text in that layout, its texts in UTF-8 with references only for what XML needs
+// escaped: '&' and '<', in attribute values '"' and every control character, in text '>' and a
+// control character other than tab and line feed (a line feed is the layout's line end). JUCE's writer
+// makes a reference of every character outside printable ASCII and of some within it ('^', '`',
+// tab), which makes a text of Cyrillic letters seven times as long: a document that read well
+// could pass maxEntities or maxDocumentSize once written again. Texts that are not valid UTF-8
+// are written as decodeUtf8 reads them. Whether the text is readable is for the caller to check
+// (isReadable): a document may have been readable only because it was small enough.
+juce::String toText(const juce::XmlElement& document, Layout layout = Layout::file);
+
+// The document as juce::AudioProcessor::copyXmlToBinary stores it ("VC2!", the text's length,
+// the text and a zero byte), with the text of toText(document, Layout::singleLine).
+void toBinary(const juce::XmlElement& document, juce::MemoryBlock& destData);
 } // namespace SafeXml

@@ -9,6 +9,8 @@
 #include "presets/PresetChooser.h"
 #include "presets/PresetFileActions.h"
 #include "presets/ZarnDialogComponent.h"
+#include "processor/api/SafeXml.h"
+#include "processor/api/ZarnConstants.h"
 #include "support/FileLimits.h"
 
 #include <cstdio>
@@ -305,6 +307,60 @@ TEST_F(BrowserFileWrites, AWriteThatFailsKeepsTheOldFileAndSaysSo)
     press(*browser->saveEditsButton);
     EXPECT_TRUE(root.getChildFile("Bass/Acid.quendel").loadFileAsString().contains("tags=\"Warm Bass\""));
     EXPECT_EQ(told(), "<nothing>");
+}
+
+// A preset from another tool with a long description, whose metadata is edited in the browser: the
+// edit is saved where the preset still reads afterwards; where it could not (each of 70,000 tabs is
+// a reference however the document is written), nothing is written and the user is told, never
+// that the preset was saved.
+TEST_F(BrowserFileWrites, AMetadataEditIsSavedOnlyWhereThePresetReadsBack)
+{
+    const auto repeated = [](const juce::String& unit, int times)
+    { return juce::String::repeatedString(unit, times); };
+    struct Case
+    {
+        const char* what;
+        juce::String description; // as the other tool wrote it, raw in UTF-8
+        const char* typedTags;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"70,000 Cyrillic letters", repeated(juce::String::fromUTF8("\xd0\x96"), 70000), "Warm, Bass", true},
+        {"300,000 '>'", repeated(">", 300000), "Cold", true},
+        {"70,000 tabs", repeated("\t", 70000), "Dry", false},
+    };
+    const auto file = root.getChildFile("Bass/Acid.quendel");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        browser->dialog.reset();
+        const auto written = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zarn tags=\"Dark\" author=\"Ann\" "
+                             "description=\"" +
+                             c.description + "\"><programs><program programname=\"x\"/></programs></zarn>\n";
+        ASSERT_TRUE(file.replaceWithText(written, false, false, nullptr));
+        ASSERT_NE(SafeXml::parseFile(file), nullptr) << "the preset reads as the other tool wrote it";
+        const auto before = contentsOf(file);
+
+        browser->presetInfo->tagsEditor.setText(c.typedTags, true);
+        // The editor tells of the change by a message.
+        pumpMessages();
+        press(*browser->saveEditsButton);
+
+        if (c.saved)
+        {
+            EXPECT_EQ(told(), "<nothing>");
+            const auto document = SafeXml::parseFile(file);
+            ASSERT_NE(document, nullptr) << "reported saved, but the preset no longer reads";
+            EXPECT_EQ(document->getStringAttribute(TagsXmlName),
+                      PresetFileActions::normaliseTags(c.typedTags));
+            EXPECT_EQ(document->getStringAttribute(DescriptionXmlName), c.description);
+            continue;
+        }
+        EXPECT_EQ(contentsOf(file), before) << "the file is left as it was";
+        EXPECT_TRUE(told().contains("not saved to the Preset \"Acid\"")) << told();
+        EXPECT_EQ(browser->presetInfo->tagsEditor.getText(), c.typedTags) << "what was typed stays";
+        EXPECT_TRUE(browser->presetInfo->tagsChanged);
+    }
 }
 
 TEST_F(BrowserFileWrites, TheFavouritesFileIsWrittenThroughALink)

@@ -132,6 +132,7 @@ TEST(StateDocumentTexts, AreCutToTheBoundWhenWrittenAndWhenRead)
 
     const auto document = StateDocument::write(source, huge);
     for (const auto& text : {document->toString(juce::XmlElement::TextFormat().singleLine()),
+                             SafeXml::toText(*document, SafeXml::Layout::singleLine),
                              StateDocument::toPresetFileText(*document)})
     {
         EXPECT_LE(text.getNumBytesAsUTF8(), (size_t)SafeXml::maxDocumentSize);
@@ -306,7 +307,7 @@ TEST(StateDocumentTexts, EveryKindOfNameReadsBackAsWritten)
 
         const auto document = StateDocument::write(source, c.name);
         juce::MemoryBlock state;
-        juce::AudioProcessor::copyXmlToBinary(*document, state);
+        SafeXml::toBinary(*document, state);
         for (const auto& parsed : {SafeXml::parse(StateDocument::toPresetFileText(*document)),
                                    SafeXml::fromBinary(state.getData(), (int)state.getSize())})
         {

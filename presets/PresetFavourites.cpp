@@ -72,6 +72,10 @@ juce::String composeText(const juce::Array<PresetData>& rows, const juce::String
 
 bool write(const juce::File& file, const juce::String& text)
 {
+    // Keys hold preset texts of any length: a file too large to be read again would lose every
+    // favourite at the next reading.
+    if ((juce::int64)text.getNumBytesAsUTF8() > maxFileBytes)
+        return false;
     // Written as is: no byte-order mark, no line-end translation.
     return VerifiedFile::writeText(file, text);
 }

@@ -52,6 +52,7 @@ private:
 juce::String composeText(const juce::Array<PresetData>& rows, const juce::StringArray& keysLastRead);
 
 // Replaces the file with `text` as VerifiedFile writes (a link is written through); an empty text
-// leaves an empty file. Returns whether the file now holds the text; on false the old file is whole.
+// leaves an empty file, a text of more than maxFileBytes is not written. Returns whether the file
+// now holds the text; on false the old file is whole.
 bool write(const juce::File& file, const juce::String& text);
 } // namespace PresetFavourites

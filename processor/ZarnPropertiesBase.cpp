@@ -127,13 +127,15 @@ bool isInside(const juce::File& file, const juce::File& folder)
     return file.isAChildOf(folder);
 }
 
-// Writes the settings in the framework's own file format through VerifiedFile: a truncated
-// settings file would lose every key at the next start.
-bool writeSettingsVerified(const juce::File& target, const juce::StringPairArray& values)
+// The settings in the framework's own file format: all of them, or only the entries whose keys
+// the program knows.
+juce::String settingsText(const juce::StringPairArray& values, bool knownKeysOnly)
 {
     juce::XmlElement doc("PROPERTIES");
     for (int i = 0; i < values.size(); ++i)
     {
+        if (knownKeysOnly && !knownSettingsKeys().contains(values.getAllKeys()[i], true))
+            continue;
         auto* e = doc.createNewChildElement("VALUE");
         e->setAttribute("name", values.getAllKeys()[i]);
         // Values that are XML themselves are stored as elements, as the framework reads them back.
@@ -144,7 +146,28 @@ bool writeSettingsVerified(const juce::File& target, const juce::StringPairArray
     }
     // The text the framework's own save writes (XML declaration, lines wrapped at 60 columns, CR LF),
     // so a file written here still reads wherever the framework reads it.
-    const auto text = doc.toString();
+    return doc.toString();
+}
+
+// Writes the settings in the framework's own file format through VerifiedFile: a truncated
+// settings file would lose every key at the next start.
+bool writeSettingsVerified(const juce::File& target, const juce::StringPairArray& values)
+{
+    // The framework's format makes a reference of every character outside printable ASCII, so
+    // long texts of other programs' entries (the file is shared by name), read well, can pass the
+    // reader's bounds once written so, and so can their number with this instance's keys added:
+    // the next start would set the whole file aside. Only the program's own entries are written
+    // then, as when a file is set aside; and never a file that the next start would set aside.
+    const auto readsBack = [](const juce::String& text)
+    {
+        const auto document = SafeXml::parse(text);
+        return document != nullptr && document->getNumChildElements() <= maxSettingsEntries;
+    };
+    auto text = settingsText(values, false);
+    if (!readsBack(text))
+        text = settingsText(values, true);
+    if (!readsBack(text))
+        return false;
     (void)target.getParentDirectory().createDirectory();
     return VerifiedFile::writeText(target, text);
 }

@@ -57,6 +57,21 @@ TEST_F(PresetFolderFixture, FavouritesFileBytes)
     EXPECT_FALSE(PresetFavourites::write(root.getChildFile("no/such/folder/favorite.txt"), "x"));
 }
 
+// Keys hold preset texts of any length (a soundbank name of a megabyte from another tool): a text
+// the reader would not take is not written, so the stars already stored stay.
+TEST_F(PresetFolderFixture, FavouritesTooLargeToReadBackAreNotWritten)
+{
+    const auto file = PresetFavourites::fileIn(rootPath());
+    ASSERT_TRUE(PresetFavourites::write(file, "Bass Sub Deep One"));
+    for (const auto extra : {0, 1})
+    {
+        const auto text = juce::String::repeatedString("k", (int)PresetFavourites::maxFileBytes + extra);
+        EXPECT_EQ(PresetFavourites::write(file, text), extra == 0) << extra;
+        EXPECT_EQ(PresetFavourites::readKeys(file).size(), 1) << "what is stored still reads";
+        ASSERT_TRUE(PresetFavourites::write(file, "Bass Sub Deep One"));
+    }
+}
+
 TEST_F(PresetFolderFixture, FavouritesReadBackInAnyLineEndAndCase)
 {
     const auto file = root.getChildFile("favorite.txt");

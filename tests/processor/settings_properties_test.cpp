@@ -712,3 +712,51 @@ TEST(SettingsFile, FileOfVeryManyEntriesKeepsOnlyTheKnownKeys)
         EXPECT_EQ(again.getUserSettings()->containsKey("s1"), !c.setAside);
     }
 }
+
+// Other programs' entries that the reader takes, but that the framework's format would write back
+// past the reader's bounds: long texts of letters it makes references of, or so many entries that
+// this instance's keys take them past the most a settings file may hold. The next start must not
+// set the file aside: the program's own entries are written, and they read back.
+TEST(SettingsFile, OtherEntriesThatWouldNotReadBackAreLeftOut)
+{
+    const auto file = [](int otherEntries, const juce::String& otherValue)
+    {
+        // As another program writes them: texts in UTF-8, no references.
+        std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n";
+        text += "<VALUE name=\"tuningDirectory\" val=\"/tunings\"/>\n";
+        for (int i = 0; i < otherEntries; ++i)
+            text +=
+                "<VALUE name=\"other" + std::to_string(i) + "\" val=\"" + otherValue.toStdString() + "\"/>\n";
+        return text + "</PROPERTIES>\n";
+    };
+    struct Case
+    {
+        const char* what;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"two texts of 40,000 Cyrillic letters",
+         file(2, juce::String::repeatedString(juce::String::fromUTF8("\xd0\x96"), 40000))},
+        {"as many entries as a settings file may hold", file(255, "x")},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ScopedTemporaryHome home;
+        home.settingsFile().create();
+        ASSERT_TRUE(home.settingsFile().replaceWithData(c.text.data(), c.text.size()));
+        ASSERT_NE(SafeXml::parseFile(home.settingsFile()), nullptr);
+        {
+            ZarnProperties properties(smallBank.setup({}));
+            properties.setProperty(browserScaleProperty, "1.5");
+            properties.setProperty(keyboardVisibleProperty, "1");
+        }
+        const auto aside = home.settingsFile().getSiblingFile("ZARN-Quendel-7.xml.unreadable");
+        EXPECT_NE(SafeXml::parseFile(home.settingsFile()), nullptr) << "the settings file reads back";
+        ZarnProperties again(smallBank.setup({}));
+        EXPECT_FALSE(aside.existsAsFile()) << "the next start does not set the file aside";
+        EXPECT_EQ(again.getProperty(tuningDirectoryProperty, {}), "/tunings");
+        EXPECT_EQ(again.getProperty(browserScaleProperty, {}), "1.5");
+        EXPECT_EQ(again.getProperty(keyboardVisibleProperty, {}), "1");
+    }
+}

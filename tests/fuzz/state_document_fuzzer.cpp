@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the plug-in's state reader the two ways they arrive: as the host's
 // binary state blob (setStateInformation) and as the text of a preset file (XML parsed, then
 // applied), then renders a block, so that whatever a document does to the state is exercised.
-// A document the reader takes must also read as JUCE's own parser reads it.
+// A document the reader takes must also read as JUCE's own parser reads it (ReaderOracle.h).
+#include "ReaderOracle.h"
 #include "processor/api/SafeXml.h"
 #include "processor/ZarnCore.h"
 
@@ -52,15 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto& fuzz = instance();
     fuzz.core->setStateInformation(data, (int)size);
     const auto text = juce::String::fromUTF8((const char*)data, (int)size);
+    if (!readeroracle::readerAgreesWithJuce(text))
+        __builtin_trap();
     if (auto xml = SafeXml::parse(text))
-    {
-        // The reader builds the elements JUCE's parser builds from any document it takes (which
-        // JUCE's parser reads safely, if slowly, when it is as small as the fuzzer's inputs).
-        const auto framework = juce::parseXML(text);
-        if (framework == nullptr || !xml->isEquivalentTo(framework.get(), false))
-            __builtin_trap();
         fuzz.core->setStateInformationFromXml(*xml, (size & 1) != 0);
-    }
 
     fuzz.midi.clear();
     fuzz.midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);

@@ -3,6 +3,7 @@
 #include "processor/Params.h"
 #include "processor/api/SafeXml.h"
 #include "processor/ZarnCore.h"
+#include "fuzz/ReaderOracle.h"
 #include "support/TestPaths.h"
 
 #include <cmath>
@@ -49,8 +50,9 @@ TEST(SafeXml, RefusesProcessingInstructionsInsideContent)
 }
 
 // Every document of the fuzzer's seed corpus and every input with which the fuzzer ever crashed
-// the reader, applied the two ways documents arrive (host state blob and preset text): the
-// processor stays usable, renders finite audio and keeps every parameter inside its range.
+// the reader or trapped in its check, applied the two ways documents arrive (host state blob and
+// preset text): the fuzzer's check holds, and the processor stays usable, renders finite audio and
+// keeps every parameter inside its range.
 TEST(StateDocumentsReplay, CorpusAndPastCrashesLeaveAUsableProcessor)
 {
     std::unique_ptr<ZarnCore> core(dynamic_cast<ZarnCore*>(createPluginFilter()));
@@ -69,6 +71,8 @@ TEST(StateDocumentsReplay, CorpusAndPastCrashesLeaveAUsableProcessor)
         juce::MemoryBlock bytes;
         ASSERT_TRUE(file.loadFileAsData(bytes));
         core->setStateInformation(bytes.getData(), (int)bytes.getSize());
+        EXPECT_TRUE(readeroracle::readerAgreesWithJuce(bytes.toString()))
+            << "the reader and JUCE's parser read the document differently";
         if (auto xml = SafeXml::parse(bytes.toString()))
             core->setStateInformationFromXml(*xml, (bytes.getSize() & 1) != 0);
 

@@ -815,7 +815,12 @@ BackgroundWalks::BackgroundWalks()
     {
         listings.walker = std::make_unique<BackgroundWalker>();
         auto* self = listings.walker.get();
-        listings.walker->thread = std::thread([self] { shared().runWalker(*self); });
+        listings.walker->thread = std::thread(
+            [self]
+            {
+                juce::Thread::setCurrentThreadName(walkerThreadName);
+                shared().runWalker(*self);
+            });
     }
 }
 
@@ -861,7 +866,12 @@ void ReadingWorker::add(std::function<void()> job)
     {
         r.reader = std::make_unique<ReaderThread>();
         auto* self = r.reader.get();
-        r.reader->thread = std::thread([self] { readers().run(*self); });
+        r.reader->thread = std::thread(
+            [self]
+            {
+                juce::Thread::setCurrentThreadName(readerThreadName);
+                readers().run(*self);
+            });
     }
     r.wake.notify_all();
 }

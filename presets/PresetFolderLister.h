@@ -140,6 +140,11 @@ public:
     BackgroundWalks& operator=(const BackgroundWalks&) = delete;
 };
 
+// The names the two threads give themselves, as tools (top, gdb) and the host tests' fault
+// injection see them (at most 15 characters, the system's limit).
+inline constexpr const char* walkerThreadName = "QuendelWalker";
+inline constexpr const char* readerThreadName = "QuendelReader";
+
 // The thread on which the preset browsers read their presets: one for the whole process, started
 // with the first job, kept while an instance (BackgroundWalks) or a ReadingWorker exists and joined
 // by the last of them to go, when it has nothing left to run. It is never stopped in the middle of

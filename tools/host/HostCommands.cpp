@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <dirent.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <limits>
 #include <iostream>
 
@@ -545,6 +548,26 @@ bool sameImage(const juce::Image& a, const juce::Image& b)
                 return false;
     return true;
 }
+
+// The names of the process's threads other than the calling one, as the system lists them.
+juce::StringArray otherThreadNames()
+{
+    juce::StringArray names;
+    DIR* const tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return names;
+    const auto self = juce::String((int)::syscall(SYS_gettid));
+    while (const auto* entry = ::readdir(tasks))
+    {
+        const juce::String id(entry->d_name);
+        if (id.startsWithChar('.') || id == self)
+            continue;
+        names.add(juce::File("/proc/self/task/" + id + "/comm").loadFileAsString().trim());
+    }
+    ::closedir(tasks);
+    names.sort(false);
+    return names;
+}
 } // namespace
 
 int prepareEditorCommand(const juce::StringArray& args)
@@ -665,6 +688,9 @@ int runEditorCommand(const juce::StringArray& args)
         print(juce::String("state-unchanged: ") + (plugin->getState() == stateBefore ? "yes" : "no"));
         plugin->release();
     }
+    // A DAW runs on after it has closed a plug-in and unloaded its library: a thread the plug-in
+    // left running would then run on in code that is gone.
+    print("threads-after-unload: " + otherThreadNames().joinIntoString(" "));
     x11::close();
     return result;
 }

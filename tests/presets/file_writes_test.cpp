@@ -350,7 +350,9 @@ TEST_F(BrowserFileWrites, AMetadataEditIsSavedOnlyWhereThePresetReadsBack)
         {
             EXPECT_EQ(told(), "<nothing>");
             const auto document = SafeXml::parseFile(file);
-            ASSERT_NE(document, nullptr) << "reported saved, but the preset no longer reads";
+            EXPECT_NE(document, nullptr) << "reported saved, but the preset no longer reads";
+            if (document == nullptr)
+                continue;
             EXPECT_EQ(document->getStringAttribute(TagsXmlName),
                       PresetFileActions::normaliseTags(c.typedTags));
             EXPECT_EQ(document->getStringAttribute(DescriptionXmlName), c.description);

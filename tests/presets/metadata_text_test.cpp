@@ -145,7 +145,9 @@ TEST(MetadataTexts, AnEditedPresetReadsBackOrIsNotWritten)
             continue;
         }
         const auto document = SafeXml::parseFile(preset);
-        ASSERT_NE(document, nullptr) << "reported saved, but the preset no longer reads";
+        EXPECT_NE(document, nullptr) << "reported saved, but the preset no longer reads";
+        if (document == nullptr)
+            continue;
         EXPECT_EQ(document->getStringAttribute(AuthorXmlName), c.author);
         original->setAttribute(AuthorXmlName, c.author);
         EXPECT_TRUE(document->isEquivalentTo(original.get(), false)) << "every other text is kept";

@@ -440,6 +440,11 @@ ZarnPropertiesBase::ZarnPropertiesBase(const Setup& setup)
 
     createFactoryPresets();
     refreshMidiSwitches();
+
+    // Where a save or settings write killed in an earlier run (kill -9, a crash) left its temporary
+    // file; a write into any other folder removes those there.
+    (void)VerifiedFile::removeAbandonedTemporaries(settingsOptions.getDefaultFile().getParentDirectory());
+    (void)VerifiedFile::removeAbandonedTemporaries(dir);
 }
 
 ZarnPropertiesBase::~ZarnPropertiesBase()

@@ -48,4 +48,15 @@ juce::String resolvedPath(const juce::File& target);
 
 // The temporary files are hidden files beside the target whose names start with this.
 inline constexpr const char* temporaryPrefix = ".quendel-write-";
+
+// Removes from `folder` the temporary files that writes left when they were killed (kill -9, a
+// crash, a power cut) and returns how many. A write holds a lock on its temporary file from its
+// creation to its rename, so a file that another instance or process is still writing is never
+// taken; a file is also left while it was written to in the last abandonedAfterSeconds (a writer on
+// another machine whose locks do not reach here), and on a file system that keeps no locks.
+// Looks at the first maxEntriesLookedAt entries of the folder. Every successful write runs it on
+// the folder it wrote into.
+int removeAbandonedTemporaries(const juce::File& folder);
+inline constexpr int abandonedAfterSeconds = 60;
+inline constexpr int maxEntriesLookedAt = 20000;
 } // namespace VerifiedFile

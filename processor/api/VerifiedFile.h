@@ -53,10 +53,12 @@ inline constexpr const char* temporaryPrefix = ".quendel-write-";
 // crash, a power cut) and returns how many. A write holds a lock on its temporary file from its
 // creation to its rename, so a file that another instance or process is still writing is never
 // taken; a file is also left while it was written to in the last abandonedAfterSeconds (a writer on
-// another machine whose locks do not reach here), and on a file system that keeps no locks.
+// another machine whose locks do not reach here: a network folder mounted without them), and on a
+// file system that keeps no locks. Short, so that a host started again soon after a crash still
+// clears what the crash left; a writer that loses its file anyway fails its rename and says so.
 // Looks at the first maxEntriesLookedAt entries of the folder. Every successful write runs it on
 // the folder it wrote into.
 int removeAbandonedTemporaries(const juce::File& folder);
-inline constexpr int abandonedAfterSeconds = 60;
+inline constexpr int abandonedAfterSeconds = 10;
 inline constexpr int maxEntriesLookedAt = 20000;
 } // namespace VerifiedFile

@@ -30,7 +30,8 @@ ZarnCore::ZarnCore()
 
     params = std::make_unique<Params>(*this);
 
-    // Reads the settings file; on first start this writes the factory bank into the preset folder.
+    // Reads the settings file; on first start this writes the factory bank into the preset folder,
+    // and a later start finishes an install that did not finish.
     properties = std::make_unique<ZarnProperties>();
 
     sampleRate = getSampleRate() > 0.0 ? (float)getSampleRate() : 44100.0f;

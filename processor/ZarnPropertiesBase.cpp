@@ -222,6 +222,17 @@ bool fileInTheWay(const juce::File& root, const juce::File& target)
     return false;
 }
 
+// Makes `folder` and the folders above it. Another instance's install may make one of them between
+// the framework's check and its own mkdir, which then fails the whole creation: a few more tries
+// find it there (the bank is a few levels deep).
+bool makeFolder(const juce::File& folder)
+{
+    for (int attempt = 0; attempt < 4; ++attempt)
+        if (folder.createDirectory().wasOk() || folder.isDirectory())
+            return true;
+    return false;
+}
+
 VerifiedFile::Options createOnly()
 {
     VerifiedFile::Options options;
@@ -562,7 +573,7 @@ void ZarnPropertiesBase::createFactoryPresets()
         // Checked before any folder is made, so nothing is created through a link either.
         if (passesThroughLink(dir, entry.target))
             continue;
-        if (entry.target.getParentDirectory().createDirectory().failed())
+        if (!FactoryBankMarker::makeFolder(entry.target.getParentDirectory()))
         {
             // A file of the user's where the bank has a folder stays, as any file that exists.
             allThere = allThere && FactoryBankMarker::fileInTheWay(dir, entry.target);

@@ -314,3 +314,40 @@ TEST(FactoryBankInstall, FoldersWithoutTheRecordOfTheInstall)
         }
     }
 }
+
+// Two hosts started at once on a fresh preset folder: each finds the other's files and record
+// there, neither overwrites nor reports a failure, and the install ends complete.
+TEST(FactoryBankInstall, TwoProcessesStartingAtOnceInstallTheBankOnce)
+{
+    bi::ScopedTemporaryHome home;
+    const bi::PluginFolder folder(home.get().getChildFile("plugin"));
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t children[2] = {};
+    for (auto& child : children)
+    {
+        child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            char byte = 0;
+            ::close(go[1]);
+            // Both wait until the test lets them go together.
+            (void)!::read(go[0], &byte, 1);
+            ZarnProperties properties(folder.setup());
+            ::_exit(properties.isFactoryBankIncomplete() ? 1 : 0);
+        }
+    }
+    ::close(go[0]);
+    ::close(go[1]); // end of file for both: they start
+    for (const auto child : children)
+    {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "a start reported an incomplete install";
+    }
+    EXPECT_EQ(bi::presetsInstalled(folder.presets), bi::bankPaths().size());
+    EXPECT_EQ(folder.markerText(), "complete\n");
+    EXPECT_EQ(bi::temporaryFilesIn(folder.presets), 0);
+}

@@ -6,7 +6,8 @@
 // disk, a file-size limit) and a rename then puts the short file in place of a whole one, so here
 // the bytes go to a temporary file beside the target, every write, the flush to the disk (fsync)
 // and the written size are checked, and only then is the temporary file renamed over the target.
-// On any failure the target is as it was and no temporary file is left behind.
+// On any failure the target is as it was and no temporary file is left behind; a write killed
+// before its end leaves its temporary file, which removeAbandonedTemporaries takes later.
 namespace VerifiedFile
 {
 struct Options

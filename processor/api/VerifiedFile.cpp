@@ -51,9 +51,10 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-// Takes (or, with F_GETLK's answer in mind, tries) an open file description's lock on a whole
-// file without waiting. Open file description locks, not process-wide ones: another instance in
-// the same process opens its own description, so its lock and a cleaner's exclude each other too.
+// Takes a lock on the whole file without waiting; fails (EAGAIN) while another holds one that
+// conflicts. Locks of the open file, not of the process: another instance in the same process
+// opens the file anew, so its lock and a cleaner's exclude each other too (and a cleaner's close
+// of its own descriptor does not drop a writer's lock, as it would a process's).
 int lockWholeFile(int fd, short type)
 {
     struct flock lock
@@ -94,8 +95,9 @@ int createTemporary(const std::string& folder, mode_t mode, std::string& path)
             ::close(fd);
             continue;
         }
-        // A file system without locks leaves the file unlocked; the cleaner's age bound covers it.
-        // Still named by the path: a cleaner may have removed it just before the lock.
+        // A file system without locks leaves the file unlocked (and the cleaner, which cannot
+        // lock it either, leaves it alone). Still named by the path: a cleaner may have removed it
+        // just before the lock.
         struct stat opened
         {
         }, named{};

@@ -62,6 +62,9 @@ public:
 
     static constexpr const char* presetNotSavedNotice = "PRESET NOT SAVED";
     static constexpr const char* defaultNotSavedNotice = "DEFAULT PRESET NOT SAVED";
+    // Shown when the editor opens on an instance whose start could not install the whole factory
+    // bank (a full disk): the next start with room finishes it.
+    static constexpr const char* factoryPresetsNotInstalledNotice = "FACTORY PRESETS NOT INSTALLED";
 
     ZarnCore* core = nullptr;
     juce::String presetName;

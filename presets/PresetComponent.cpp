@@ -3,6 +3,7 @@
 #include "processor/Params.h"
 #include "processor/api/ZarnConstants.h"
 #include "processor/ZarnCore.h"
+#include "processor/ZarnProperties.h"
 
 PresetComponent::PresetComponent() = default;
 
@@ -27,6 +28,8 @@ void PresetComponent::initialize(ZarnCore& core, juce::Component* editor)
     }
 
     chooser.refreshName();
+    if (core.getProperties().isFactoryBankIncomplete())
+        chooser.showNotice(PresetChooser::factoryPresetsNotInstalledNotice);
     addAndMakeVisible(chooser);
 
     auto& tree = *core.getParams().hostTree;

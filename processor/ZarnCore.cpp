@@ -30,10 +30,12 @@ ZarnCore::ZarnCore()
 
     params = std::make_unique<Params>(*this);
 
-    // Reads the settings file; on first start this writes the factory bank into the preset folder.
+    // Reads the settings file; on first start this writes the factory bank into the preset folder,
+    // and a later start finishes an install that did not finish.
     properties = std::make_unique<ZarnProperties>();
 
     sampleRate = getSampleRate() > 0.0 ? (float)getSampleRate() : 44100.0f;
+    appliedHostRate = (double)sampleRate;
 
     midiProcessorBase = std::make_unique<ZarnMidiProcessorBase>(*params);
     midiProcessorBase->onProgramChange = [this] { triggerAsyncUpdate(); };
@@ -193,8 +195,13 @@ void ZarnCore::renderBlock(juce::AudioBuffer<float>& buffer, const juce::MidiBuf
     for (int ch = getTotalNumInputChannels(); ch < numChannels; ++ch)
         buffer.clear(ch, 0, numSamples);
 
-    if ((double)sampleRate != getSampleRate())
-        applySampleRate((float)getSampleRate());
+    // Compared as the host's own double: a rate that a float cannot hold (48000.001 Hz) never equals
+    // the engine's float, and applying it at every block would restart the smoothers each time.
+    if (const auto hostRate = getSampleRate(); hostRate != appliedHostRate)
+    {
+        appliedHostRate = hostRate;
+        applySampleRate((float)hostRate);
+    }
     // After a new rate too: a restored state's values reach the smoothers before the block's notes.
     synthEngine->applyPendingSmootherSettle();
 

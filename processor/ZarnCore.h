@@ -123,6 +123,9 @@ private:
     std::unique_ptr<MidiOutputProcessor> midiOutput;
     std::unique_ptr<ZarnMidiProcessorBase> midiProcessorBase;
     float sampleRate = 44100.0f;
+    // The host's rate as the last block saw it (audio thread): the engine takes a new rate once per
+    // change of this, not of its float copy.
+    double appliedHostRate = 44100.0;
     juce::MidiMessage currentMidiMessage;
     juce::AudioPlayHead::CurrentPositionInfo positionInfo;
     float hostBpm = 120.0f;

@@ -10,6 +10,7 @@
 #include "BinaryData.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <fnmatch.h>
@@ -17,6 +18,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -197,6 +199,116 @@ juce::String sanitiseBankPath(juce::String rel)
     return rel;
 }
 
+// The factory bank's install record in the preset folder (factoryBankMarkerName).
+namespace FactoryBankMarker
+{
+constexpr const char* installingText = "installing\n";
+constexpr const char* completeText = "complete\n";
+
+enum class State
+{
+    missing,
+    installing,
+    complete,
+    // Something else at that name (a folder, a FIFO, other text): the folder is left alone.
+    other
+};
+
+State read(const juce::File& marker)
+{
+    switch (RegularFile::check(marker))
+    {
+    case RegularFile::Check::missing:
+        return marker.isSymbolicLink() ? State::other : State::missing;
+    case RegularFile::Check::regular:
+        break;
+    case RegularFile::Check::notRegular:
+    case RegularFile::Check::unreadable:
+        return State::other;
+    }
+    const auto bytes = RegularFile::readBytes(marker, 64);
+    if (!bytes.has_value())
+        return State::other;
+    const auto text = bytes->toString();
+    if (text == installingText)
+        return State::installing;
+    return text == completeText ? State::complete : State::other;
+}
+
+// True when a file (not a folder) takes the place of one of `target`'s folders below `root`.
+bool fileInTheWay(const juce::File& root, const juce::File& target)
+{
+    for (auto folder = target.getParentDirectory(); folder != root && folder.isAChildOf(root);
+         folder = folder.getParentDirectory())
+        if (folder.exists() && !folder.isDirectory())
+            return true;
+    return false;
+}
+
+// Makes `folder` and the folders above it. Another instance's install may make one of them between
+// the framework's check and its own mkdir, which then fails the whole creation: a few more tries
+// find it there (the bank is a few levels deep).
+bool makeFolder(const juce::File& folder)
+{
+    for (int attempt = 0; attempt < 4; ++attempt)
+        if (folder.createDirectory().wasOk() || folder.isDirectory())
+            return true;
+    return false;
+}
+
+VerifiedFile::Options createOnly()
+{
+    VerifiedFile::Options options;
+    options.replaceExisting = false;
+    return options;
+}
+
+// True when every entry of `folder` (below `root`) other than hidden files is a folder of the bank
+// (bankFolders: paths relative to root, as UTF-8 bytes) holding the same, so no preset anywhere.
+// Read with readdir itself, names compared as bytes: a name that is not UTF-8 is no bank folder.
+bool holdsOnlyEmptyBankFolders(const std::string& rootPath, const std::string& relative,
+                               const std::set<std::string>& bankFolders, int depth)
+{
+    if (depth > 8)
+        return false;
+    const auto path = relative.empty() ? rootPath : rootPath + "/" + relative;
+    DIR* const dir = ::opendir(path.c_str());
+    if (dir == nullptr)
+        return false;
+    bool onlyBankFolders = true;
+    std::vector<std::string> subfolders;
+    while (onlyBankFolders)
+    {
+        const auto* entry = ::readdir(dir);
+        if (entry == nullptr)
+            break;
+        if (entry->d_name[0] == '.')
+            continue;
+        const auto child = relative.empty() ? std::string(entry->d_name) : relative + "/" + entry->d_name;
+        struct stat info
+        {
+        };
+        onlyBankFolders = bankFolders.count(child) > 0 &&
+                          ::lstat((rootPath + "/" + child).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        if (onlyBankFolders)
+            subfolders.push_back(child);
+    }
+    ::closedir(dir);
+    for (const auto& subfolder : subfolders)
+        onlyBankFolders =
+            onlyBankFolders && holdsOnlyEmptyBankFolders(rootPath, subfolder, bankFolders, depth + 1);
+    return onlyBankFolders;
+}
+
+bool holdsOnlyEmptyBankFolders(const juce::File& root, const std::set<std::string>& bankFolders)
+{
+    std::string rootPath = root.getFullPathName().toStdString();
+    while (rootPath.size() > 1 && rootPath.back() == '/')
+        rootPath.pop_back();
+    return holdsOnlyEmptyBankFolders(rootPath, {}, bankFolders, 0);
+}
+} // namespace FactoryBankMarker
+
 // The default preset is looked for while the host waits for a new instance, so the search has
 // bounds that a preset folder holding a link to "/" or "/proc" cannot stretch: level by level from
 // the preset folder (the factory bank is two levels deep), at most so many levels, folders and
@@ -304,7 +416,8 @@ ZarnPropertiesBase::Setup ZarnPropertiesBase::Setup::fromRunningPlugin()
 ZarnPropertiesBase::ZarnPropertiesBase() : ZarnPropertiesBase(Setup::fromRunningPlugin()) {}
 
 ZarnPropertiesBase::ZarnPropertiesBase(const Setup& setup)
-    : factoryBank(setup.bankData), factoryBankSize(setup.bankSize), pluginFolder(setup.pluginFolder)
+    : factoryBank(setup.bankData), factoryBankSize(setup.bankSize), pluginFolder(setup.pluginFolder),
+      afterFactoryPreset(setup.afterFactoryPreset)
 {
     settingsOptions.applicationName = applicationName;
     settingsOptions.filenameSuffix = "xml";
@@ -361,6 +474,11 @@ ZarnPropertiesBase::ZarnPropertiesBase(const Setup& setup)
 
     createFactoryPresets();
     refreshMidiSwitches();
+
+    // Where a save or settings write killed in an earlier run (kill -9, a crash) left its temporary
+    // file; a write into any other folder removes those there.
+    (void)VerifiedFile::removeAbandonedTemporaries(settingsOptions.getDefaultFile().getParentDirectory());
+    (void)VerifiedFile::removeAbandonedTemporaries(dir);
 }
 
 ZarnPropertiesBase::~ZarnPropertiesBase()
@@ -406,11 +524,14 @@ juce::String ZarnPropertiesBase::getDefaultPresetDirectory()
 
 void ZarnPropertiesBase::createFactoryPresets()
 {
+    factoryBankIncomplete = false;
     if (factoryBank == nullptr || factoryBankSize <= 0)
         return;
 
     const juce::File dir(getDefaultPresetDirectory());
-    if (!presetFolderWasEmpty)
+    const auto marker = dir.getChildFile(factoryBankMarkerName);
+    const auto state = FactoryBankMarker::read(marker);
+    if (state == FactoryBankMarker::State::complete || state == FactoryBankMarker::State::other)
         return;
 
     const auto text = juce::String::createStringFromData(factoryBank, factoryBankSize);
@@ -418,34 +539,91 @@ void ZarnPropertiesBase::createFactoryPresets()
     if (bank == nullptr || !bank->getTagName().equalsIgnoreCase("programs"))
         return;
 
-    // Some 330 new files: flushed to the disk once at the end rather than one by one, which would
-    // double the time the first start takes.
-    VerifiedFile::Options createOnly;
-    createOnly.replaceExisting = false;
-    createOnly.flushEach = false;
-    bool wroteAny = false;
+    struct Entry
+    {
+        juce::File target;
+        juce::XmlElement* preset;
+    };
+    std::vector<Entry> entries;
+    std::set<std::string> bankFolders;
     for (auto* entry : bank->getChildIterator())
     {
         const auto rel = sanitiseBankPath(entry->getStringAttribute("path", "Not Saved"));
         if (rel.isEmpty())
             continue;
-
         const auto target = dir.getChildFile(rel);
         if (!isInside(target, dir))
             continue;
+        entries.push_back({target, entry});
+        for (auto folder = target.getParentDirectory(); folder != dir && folder.isAChildOf(dir);
+             folder = folder.getParentDirectory())
+            bankFolders.insert(folder.getRelativePathFrom(dir).toStdString());
+    }
 
+    if (entries.empty())
+        return;
+
+    // Without the marker, a folder with subfolders was filled by an earlier version (complete or
+    // not, the two look alike, and the user may have deleted presets since) or by the user: left
+    // alone, unless it holds nothing but the bank's own folders, empty, as an earlier version's
+    // start on a full disk left it.
+    if (state == FactoryBankMarker::State::missing && !presetFolderWasEmpty &&
+        !FactoryBankMarker::holdsOnlyEmptyBankFolders(dir, bankFolders))
+        return;
+
+    // Recorded before the first folder is made, so that a start cut short (a full disk, a crash)
+    // leaves a folder that the next start recognises as unfinished; a start that cannot even write
+    // this makes nothing at all.
+    // Another instance that starts at the same time may have written it first (EEXIST).
+    if (state == FactoryBankMarker::State::missing &&
+        !VerifiedFile::writeText(marker, FactoryBankMarker::installingText,
+                                 FactoryBankMarker::createOnly()) &&
+        errno != EEXIST)
+    {
+        factoryBankIncomplete = true;
+        return;
+    }
+
+    // Some 330 new files: flushed to the disk once at the end rather than one by one, which would
+    // double the time the first start takes.
+    VerifiedFile::Options createOnly;
+    createOnly.replaceExisting = false;
+    createOnly.flushEach = false;
+    bool allThere = true;
+    int written = 0;
+    for (const auto& entry : entries)
+    {
         // Checked before any folder is made, so nothing is created through a link either.
-        if (passesThroughLink(dir, target))
+        if (passesThroughLink(dir, entry.target))
             continue;
-        target.getParentDirectory().createDirectory();
-        if (target.exists())
+        if (!FactoryBankMarker::makeFolder(entry.target.getParentDirectory()))
+        {
+            // A file of the user's where the bank has a folder stays, as any file that exists.
+            allThere = allThere && FactoryBankMarker::fileInTheWay(dir, entry.target);
+            continue;
+        }
+        // Files that exist are never overwritten: a user's own file at that path, or a preset an
+        // earlier start of the same install wrote.
+        if (entry.target.exists() || entry.target.isSymbolicLink())
             continue;
 
         // Never over a file that appeared meanwhile; a failed write leaves no half-written preset.
-        wroteAny = VerifiedFile::writeText(target, entry->toString(), createOnly) || wroteAny;
+        if (VerifiedFile::writeText(entry.target, entry.preset->toString(), createOnly))
+        {
+            if (afterFactoryPreset)
+                afterFactoryPreset(++written);
+        }
+        else if (errno != EEXIST)
+        {
+            allThere = false;
+        }
     }
-    if (wroteAny)
-        (void)VerifiedFile::syncFileSystemOf(dir);
+
+    // "complete" only once every preset is on the disk: a crash before leaves "installing", and
+    // the next start finishes the install.
+    allThere = allThere && VerifiedFile::syncFileSystemOf(dir) &&
+               VerifiedFile::writeText(marker, FactoryBankMarker::completeText);
+    factoryBankIncomplete = !allThere;
 }
 
 void ZarnPropertiesBase::setProperty(juce::String key, juce::String value)

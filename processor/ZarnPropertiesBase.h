@@ -4,6 +4,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
 
 // The per-user settings file of an instance, the preset folder it decides on, the factory bank it
 // unpacks into that folder on first start, and the default preset found there.
@@ -21,6 +22,9 @@ public:
         juce::File pluginFolder;
         const void* bankData = nullptr;
         int bankSize = 0;
+        // Called after each factory preset the install wrote, with how many it wrote so far: tests
+        // end the process there, as a crash or a kill during the install would.
+        std::function<void(int)> afterFactoryPreset;
 
         static Setup fromRunningPlugin();
     };
@@ -31,8 +35,12 @@ public:
 
     // The preset folder with a trailing separator; computed anew at every call.
     virtual juce::String getDefaultPresetDirectory();
-    // Unpacks the factory bank when the preset folder held no subfolder at construction.
+    // Unpacks the factory bank when the preset folder held no subfolder at construction, or
+    // finishes an install that an earlier start began and could not finish (factoryBankMarkerName).
     virtual void createFactoryPresets();
+    // True when this instance's start found the factory bank not wholly installed and could not
+    // finish it (a full disk, a folder it may not write): the preset field says so.
+    bool isFactoryBankIncomplete() const noexcept { return factoryBankIncomplete; }
     // Stores one setting and saves the settings file at once.
     virtual void setProperty(juce::String key, juce::String value);
     virtual juce::String getProperty(juce::String key, juce::String defaultValue);
@@ -70,6 +78,9 @@ public:
     const juce::String specialPresetsDirectoryKey{"specialPresetsDirectory"};
     const juce::String applicationName{"ZARN-Quendel-7"};
     const juce::String presetExtension{"quendel"};
+    // The hidden file in the preset folder that records the factory bank's install: "installing"
+    // from before its first file until every preset is written and on the disk, "complete" after.
+    static constexpr const char* factoryBankMarkerName = ".quendel-factory-bank";
 
 private:
     // Serialises settings saves between host processes; declared before the options that point at it.
@@ -100,6 +111,8 @@ private:
     static constexpr int saveDelayMilliseconds = 3000;
 
     juce::File pluginFolder;
+    std::function<void(int)> afterFactoryPreset;
+    bool factoryBankIncomplete = false;
     // The settings as this instance last read or wrote them; a save merges only what changed since.
     juce::StringPairArray syncedSettings{true};
     std::atomic<bool> midiOutputDisabled{false};

@@ -5,15 +5,22 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace VerifiedFile
 {
 namespace
 {
+// The folder's path as bytes: a path reached through a link may not be UTF-8.
+int removeAbandonedIn(std::string folderPath);
+
 bool writeAll(int fd, const char* p, size_t numBytes)
 {
     while (numBytes > 0)
@@ -44,8 +51,30 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-// A new hidden file in `folder`, opened for writing. Its name is short whatever the target's name
-// is: a target's name may already use all the bytes a name can have.
+// Takes a lock on the whole file without waiting; fails (EAGAIN) while another holds one that
+// conflicts. Locks of the open file, not of the process: another instance in the same process
+// opens the file anew, so its lock and a cleaner's exclude each other too (and a cleaner's close
+// of its own descriptor does not drop a writer's lock, as it would a process's).
+int lockWholeFile(int fd, short type)
+{
+    struct flock lock
+    {
+    };
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    return ::fcntl(fd, F_OFD_SETLK, &lock);
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// A new hidden file in `folder`, opened for writing and locked until its descriptor closes: the
+// lock tells removeAbandonedTemporaries that a writer is still at work. Its name is short whatever
+// the target's name is: a target's name may already use all the bytes a name can have.
 int createTemporary(const std::string& folder, mode_t mode, std::string& path)
 {
     auto& random = juce::Random::getSystemRandom();
@@ -54,8 +83,27 @@ int createTemporary(const std::string& folder, mode_t mode, std::string& path)
         path = folder + (folder.back() == '/' ? "" : "/") + temporaryPrefix +
                juce::String::toHexString(random.nextInt64()).toStdString();
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
-        if (fd >= 0 || errno != EEXIST)
+        if (fd < 0)
+        {
+            if (errno != EEXIST)
+                return fd;
+            continue;
+        }
+        if (lockWholeFile(fd, F_WRLCK) != 0 && (errno == EAGAIN || errno == EACCES))
+        {
+            // A cleaner took the file between its creation and the lock, and removes it.
+            ::close(fd);
+            continue;
+        }
+        // A file system without locks leaves the file unlocked (and the cleaner, which cannot
+        // lock it either, leaves it alone). Still named by the path: a cleaner may have removed it
+        // just before the lock.
+        struct stat opened
+        {
+        }, named{};
+        if (::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && sameFile(opened, named))
             return fd;
+        ::close(fd);
     }
     errno = EEXIST;
     return -1;
@@ -169,6 +217,9 @@ bool write(const juce::File& target, const void* bytes, size_t numBytes, const O
         errno = EIO;
         ok = false;
     }
+    // The temporary file stays locked through the rename (a second descriptor of the same open
+    // file), so that no cleaner takes it between the checked close and the rename.
+    const FileDescriptor lockHolder(::fcntl(out.fd, F_DUPFD_CLOEXEC, 0));
     ok = out.close() && ok;
     ok = ok && (options.replaceExisting ? ::rename(temporary.c_str(), finalPath.c_str()) == 0
                                         : moveWithoutReplacing(temporary, finalPath));
@@ -181,8 +232,64 @@ bool write(const juce::File& target, const void* bytes, size_t numBytes, const O
     }
     if (options.flushEach)
         syncFolder(folder);
+    // A folder written into is a folder where an earlier write may have been killed.
+    (void)removeAbandonedIn(folder);
     return true;
 }
+
+int removeAbandonedTemporaries(const juce::File& folder)
+{
+    return removeAbandonedIn(folder.getFullPathName().toStdString());
+}
+
+namespace
+{
+int removeAbandonedIn(std::string path)
+{
+    if (path.empty())
+        return 0;
+    if (path.back() != '/')
+        path += '/';
+
+    std::vector<std::string> candidates;
+    if (DIR* const dir = ::opendir(path.c_str()))
+    {
+        const auto prefixLength = std::strlen(temporaryPrefix);
+        for (int read = 0; read < maxEntriesLookedAt; ++read)
+        {
+            const auto* entry = ::readdir(dir);
+            if (entry == nullptr)
+                break;
+            if (std::strncmp(entry->d_name, temporaryPrefix, prefixLength) == 0)
+                candidates.push_back(path + entry->d_name);
+        }
+        ::closedir(dir);
+    }
+
+    int removed = 0;
+    const auto now = std::time(nullptr);
+    for (const auto& candidate : candidates)
+    {
+        // Without following a link, and without waiting on a FIFO put there.
+        const FileDescriptor file(::open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat opened
+        {
+        }, named{};
+        if (file.fd < 0 || ::fstat(file.fd, &opened) != 0 || !S_ISREG(opened.st_mode))
+            continue;
+        if (now - opened.st_mtime < abandonedAfterSeconds)
+            continue;
+        // A writer holds its lock until the file is renamed or removed; a file system that keeps no
+        // locks cannot tell, and its files stay.
+        if (lockWholeFile(file.fd, F_RDLCK) != 0)
+            continue;
+        if (::lstat(candidate.c_str(), &named) == 0 && sameFile(opened, named) &&
+            ::unlink(candidate.c_str()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+} // namespace
 
 bool syncFileSystemOf(const juce::File& folder)
 {

@@ -6,7 +6,8 @@
 // disk, a file-size limit) and a rename then puts the short file in place of a whole one, so here
 // the bytes go to a temporary file beside the target, every write, the flush to the disk (fsync)
 // and the written size are checked, and only then is the temporary file renamed over the target.
-// On any failure the target is as it was and no temporary file is left behind.
+// On any failure the target is as it was and no temporary file is left behind; a write killed
+// before its end leaves its temporary file, which removeAbandonedTemporaries takes later.
 namespace VerifiedFile
 {
 struct Options
@@ -48,4 +49,17 @@ juce::String resolvedPath(const juce::File& target);
 
 // The temporary files are hidden files beside the target whose names start with this.
 inline constexpr const char* temporaryPrefix = ".quendel-write-";
+
+// Removes from `folder` the temporary files that writes left when they were killed (kill -9, a
+// crash, a power cut) and returns how many. A write holds a lock on its temporary file from its
+// creation to its rename, so a file that another instance or process is still writing is never
+// taken; a file is also left while it was written to in the last abandonedAfterSeconds (a writer on
+// another machine whose locks do not reach here: a network folder mounted without them), and on a
+// file system that keeps no locks. Short, so that a host started again soon after a crash still
+// clears what the crash left; a writer that loses its file anyway fails its rename and says so.
+// Looks at the first maxEntriesLookedAt entries of the folder. Every successful write runs it on
+// the folder it wrote into.
+int removeAbandonedTemporaries(const juce::File& folder);
+inline constexpr int abandonedAfterSeconds = 10;
+inline constexpr int maxEntriesLookedAt = 20000;
 } // namespace VerifiedFile

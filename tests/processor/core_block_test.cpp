@@ -117,6 +117,26 @@ TEST_F(CoreBlock, ANewSampleRateIsAppliedOnceByTheNextBlock)
     EXPECT_TRUE(stepStoreChanged().load());
 }
 
+// A host's rate that a float cannot hold never equals the engine's float copy: it is applied once
+// per change of the host's rate all the same, not again at every block.
+TEST_F(CoreBlock, ARateAFloatCannotHoldIsAppliedOncePerChange)
+{
+    for (const double rate : {48000.001, 96000.1, 44100.00000001, 48000.0})
+    {
+        SCOPED_TRACE(rate);
+        core->setRateAndBufferSizeDetails(rate, blockSize);
+        core->prepareToPlay(rate, blockSize);
+        stepStoreChanged() = false;
+        runBlock({});
+        EXPECT_EQ(core->getEngineSampleRate(), (float)rate);
+        EXPECT_TRUE(stepStoreChanged().load()) << "the new rate is applied";
+        stepStoreChanged() = false;
+        for (int block = 0; block < 3; ++block)
+            runBlock({});
+        EXPECT_FALSE(stepStoreChanged().load()) << "the same rate must not re-initialise anything";
+    }
+}
+
 TEST_F(CoreBlock, AfterConstructionNoProgramFileIsNamed)
 {
     EXPECT_EQ(core->getProgramFullPath(), "");

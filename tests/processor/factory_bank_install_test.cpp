@@ -1,0 +1,353 @@
+// The factory bank's install across starts: a start on a full disk or one killed during the install
+// is finished by the next start with room, files that exist are never overwritten, and presets a
+// user deleted after a complete install never come back, also in folders of earlier versions.
+
+#include "state_support.h"
+
+#include "processor/api/VerifiedFile.h"
+#include "processor/ZarnProperties.h"
+#include "support/FileLimits.h"
+
+#include "BinaryData.h"
+
+#include <csignal>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace bankinstalltest
+{
+using statetest::ScopedTemporaryHome;
+
+// The bank's preset paths, relative to the preset folder, in the bank's order.
+juce::StringArray bankPaths()
+{
+    juce::StringArray paths;
+    auto bank = juce::parseXML(juce::String::createStringFromData(
+        BinaryData::factory_ZARNQuendel7_quendelAll, BinaryData::factory_ZARNQuendel7_quendelAllSize));
+    if (bank != nullptr)
+        for (auto* entry : bank->getChildIterator())
+            paths.add(entry->getStringAttribute("path"));
+    return paths;
+}
+
+// A plug-in folder whose "ZARN-Quendel-7/presets" is the preset folder, so that the preset folder
+// can live on a disk of the test's own.
+struct PluginFolder
+{
+    explicit PluginFolder(const juce::File& folder) : root(folder)
+    {
+        presets = root.getChildFile("ZARN-Quendel-7/presets");
+        EXPECT_TRUE(presets.createDirectory().wasOk());
+    }
+    ZarnPropertiesBase::Setup setup() const
+    {
+        ZarnPropertiesBase::Setup s;
+        s.pluginFolder = root;
+        s.bankData = BinaryData::factory_ZARNQuendel7_quendelAll;
+        s.bankSize = BinaryData::factory_ZARNQuendel7_quendelAllSize;
+        return s;
+    }
+    juce::File marker() const { return presets.getChildFile(ZarnPropertiesBase::factoryBankMarkerName); }
+    juce::String markerText() const
+    {
+        return marker().existsAsFile() ? marker().loadFileAsString() : "<none>";
+    }
+
+    juce::File root;
+    juce::File presets;
+};
+
+void put(const juce::File& file, const juce::String& text)
+{
+    ASSERT_TRUE(file.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE(file.replaceWithText(text)) << file.getFullPathName();
+}
+
+int presetsInstalled(const juce::File& presets)
+{
+    int count = 0;
+    for (const auto& path : bankPaths())
+        count += presets.getChildFile(path).existsAsFile() ? 1 : 0;
+    return count;
+}
+
+// Every file and folder in the preset folder with its size, hidden ones too.
+juce::String everything(const juce::File& presets)
+{
+    return filelimits::listing(presets).joinIntoString("\n");
+}
+
+int temporaryFilesIn(const juce::File& presets)
+{
+    return presets
+        .findChildFiles(juce::File::findFiles, true, juce::String(VerifiedFile::temporaryPrefix) + "*",
+                        juce::File::FollowSymlinks::no)
+        .size();
+}
+
+// A start with room: everything the bank holds is there and recorded as complete.
+void expectCompleteInstall(const PluginFolder& folder, const std::string& label)
+{
+    ZarnProperties properties(folder.setup());
+    EXPECT_FALSE(properties.isFactoryBankIncomplete()) << label;
+    EXPECT_EQ(presetsInstalled(folder.presets), bankPaths().size()) << label;
+    EXPECT_EQ(folder.markerText(), "complete\n") << label;
+    EXPECT_EQ(temporaryFilesIn(folder.presets), 0) << label;
+}
+} // namespace bankinstalltest
+
+namespace bi = bankinstalltest;
+
+// A full disk at the first start: as a file-size limit (anywhere) and as a small tmpfs (where the
+// test may mount one), with no room at all and with room for part of the bank. The start says it
+// could not install; the next start with room finishes without touching what is there, and a
+// preset deleted after that stays deleted.
+TEST(FactoryBankInstall, AStartOnAFullDiskIsFinishedByTheNextStartWithRoom)
+{
+    const auto total = bi::bankPaths().size();
+    ASSERT_GT(total, 300);
+    struct Case
+    {
+        const char* name;
+        rlim_t fileSizeLimit;  // RLIM_INFINITY: none
+        const char* freeBytes; // on a small tmpfs; nullptr: none
+    };
+    const Case cases[] = {
+        {"file-size limit 0", 0, nullptr},
+        {"file-size limit 4 KB", 4096, nullptr},
+        {"full tmpfs", RLIM_INFINITY, "0"},
+        {"tmpfs with 600 KB free", RLIM_INFINITY, "600k"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bi::ScopedTemporaryHome home;
+        std::unique_ptr<filelimits::ScopedSmallDisk> disk;
+        juce::File reserve, filler;
+        if (c.freeBytes != nullptr)
+        {
+            disk = std::make_unique<filelimits::ScopedSmallDisk>("8m");
+            if (!disk->isMounted())
+            {
+                std::cout << "skipped: no right to mount a small tmpfs here\n";
+                continue;
+            }
+        }
+        const bi::PluginFolder folder(disk != nullptr ? disk->get() : home.get().getChildFile("plugin"));
+        if (disk != nullptr)
+        {
+            // A reserve of the free bytes the case leaves, the rest filled up.
+            reserve = disk->get().getChildFile("reserve");
+            const auto bytes = juce::String(c.freeBytes).getLargeIntValue() * 1024;
+            juce::MemoryBlock block((size_t)bytes, true);
+            ASSERT_TRUE(reserve.replaceWithData(block.getData(), block.getSize()));
+            disk->fill("filler");
+            filler = disk->get().getChildFile("filler");
+            ASSERT_TRUE(reserve.deleteFile());
+        }
+
+        {
+            std::unique_ptr<filelimits::ScopedFileSizeLimit> limit;
+            if (c.fileSizeLimit != RLIM_INFINITY)
+                limit = std::make_unique<filelimits::ScopedFileSizeLimit>(c.fileSizeLimit);
+            ZarnProperties properties(folder.setup());
+            EXPECT_TRUE(properties.isFactoryBankIncomplete()) << "the start says it could not install";
+        }
+        const int firstCount = bi::presetsInstalled(folder.presets);
+        EXPECT_LT(firstCount, total);
+        EXPECT_EQ(bi::temporaryFilesIn(folder.presets), 0) << "a failed write leaves no temporary file";
+        if (!folder.marker().exists())
+        {
+            EXPECT_EQ(bi::everything(folder.presets), "") << "without its record, the install makes nothing";
+        }
+        else
+        {
+            EXPECT_EQ(folder.markerText(), "installing\n");
+        }
+
+        // What exists stays as it is: a preset of the first start, changed meanwhile by the user.
+        juce::File kept;
+        for (const auto& path : bi::bankPaths())
+            if (folder.presets.getChildFile(path).existsAsFile())
+            {
+                kept = folder.presets.getChildFile(path);
+                bi::put(kept, "mine");
+                break;
+            }
+
+        if (filler.exists())
+        {
+            ASSERT_TRUE(filler.deleteFile());
+        }
+        bi::expectCompleteInstall(folder, c.name);
+        if (kept != juce::File())
+        {
+            EXPECT_EQ(kept.loadFileAsString(), "mine") << "an existing file is never overwritten";
+        }
+
+        const auto deleted = folder.presets.getChildFile(bi::bankPaths()[firstCount]);
+        ASSERT_TRUE(deleted.deleteFile());
+        const auto before = bi::everything(folder.presets);
+        {
+            ZarnProperties properties(folder.setup());
+            EXPECT_FALSE(properties.isFactoryBankIncomplete());
+        }
+        EXPECT_FALSE(deleted.exists()) << "a preset deleted after a complete install stays deleted";
+        EXPECT_EQ(bi::everything(folder.presets), before);
+    }
+}
+
+// A start killed (SIGKILL) during the install, after so many presets: the next start writes the
+// rest. The install runs in a child process that kills itself at that point, as kill -9 would.
+TEST(FactoryBankInstall, AStartKilledDuringTheInstallIsFinishedByTheNextStart)
+{
+    bi::ScopedTemporaryHome home;
+    const bi::PluginFolder folder(home.get().getChildFile("plugin"));
+    const int killedAfter = 100;
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        auto setup = folder.setup();
+        setup.afterFactoryPreset = [](int written)
+        {
+            if (written == killedAfter)
+                ::kill(::getpid(), SIGKILL);
+        };
+        ZarnProperties properties(setup);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child was not killed: " << status;
+
+    EXPECT_EQ(bi::presetsInstalled(folder.presets), killedAfter);
+    EXPECT_EQ(folder.markerText(), "installing\n");
+
+    bi::expectCompleteInstall(folder, "after the kill");
+}
+
+// Preset folders without the install's record: those of earlier versions, and whatever else is
+// there. A folder with subfolders is left alone (a deleted preset cannot be told from one never
+// written), unless it holds nothing but the bank's own folders, empty, as an earlier version's
+// start on a full disk left it.
+TEST(FactoryBankInstall, FoldersWithoutTheRecordOfTheInstall)
+{
+    const auto paths = bi::bankPaths();
+    struct Case
+    {
+        const char* name;
+        std::function<void(const bi::PluginFolder&)> prepare;
+        bool installs;
+    };
+    const auto bankFoldersOnly = [paths](const bi::PluginFolder& folder)
+    {
+        for (const auto& path : paths)
+            ASSERT_TRUE(folder.presets.getChildFile(path).getParentDirectory().createDirectory().wasOk());
+    };
+    const Case cases[] = {
+        {"an earlier version's complete install, one preset deleted",
+         [](const bi::PluginFolder& folder)
+         {
+             {
+                 ZarnProperties complete(folder.setup());
+             }
+             ASSERT_TRUE(folder.marker().deleteFile());
+             ASSERT_TRUE(folder.presets.getChildFile(bi::bankPaths()[7]).deleteFile());
+         },
+         false},
+        {"an earlier version's install cut short",
+         [paths](const bi::PluginFolder& folder)
+         {
+             for (int i = 0; i < 102; ++i)
+                 bi::put(folder.presets.getChildFile(paths[i]), "x");
+         },
+         false},
+        {"the bank's folders, empty", bankFoldersOnly, true},
+        {"the bank's folders, empty, with hidden files",
+         [&](const bi::PluginFolder& folder)
+         {
+             bankFoldersOnly(folder);
+             bi::put(folder.presets.getChildFile(".directory"), "[Desktop Entry]");
+         },
+         true},
+        {"the bank's folders, empty, and a folder of the user's",
+         [&](const bi::PluginFolder& folder)
+         {
+             bankFoldersOnly(folder);
+             ASSERT_TRUE(folder.presets.getChildFile("Mine").createDirectory().wasOk());
+         },
+         false},
+        {"the bank's folders, empty, and a preset of the user's in one",
+         [&](const bi::PluginFolder& folder)
+         {
+             bankFoldersOnly(folder);
+             bi::put(folder.presets.getChildFile(paths[0]).getSiblingFile("Mine.quendel"), "x");
+         },
+         false},
+        {"a folder of the user's",
+         [](const bi::PluginFolder& folder)
+         { ASSERT_TRUE(folder.presets.getChildFile("Mine").createDirectory().wasOk()); },
+         false},
+        {"a record of unknown content, no subfolder",
+         [](const bi::PluginFolder& folder) { bi::put(folder.marker(), "done"); }, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bi::ScopedTemporaryHome home;
+        const bi::PluginFolder folder(home.get().getChildFile("plugin"));
+        c.prepare(folder);
+        if (c.installs)
+            bi::expectCompleteInstall(folder, c.name);
+        else
+        {
+            const auto before = bi::everything(folder.presets);
+            ZarnProperties properties(folder.setup());
+            EXPECT_FALSE(properties.isFactoryBankIncomplete());
+            EXPECT_EQ(bi::everything(folder.presets), before) << "nothing is written";
+        }
+    }
+}
+
+// Two hosts started at once on a fresh preset folder: each finds the other's files and record
+// there, neither overwrites nor reports a failure, and the install ends complete.
+TEST(FactoryBankInstall, TwoProcessesStartingAtOnceInstallTheBankOnce)
+{
+    bi::ScopedTemporaryHome home;
+    const bi::PluginFolder folder(home.get().getChildFile("plugin"));
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    pid_t children[2] = {};
+    for (auto& child : children)
+    {
+        child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            char byte = 0;
+            ::close(go[1]);
+            // Both wait until the test lets them go together.
+            (void)!::read(go[0], &byte, 1);
+            ZarnProperties properties(folder.setup());
+            ::_exit(properties.isFactoryBankIncomplete() ? 1 : 0);
+        }
+    }
+    ::close(go[0]);
+    ::close(go[1]); // end of file for both: they start
+    for (const auto child : children)
+    {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "a start reported an incomplete install";
+    }
+    EXPECT_EQ(bi::presetsInstalled(folder.presets), bi::bankPaths().size());
+    EXPECT_EQ(folder.markerText(), "complete\n");
+    EXPECT_EQ(bi::temporaryFilesIn(folder.presets), 0);
+}

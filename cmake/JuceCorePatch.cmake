@@ -9,7 +9,9 @@
 # sequence that is not well-formed reads as U+FFFD and takes the bytes of its longest well-formed
 # start, so it never reads past a null and never takes more bytes than U+FFFD needs; UTF-8 is
 # copied into UTF-8 byte for byte (a name keeps its bytes and still names its file), and sized by
-# its bytes. String(const char*) takes UTF-8 like the other 8-bit constructors.
+# its bytes. String(const char*) takes UTF-8 like the other 8-bit constructors. What a child
+# process prints (the path zenity or kdialog answers) keeps its bytes too, instead of being read as
+# Windows-1252 when it is not UTF-8.
 #
 # juce_CharPointer_UTF8.h is a header that every user of juce_core compiles, so a patched copy of
 # one file is not enough: quendel_patch_juce_core() copies the whole juce_core module folder into
@@ -19,10 +21,11 @@
 # test "JuceCore.EveryObjectSeesThePatchedCopy" fails when any object still reads a file of the
 # original folder. The originals' checksums are pinned: another JUCE version stops the
 # configuration, so the patch is looked at again rather than applied blindly.
-set(QUENDEL_JUCE_CORE_PATCHED_FILES text/juce_CharPointer_UTF8.h text/juce_String.cpp)
+set(QUENDEL_JUCE_CORE_PATCHED_FILES text/juce_CharPointer_UTF8.h text/juce_String.cpp threads/juce_ChildProcess.cpp)
 set(QUENDEL_JUCE_CORE_SHA256
     9f19ba04e02fad003ed9506f1486cd181e20e5aad67dbe8f40bd4b2bc9140c67  # text/juce_CharPointer_UTF8.h
-    2868945485f83490ceb099b9cb2c23233719bbe7c5ee3de22aea8a4bd558aac1) # text/juce_String.cpp
+    2868945485f83490ceb099b9cb2c23233719bbe7c5ee3de22aea8a4bd558aac1  # text/juce_String.cpp
+    1d9a8503d34bdadaf0412565e6323022aea9d4d7cc6e967e7f1956767a14a88f) # threads/juce_ChildProcess.cpp
 
 # The folder that holds the patched juce_core, put ahead on every include path.
 set(QUENDEL_JUCE_PATCHED_MODULES "${CMAKE_BINARY_DIR}/juce-patched-modules")

@@ -235,3 +235,15 @@ TEST(JuceStringBytes, CopiesIntoASmallBufferEndOnAWholeCharacter)
         EXPECT_EQ(buffer[c.size], 'x') << "nothing written past a buffer of " << c.size;
     }
 }
+
+// A length given with 8-bit text bounds the bytes read: the text need not end within it.
+TEST(JuceStringBytes, ALengthGivenWithTheBytesBoundsWhatIsRead)
+{
+    const std::string bytes = "\xc3\xa9\xe2\x82\xac\xe0";
+    for (size_t length = 0; length <= bytes.size(); ++length)
+    {
+        const std::vector<char> unterminated(bytes.begin(), bytes.begin() + (std::ptrdiff_t)length);
+        const auto s = juce::String(unterminated.data(), length);
+        EXPECT_EQ(bytesOf(s), bytes.substr(0, length)) << "length " << length;
+    }
+}

@@ -131,7 +131,7 @@ bool moveWithoutReplacing(const std::string& from, const std::string& to)
 }
 } // namespace
 
-juce::String resolvedPath(const juce::File& target)
+std::string resolvedPath(const juce::File& target)
 {
     std::string path = target.getFullPathName().toStdString();
     if (path.empty())
@@ -142,7 +142,7 @@ juce::String resolvedPath(const juce::File& target)
         {
         };
         if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-            return juce::String::fromUTF8(path.c_str());
+            return path;
         char link[PATH_MAX];
         const auto length = ::readlink(path.c_str(), link, sizeof(link) - 1);
         if (length <= 0)
@@ -162,7 +162,7 @@ bool write(const juce::File& target, const void* bytes, size_t numBytes, const O
         errno = ENOENT;
         return false;
     }
-    const auto finalPath = (options.replaceExisting ? resolvedPath(target) : requested).toStdString();
+    const auto finalPath = options.replaceExisting ? resolvedPath(target) : requested.toStdString();
     if (finalPath.empty())
         return false;
 

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+
 // The one way the plug-in writes a file. A stream can report success after a short write (a full
 // disk, a file-size limit) and a rename then puts the short file in place of a whole one, so here
 // the bytes go to a temporary file beside the target, every write, the flush to the disk (fsync)
@@ -44,8 +46,9 @@ bool syncFileSystemOf(const juce::File& folder);
 
 // Where a write to `target` lands: the file at the end of any chain of links (also when that file
 // does not exist yet), or `target` itself when it is no link. Empty when the chain loops or is
-// too long.
-juce::String resolvedPath(const juce::File& target);
+// too long. The path's own bytes: a link's target or a folder's name need not be UTF-8, and the
+// file written must be the one they name.
+std::string resolvedPath(const juce::File& target);
 
 // The temporary files are hidden files beside the target whose names start with this.
 inline constexpr const char* temporaryPrefix = ".quendel-write-";

@@ -9,6 +9,9 @@
 #include "processor/api/ZarnConstants.h"
 
 #include <cstdlib>
+#include <string>
+
+#include <sys/stat.h>
 
 using presettest::touch;
 
@@ -156,6 +159,27 @@ TEST_F(PresetDialogs, SaveStartsInTheProgramsFolderAndTakesAnyCaseOfTheExtension
     EXPECT_TRUE(arguments(1).contains("--filename=Deep.quendel"));
     EXPECT_TRUE((presets / "Bass/Deeper.QUENDEL").existsAsFile());
     EXPECT_EQ(core->getProgramNameInternal(), "Deeper");
+}
+
+// The dialog program answers with a path's bytes, which need not be UTF-8: a folder named in
+// Latin-1 ("Voila" with a-grave as the one byte E0). The preset is written in that folder, not in
+// one whose name the answer was taken to mean in another encoding.
+TEST_F(PresetDialogs, SaveIntoAFolderWhoseNameIsNotUtf8LandsInThatFolder)
+{
+    const std::string folder = presets.get().getFullPathName().toStdString() + "/Voil\xe0";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string chosen = folder + "/Latin.quendel";
+    answer(1, juce::String(juce::CharPointer_UTF8(chosen.c_str())));
+
+    browser.presetSave(*core);
+    waitForAnswer(1);
+
+    struct stat info
+    {
+    };
+    EXPECT_EQ(::stat(chosen.c_str(), &info), 0) << "written in the folder the dialog named";
+    EXPECT_EQ(core->getProgramFullPath().toStdString(), chosen) << "the program is now that file";
+    EXPECT_EQ(core->getProgramNameInternal(), "Latin");
 }
 
 TEST_F(PresetDialogs, CompletedNameOfAnExistingFileIsAskedAgain)

@@ -318,8 +318,7 @@ TEST_F(HostState, PresetNamesOfInvalidUtf8ShowTheirValidPartsAndStillOpen)
     const std::string presetFolderEntry =
         juce::File(source.getDefaultPresetDirectory()).getFullPathName().toStdString() + "/\xf0"
                                                                                          "Bad\x80";
-    // Removed by their bytes: JUCE's own directory iterator (which the temporary home's removal
-    // uses) overruns its copy of such a name.
+    // Removed by their bytes, as they were made.
     struct RemovedAtTheEnd
     {
         std::vector<std::string> paths;

@@ -1,0 +1,108 @@
+# JUCE's juce_core (Debian's JUCE 7.0.5) sizes a String made from UTF-8 bytes by decoding them and
+# then copies the bytes themselves: where the bytes are not well-formed UTF-8 (a Latin-1 file name,
+# an overlong form, a cut-off sequence) the decoding stops at a false null or counts fewer bytes,
+# and the copy runs past the end of its allocation. File names reach String this way everywhere
+# (JUCE's directory iterator, our folder readers, realpath, the home folder), so one bad name
+# crashed the host. The same decoder also read such a byte as U+0000 and cut the text there.
+#
+# The patch (cmake/juce-patches/juce_core_utf8.patch) gives CharPointer_UTF8 one decoder: a
+# sequence that is not well-formed reads as U+FFFD and takes the bytes of its longest well-formed
+# start, so it never reads past a null and never takes more bytes than U+FFFD needs; UTF-8 is
+# copied into UTF-8 byte for byte (a name keeps its bytes and still names its file), and sized by
+# its bytes. String(const char*) takes UTF-8 like the other 8-bit constructors. What a child
+# process prints (the path zenity or kdialog answers) keeps its bytes too, instead of being read as
+# Windows-1252 when it is not UTF-8.
+#
+# juce_CharPointer_UTF8.h is a header that every user of juce_core compiles, so a patched copy of
+# one file is not enough: quendel_patch_juce_core() copies the whole juce_core module folder into
+# the build folder, patches the copy, puts the copy's parent folder ahead of every other include
+# folder of every target in the project (juce_core.h's own includes are relative, so they then all
+# resolve inside the copy), and compiles the copy's juce_core.cpp in place of the original. The
+# test "JuceCore.EveryObjectSeesThePatchedCopy" fails when any object still reads a file of the
+# original folder. The originals' checksums are pinned: another JUCE version stops the
+# configuration, so the patch is looked at again rather than applied blindly.
+set(QUENDEL_JUCE_CORE_PATCHED_FILES text/juce_CharPointer_UTF8.h text/juce_String.cpp threads/juce_ChildProcess.cpp)
+set(QUENDEL_JUCE_CORE_SHA256
+    9f19ba04e02fad003ed9506f1486cd181e20e5aad67dbe8f40bd4b2bc9140c67  # text/juce_CharPointer_UTF8.h
+    2868945485f83490ceb099b9cb2c23233719bbe7c5ee3de22aea8a4bd558aac1  # text/juce_String.cpp
+    1d9a8503d34bdadaf0412565e6323022aea9d4d7cc6e967e7f1956767a14a88f) # threads/juce_ChildProcess.cpp
+
+# The folder that holds the patched juce_core, put ahead on every include path.
+set(QUENDEL_JUCE_PATCHED_MODULES "${CMAKE_BINARY_DIR}/juce-patched-modules")
+
+function(quendel_patch_juce_core)
+    get_target_property(core juce::juce_core ALIASED_TARGET)
+    if(NOT core)
+        set(core juce::juce_core)
+    endif()
+    get_target_property(module_parent ${core} INTERFACE_JUCE_MODULE_PATH)
+    set(original "${module_parent}/juce_core")
+    set(patch_file "${PROJECT_SOURCE_DIR}/cmake/juce-patches/juce_core_utf8.patch")
+    set(out_dir "${QUENDEL_JUCE_PATCHED_MODULES}/juce_core")
+    set(staging "${CMAKE_BINARY_DIR}/juce-core-patch-staging")
+
+    foreach(file hash IN ZIP_LISTS QUENDEL_JUCE_CORE_PATCHED_FILES QUENDEL_JUCE_CORE_SHA256)
+        file(SHA256 "${original}/${file}" original_hash)
+        if(NOT original_hash STREQUAL hash)
+            message(FATAL_ERROR "${original}/${file} is not the file cmake/juce-patches/juce_core_utf8.patch was made "
+                                "for (SHA-256 ${original_hash}); review the patch for this JUCE version and update "
+                                "QUENDEL_JUCE_CORE_SHA256 in cmake/JuceCorePatch.cmake.")
+        endif()
+    endforeach()
+
+    # Every file of the module, so that the copy reconfigures when Debian's folder changes.
+    file(GLOB_RECURSE module_files LIST_DIRECTORIES FALSE RELATIVE "${original}" "${original}/*")
+    list(TRANSFORM module_files PREPEND "${original}/" OUTPUT_VARIABLE module_paths)
+    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${module_paths}
+                                                                                        "${patch_file}")
+
+    # The patched files are patched as LF text in a staging folder; every file is copied into the
+    # build folder only when it differs, so that configuring again recompiles nothing.
+    find_program(QUENDEL_PATCH_PROGRAM patch REQUIRED)
+    file(REMOVE_RECURSE "${staging}")
+    foreach(file IN LISTS QUENDEL_JUCE_CORE_PATCHED_FILES)
+        file(READ "${original}/${file}" text)
+        string(REPLACE "\r\n" "\n" text "${text}")
+        file(WRITE "${staging}/${file}" "${text}")
+    endforeach()
+    execute_process(
+        COMMAND "${QUENDEL_PATCH_PROGRAM}" --quiet --forward --batch -p1 -i "${patch_file}"
+        WORKING_DIRECTORY "${staging}"
+        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "Patching JUCE's juce_core failed:\n${output}")
+    endif()
+    foreach(file IN LISTS module_files)
+        if(file IN_LIST QUENDEL_JUCE_CORE_PATCHED_FILES)
+            set(source "${staging}/${file}")
+        else()
+            set(source "${original}/${file}")
+        endif()
+        get_filename_component(folder "${out_dir}/${file}" DIRECTORY)
+        file(MAKE_DIRECTORY "${folder}")
+        file(COPY_FILE "${source}" "${out_dir}/${file}" ONLY_IF_DIFFERENT)
+    endforeach()
+
+    # Ahead of JUCE's own module folder for every target of the project: the directory property is
+    # taken by each target defined below, before the include folders it gets from what it links.
+    include_directories(BEFORE "${QUENDEL_JUCE_PATCHED_MODULES}")
+    set(QUENDEL_JUCE_CORE_ORIGINAL "${original}" PARENT_SCOPE)
+
+    get_target_property(sources ${core} INTERFACE_SOURCES)
+    list(TRANSFORM sources REPLACE "^${original}/" "${out_dir}/")
+    set_target_properties(${core} PROPERTIES INTERFACE_SOURCES "${sources}")
+endfunction()
+
+# The address sanitizer's build instruments juce_core too (JUCE's other modules keep their normal
+# flags): the String and file code that takes bytes from outside is where an overrun happens.
+# Called after the folder that defines the shared-code target has been added.
+function(quendel_instrument_juce_core shared_code_target)
+    if(NOT QUENDEL_SANITIZE MATCHES "address")
+        return()
+    endif()
+    get_target_property(folder ${shared_code_target} SOURCE_DIR)
+    get_target_property(core juce::juce_core ALIASED_TARGET)
+    get_target_property(sources ${core} INTERFACE_SOURCES)
+    set_source_files_properties(${sources} DIRECTORY "${folder}" PROPERTIES COMPILE_OPTIONS
+                                "-fsanitize=address;-fno-omit-frame-pointer;-g1")
+endfunction()

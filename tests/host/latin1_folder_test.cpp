@@ -1,0 +1,219 @@
+// A preset in a folder whose name is Latin-1 ("Voila" with a-grave as the one byte E0), beside a
+// folder whose name holds an overlong null: the built plug-ins, in the project's host on a private X
+// server, save the preset's metadata from the browser and save the preset over itself through the
+// file chooser that JUCE opens where neither zenity nor kdialog is installed (it lists the folder).
+// Both wrote past a String's allocation and crashed the host; the file written must be the one in
+// that folder, by its bytes.
+
+#include <gtest/gtest.h>
+
+#include "XvfbServer.h"
+#include "editor/ZarnComponent.h"
+#include "editor/ZarnScalableComponent.h"
+#include "presets/PresetInfoComponent.h"
+#include "presets/ZarnPresetBrowserComponent.h"
+#include "support/HostProcess.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <cstring>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace
+{
+// Where the steps go, in the editor's coordinates: found on the same editor built in this
+// process, which lays itself out as the plug-in's does.
+struct Spots
+{
+    juce::Point<int> browserIcon, saveIcon, nextPreset, firstRow, authorField, saveEdits;
+};
+
+juce::Point<int> centreIn(const juce::Component& editor, juce::Component& component)
+{
+    return editor.getLocalArea(&component, component.getLocalBounds()).getCentre();
+}
+
+Spots findSpots()
+{
+    Spots spots;
+    std::unique_ptr<juce::AudioProcessor> processor(createPluginFilter());
+    std::unique_ptr<juce::AudioProcessorEditor> created(processor->createEditorIfNeeded());
+    auto* editor = dynamic_cast<ZarnComponent*>(created.get());
+    if (editor == nullptr)
+        return spots;
+    editor->setVisible(true);
+    auto& panel = *editor->panel;
+    spots.browserIcon = centreIn(*editor, *panel.browserButton);
+    spots.saveIcon = centreIn(*editor, *panel.saveButton);
+    spots.nextPreset = centreIn(*editor, panel.presetComponent.presetUpButton);
+    panel.browserButton->setToggleState(true, juce::dontSendNotification);
+    panel.buttonClicked(panel.browserButton.get());
+    if (auto* browser = panel.presetBrowser.get())
+    {
+        auto& table = browser->listBox->table;
+        spots.firstRow = editor->getLocalArea(&table, table.getRowPosition(0, true)).getCentre();
+        spots.authorField = centreIn(*editor, browser->presetInfo->authorEditor);
+        spots.saveEdits = centreIn(*editor, *browser->saveEditsButton);
+    }
+
+    created.reset();
+    return spots;
+}
+
+juce::String at(juce::Point<int> p)
+{
+    return "click:" + juce::String(p.x) + "," + juce::String(p.y);
+}
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+const std::string presetText =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zarn version=\"3.0\" author=\"ZARN\" "
+    "soundbank=\"Factory\" tags=\"Bass\"><programs><program programname=\"Latin\" "
+    "volume=\"0.5\"/></programs></zarn>\n";
+
+// A home whose preset folder holds only the folder "Voil\xe0" with the preset "Latin" and an empty
+// folder whose name holds an overlong null. Made and removed by the names' bytes.
+struct LatinHome
+{
+    explicit LatinHome(const juce::String& label)
+    {
+        home = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                   .getNonexistentChildFile("quendel-latin-" + label, "", false);
+        home.getChildFile(".nivomark/ZARN-Quendel-7/presets").createDirectory();
+        folder = home.getChildFile(".nivomark/ZARN-Quendel-7/presets").getFullPathName().toStdString() +
+                 "/Voil\xe0";
+        ::mkdir(folder.c_str(), 0755);
+        std::ofstream(preset(), std::ios::binary) << presetText;
+        ::mkdir(oddName().c_str(), 0755);
+    }
+    ~LatinHome()
+    {
+        // Whatever the plug-in wrote into the folder, by bytes; then the rest.
+        if (auto* dir = ::opendir(folder.c_str()))
+        {
+            while (auto* entry = ::readdir(dir))
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    if (::unlink((folder + "/" + entry->d_name).c_str()) != 0)
+                        ::rmdir((folder + "/" + entry->d_name).c_str());
+            ::closedir(dir);
+        }
+        ::rmdir(folder.c_str());
+        home.deleteRecursively();
+    }
+    std::string preset() const { return folder + "/Latin.quendel"; }
+    std::string oddName() const { return folder + "/a\xc0\x80" + std::string(120, 'b'); }
+
+    juce::File home;
+    std::string folder;
+};
+
+class Latin1Folder : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        server = std::make_unique<XvfbServer>();
+        spots = findSpots();
+        // A folder with no program in it: the host finds neither zenity nor kdialog, whatever the
+        // machine has installed, and JUCE opens its own chooser.
+        noPrograms = std::make_unique<juce::TemporaryFile>();
+        noPrograms->getFile().createDirectory();
+    }
+    static void TearDownTestSuite()
+    {
+        server.reset();
+        noPrograms.reset();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server->isRunning()) << server->getError();
+        ASSERT_NE(spots.saveEdits, juce::Point<int>()) << "the browser's save button was not found";
+    }
+
+    // Runs the steps in the editor of the plug-in, in a home of its own; returns the host's output.
+    static hostprocess::Result runSteps(const juce::File& plugin, const LatinHome& latin,
+                                        const juce::StringArray& steps)
+    {
+        juce::StringArray arguments{"DISPLAY=" + server->getDisplay(), "HOME=" + latin.home.getFullPathName(),
+                                    "PATH=" + noPrograms->getFile().getFullPathName(),
+                                    hostprocess::hostExecutable().getFullPathName(), "editor",
+                                    plugin.getFullPathName(), "--out",
+                                    latin.home.getChildFile("editor.png").getFullPathName(),
+                                    // The chooser lists its folder on a thread of its own; room
+                                    // for a loaded machine.
+                                    "--settle-ms", "1500"};
+        for (const auto& step : steps)
+            arguments.addArray({"--do", step});
+        return hostprocess::runProgram(juce::File("/usr/bin/env"), arguments);
+    }
+
+    static const std::vector<std::pair<const char*, juce::File>>& formats()
+    {
+        static const std::vector<std::pair<const char*, juce::File>> list{
+            {"VST3", hostprocess::builtVst3Bundle()}, {"VST2", hostprocess::builtVst2Library()}};
+        return list;
+    }
+
+    static std::unique_ptr<XvfbServer> server;
+    static std::unique_ptr<juce::TemporaryFile> noPrograms;
+    static Spots spots;
+};
+std::unique_ptr<XvfbServer> Latin1Folder::server;
+std::unique_ptr<juce::TemporaryFile> Latin1Folder::noPrograms;
+Spots Latin1Folder::spots;
+} // namespace
+
+// The browser's metadata save, for the preset that loaded at start: the author typed in is in the
+// file of the Latin-1 folder.
+TEST_F(Latin1Folder, MetadataSavedFromTheBrowserLandsInTheFolder)
+{
+    for (const auto& [label, plugin] : formats())
+    {
+        SCOPED_TRACE(label);
+        LatinHome latin(label);
+        const auto r = runSteps(plugin, latin,
+                                {at(spots.browserIcon), at(spots.firstRow), at(spots.authorField), "key:End",
+                                 "key:BackSpace", "key:BackSpace", "key:BackSpace", "key:BackSpace", "key:m",
+                                 "key:e", "key:Return", at(spots.saveEdits)});
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        const auto written = readBytes(latin.preset());
+        EXPECT_NE(written.find("author=\"me\""), std::string::npos) << written << "\n" << r.output;
+        EXPECT_NE(written.find("programname=\"Latin\""), std::string::npos)
+            << "the rest of the document stays";
+    }
+}
+
+// Save Preset, once the arrow has loaded the one preset, offers its folder and name; the chooser
+// lists the folder (with the oddly named one), Return saves and Return again confirms the
+// overwrite.
+TEST_F(Latin1Folder, SavePresetThroughTheFallbackChooserLandsInTheFolder)
+{
+    for (const auto& [label, plugin] : formats())
+    {
+        SCOPED_TRACE(label);
+        LatinHome latin(label);
+        const auto r =
+            runSteps(plugin, latin, {at(spots.nextPreset), at(spots.saveIcon), "key:Return", "key:Return"});
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        const auto written = readBytes(latin.preset());
+        EXPECT_NE(written, presetText) << "the preset was saved over itself\n" << r.output;
+        EXPECT_NE(written.find("<programs"), std::string::npos) << written;
+    }
+}

@@ -344,8 +344,8 @@ TEST_P(HostKeyboard, KeysPassedToThePluginDoNotComeBack)
 }
 
 // A window of the host's that took the keyboard and is gone (a dialog closed while the pointer
-// rested over the editor) leaves no error of the plug-in's X calls to the host, which ends on
-// errors as GTK does.
+// rested over the editor, then a click without moving) leaves no error of the plug-in's X calls
+// to the host, whose handler counts them (GTK's ends the host).
 TEST_P(HostKeyboard, HostWindowsThatComeAndGoRaiseNoErrors)
 {
     runSteps({
@@ -353,7 +353,7 @@ TEST_P(HostKeyboard, HostWindowsThatComeAndGoRaiseNoErrors)
         {"dialog:open", "other", 0},
         {"move:" + at(spots.knob), "other", 0},
         {"dialog:close", "host", 0},
-        {"click:" + at(spots.knob), "host", 0},
+        {"click:here", "host", 0},
         {"key:space", "host", 1},
     });
 }

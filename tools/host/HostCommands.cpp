@@ -216,7 +216,8 @@ int printUsage()
            "  quendel-host editor <plugin> --out <file.png> [--set <name>=<0..1>]... [--state-in <file>]\n"
            "             [--focus-host] [--pass-keys] [--settle-ms 400]\n"
            "             [--do "
-           "click:X,Y|drag:X,Y,X2,Y2|move:X,Y|key:NAME|menu-click:PX,PY|dialog:open|dialog:close]...\n"
+           "click:X,Y|click:here|drag:X,Y,X2,Y2|move:X,Y|key:NAME|menu-click:PX,PY|dialog:open|dialog:close]."
+           "..\n"
            "               [--timeout-ms 20000]\n"
            "               (needs an X display: run under Xvfb)\n";
     return 2;
@@ -521,9 +522,9 @@ bool writePicture(const juce::Image& picture, const juce::File& file)
 }
 
 // One step of a user at the editor, as given to --do: "click:X,Y", "drag:X,Y,X2,Y2" (with the left
-// button), "move:X,Y" (the pointer alone) or "key:NAME" (an X key name such as space, Escape, a,
-// with modifiers as ctrl+s), with positions in the window; "menu-click:PX,PY" (a click in the
-// newest pop-up menu, at hundredths of its size); "dialog:open" and "dialog:close" (a window of
+// button), "click:here" (where the pointer is), "move:X,Y" (the pointer alone) or "key:NAME" (an X key name
+// such as space, Escape, a, with modifiers as ctrl+s), with positions in the window; "menu-click:PX,PY" (a
+// click in the newest pop-up menu, at hundredths of its size); "dialog:open" and "dialog:close" (a window of
 // the host's own that takes the keyboard while it is open).
 bool performUserStep(unsigned long window, const juce::String& step)
 {
@@ -535,6 +536,8 @@ bool performUserStep(unsigned long window, const juce::String& step)
     if (kind == "drag" && numbers.size() == 4)
         return x11::drag(window, numbers[0].getIntValue(), numbers[1].getIntValue(), numbers[2].getIntValue(),
                          numbers[3].getIntValue());
+    if (step == "click:here")
+        return x11::clickInPlace();
     if (kind == "move" && numbers.size() == 2)
         return x11::movePointer(window, numbers[0].getIntValue(), numbers[1].getIntValue());
     if (kind == "key" && rest.isNotEmpty())

@@ -311,6 +311,16 @@ bool drag(unsigned long window, int x, int y, int toX, int toY)
     return true;
 }
 
+bool clickInPlace()
+{
+    if (!hasXTest())
+        return false;
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
 bool movePointer(unsigned long window, int x, int y)
 {
     if (!hasXTest())

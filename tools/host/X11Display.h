@@ -49,6 +49,8 @@ void passKeysToPlugin(bool shouldPass);
 bool click(unsigned long window, int x, int y);
 bool drag(unsigned long window, int x, int y, int toX, int toY);
 bool movePointer(unsigned long window, int x, int y);
+// A click where the pointer is, without moving it.
+bool clickInPlace();
 bool pressKey(const juce::String& keysymName);
 
 // The pop-up menus on screen (JUCE names their windows "menu"), and a click at a point of the

@@ -62,10 +62,6 @@ set_property(SOURCE "${PROJECT_SOURCE_DIR}/engine/VoiceFilter.cpp" "${PROJECT_SO
     "${PROJECT_SOURCE_DIR}/look/ImageToggleButton.cpp" "${PROJECT_SOURCE_DIR}/processor/StateDocument.cpp"
     PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
 
-# The editor's keeper of the host's keyboard asks JUCE for the X headers, whose macros (None, Bool,
-# Status) must not meet the rest of the editor in one unit.
-set_property(SOURCE "${PROJECT_SOURCE_DIR}/editor/HostKeyboardFocus.cpp" PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
-
 quendel_glob(api_sources processor/api)
 quendel_add_layer(quendel_processor_api FOLDERS processor/api SOURCES ${api_sources})
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/HostKeyboardFocus.h"
+#include "editor/TextFieldKeys.h"
 #include "editor/ZarnScalableComponent.h"
 #include "look/ZarnButtonComponent.h"
 
@@ -47,7 +47,7 @@ public:
 
 private:
     // Last, so that it lets go of the editor's events before any part of the editor goes.
-    HostKeyboardFocus hostKeyboard{*this};
+    TextFieldKeys textFieldKeys{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZarnComponent)
 };

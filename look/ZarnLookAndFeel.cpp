@@ -170,7 +170,12 @@ void ZarnLookAndFeel::drawComboBox(juce::Graphics& g, int width, int height, boo
                                    int buttonY, int buttonW, int buttonH, juce::ComboBox& box)
 {
     const auto background = box.findColour(juce::ComboBox::backgroundColourId);
-    const auto button = box.findColour(juce::ComboBox::buttonColourId);
+    // A box that names its arrows' colour gets it: the file chooser's path box, dark in every
+    // theme, would otherwise draw them in the theme's caption colour, which is as dark in the
+    // grey and green themes.
+    const auto button = box.isColourSpecified(juce::ComboBox::arrowColourId)
+                            ? box.findColour(juce::ComboBox::arrowColourId)
+                            : box.findColour(juce::ComboBox::buttonColourId);
     const auto outline = box.findColour(juce::ComboBox::outlineColourId);
 
     g.fillAll(background);

@@ -163,3 +163,32 @@ TEST_F(FileChooserColours, SizesDatesAndTheUpArrowAreReadableInEveryTheme)
         EXPECT_GE(inkContrast(browserImage, up->getBounds()), 4.5) << "theme " << theme << ", up arrow";
     }
 }
+
+// The path box's up and down arrows, at its right end, stand out from the box in every theme (the
+// editor's drop-down lists draw theirs in the theme's caption colour, which is dark in the grey and
+// green themes, as the path box's ground is).
+TEST_F(FileChooserColours, ThePathBoxArrowsAreReadableInEveryTheme)
+{
+    for (int theme = 0; theme < ZarnScalableComponent::numThemes; ++theme)
+    {
+        startWith({{backgroundColourTypeProperty, juce::String(theme)}});
+        open();
+        ASSERT_EQ(panel().colourTheme, theme);
+
+        juce::WildcardFileFilter filter("*.quendel", "*", "presets");
+        juce::FileBrowserComponent browser(juce::FileBrowserComponent::openMode |
+                                               juce::FileBrowserComponent::canSelectFiles,
+                                           folder, &filter, nullptr);
+        browser.setSize(500, 400);
+        juce::ComboBox* pathBox = nullptr;
+        for (auto* child : browser.getChildren())
+            if (auto* box = dynamic_cast<juce::ComboBox*>(child))
+                pathBox = box;
+        ASSERT_NE(pathBox, nullptr);
+        const auto image = ImageHarness::paintComponent(browser);
+        // The box's button: a square at its right end.
+        const auto box = pathBox->getBounds();
+        const auto arrows = box.withLeft(box.getRight() - box.getHeight()).reduced(1);
+        EXPECT_GE(inkContrast(image, arrows), 4.5) << "theme " << theme;
+    }
+}

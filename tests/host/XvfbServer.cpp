@@ -3,7 +3,7 @@
 #include <csignal>
 #include <sys/types.h>
 
-XvfbServer::XvfbServer()
+XvfbServer::XvfbServer(bool withWindowManager)
 {
     // A display number of our own, well above those of desktops and of other tools (JUCE falls
     // back to ":0" when DISPLAY is unset, so a server there would draw in every test process's
@@ -52,10 +52,44 @@ XvfbServer::XvfbServer()
     folder.deleteRecursively();
     if (display.isEmpty() && error.isEmpty())
         error = "Xvfb did not start on any of the display numbers tried";
+    if (display.isNotEmpty() && withWindowManager && !startWindowManager())
+        display.clear();
+}
+
+bool XvfbServer::startWindowManager()
+{
+    windowManagerHome = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                            .getNonexistentChildFile("quendel-openbox", "", false);
+    windowManagerHome.createDirectory();
+    // Openbox runs its start-up command once it manages the screen.
+    const auto ready = windowManagerHome.getChildFile("ready");
+    windowManager = std::make_unique<juce::ChildProcess>();
+    const juce::StringArray command{"/usr/bin/env",
+                                    "DISPLAY=" + display,
+                                    "HOME=" + windowManagerHome.getFullPathName(),
+                                    "XDG_CONFIG_HOME=" + windowManagerHome.getFullPathName(),
+                                    "openbox",
+                                    "--startup",
+                                    "touch " + ready.getFullPathName().quoted()};
+    if (!windowManager->start(command, 0))
+    {
+        error = "cannot start openbox (install the openbox package)";
+        return false;
+    }
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (!ready.exists() && windowManager->isRunning() && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep(20);
+    if (!ready.exists())
+        error = "openbox did not start";
+    return ready.exists();
 }
 
 XvfbServer::~XvfbServer()
 {
+    if (windowManager != nullptr && windowManager->isRunning())
+        windowManager->kill();
+    if (windowManagerHome != juce::File())
+        windowManagerHome.deleteRecursively();
     if (pid > 0)
         ::kill((pid_t)pid, SIGTERM);
     if (process != nullptr && !process->waitForProcessToFinish(10000))

@@ -7,7 +7,10 @@
 class XvfbServer
 {
 public:
-    XvfbServer();
+    // With `withWindowManager`, openbox manages the server's windows, as on a desktop: it frames
+    // top-level windows and gives the focus to the one mapped or clicked last. It runs with a home
+    // folder of its own.
+    explicit XvfbServer(bool withWindowManager = false);
     ~XvfbServer();
 
     bool isRunning() const { return display.isNotEmpty(); }
@@ -17,7 +20,10 @@ public:
     juce::String getError() const { return error; }
 
 private:
-    std::unique_ptr<juce::ChildProcess> process;
+    bool startWindowManager();
+
+    std::unique_ptr<juce::ChildProcess> process, windowManager;
+    juce::File windowManagerHome;
     int pid = 0;
     juce::String display, error;
 };

@@ -217,7 +217,10 @@ int printUsage()
            "  quendel-host conformance <plugin> [--only "
            "rates|parameters|state|threads|lifecycle|broken-states|editor]\n"
            "  quendel-host editor <plugin> --out <file.png> [--set <name>=<0..1>]... [--state-in <file>]\n"
-           "             [--focus-host] [--do click:X,Y|drag:X,Y,X2,Y2|key:NAME]... [--settle-ms 400]\n"
+           "             [--focus-host] [--pass-keys] [--settle-ms 400]\n"
+           "             [--do "
+           "click:X,Y|click:here|drag:X,Y,X2,Y2|move:X,Y|key:NAME|menu-click:PX,PY|dialog:open|dialog:close]."
+           "..\n"
            "               [--timeout-ms 20000]\n"
            "               (needs an X display: run under Xvfb)\n";
     return 2;
@@ -522,7 +525,10 @@ bool writePicture(const juce::Image& picture, const juce::File& file)
 }
 
 // One step of a user at the editor, as given to --do: "click:X,Y", "drag:X,Y,X2,Y2" (with the left
-// button) or "key:NAME" (an X key name such as space, Escape, a), with positions in the window.
+// button), "click:here" (where the pointer is), "move:X,Y" (the pointer alone) or "key:NAME" (an X key name
+// such as space, Escape, a, with modifiers as ctrl+s), with positions in the window; "menu-click:PX,PY" (a
+// click in the newest pop-up menu, at hundredths of its size); "dialog:open" and "dialog:close" (a window of
+// the host's own that takes the keyboard while it is open).
 bool performUserStep(unsigned long window, const juce::String& step)
 {
     const auto kind = step.upToFirstOccurrenceOf(":", false, false);
@@ -533,8 +539,18 @@ bool performUserStep(unsigned long window, const juce::String& step)
     if (kind == "drag" && numbers.size() == 4)
         return x11::drag(window, numbers[0].getIntValue(), numbers[1].getIntValue(), numbers[2].getIntValue(),
                          numbers[3].getIntValue());
+    if (step == "click:here")
+        return x11::clickInPlace();
+    if (kind == "move" && numbers.size() == 2)
+        return x11::movePointer(window, numbers[0].getIntValue(), numbers[1].getIntValue());
     if (kind == "key" && rest.isNotEmpty())
         return x11::pressKey(rest);
+    if (kind == "menu-click" && numbers.size() == 2)
+        return x11::clickInNewestMenu(numbers[0].getIntValue(), numbers[1].getIntValue());
+    if (step == "dialog:open")
+        return x11::openDialog();
+    if (step == "dialog:close")
+        return x11::closeDialog(window);
     return false;
 }
 
@@ -656,18 +672,20 @@ int runEditorCommand(const juce::StringArray& args)
             const auto settleMs = optionValue(args, "--settle-ms", "400").getIntValue();
             const auto window = editor->getWindowId();
             x11::focusAndWatchKeys(window);
+            x11::passKeysToPlugin(args.contains("--pass-keys"));
             editor->idle(settleMs);
             print("focus-0: " + x11::focusHolder(window));
             for (int i = 0; i < steps.size(); ++i)
             {
                 const auto n = juce::String(i + 1);
                 if (!performUserStep(window, steps[i]))
-                    result =
-                        fail("editor: cannot perform " + steps[i].quoted() + " (needs the XTEST extension)");
+                    result = fail("editor: cannot perform " + steps[i].quoted() +
+                                  " (a click or key needs the XTEST extension, a menu click an open menu)");
                 editor->idle(settleMs);
                 print("step-" + n + ": " + steps[i]);
                 print("focus-" + n + ": " + x11::focusHolder(window));
                 print("host-keys-" + n + ": " + juce::String(x11::keyPressesSeen()));
+                print("menus-" + n + ": " + juce::String(x11::openMenuCount()));
             }
         }
 

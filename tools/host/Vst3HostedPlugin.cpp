@@ -1,4 +1,5 @@
 #include "HostedPlugin.h"
+#include "X11Display.h"
 
 namespace
 {
@@ -142,7 +143,13 @@ public:
 
         void idle(int milliseconds) override
         {
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+            // The host's own connection is served meanwhile too, as the VST2 side does.
+            const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)juce::jmax(0, milliseconds);
+            do
+            {
+                juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+                x11::processEvents();
+            } while (juce::Time::getMillisecondCounter() < end);
         }
 
     private:

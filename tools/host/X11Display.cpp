@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +20,8 @@ std::atomic<int> errors{0};
 std::atomic<bool> reportErrors{true};
 Window keyWindow = 0;
 int keyPresses = 0;
+bool passingKeys = false;
+Window dialog = 0;
 
 int reportError(Display* d, XErrorEvent* event)
 {
@@ -155,6 +158,43 @@ juce::Image capture(unsigned long window)
     return image;
 }
 
+namespace
+{
+// The plug-in's window inside the host's: the innermost window at the middle of the host's (the
+// host's own windows around it, such as a container, are not).
+Window editorWindowIn(Window window)
+{
+    const auto size = windowSize(window);
+    Window editorWindow = 0;
+    for (Window w = window, child = 0;; w = child)
+    {
+        int x = 0, y = 0;
+        if (!XTranslateCoordinates(display, window, w, size.getWidth() / 2, size.getHeight() / 2, &x, &y,
+                                   &child) ||
+            child == 0)
+            break;
+        editorWindow = child;
+    }
+    return editorWindow;
+}
+
+// As an XEMBED socket passes a key to the window it embeds: to the window's owner, whatever it selects.
+void passKeyOn(XEvent event)
+{
+    const auto target = editorWindowIn(keyWindow);
+    if (target == 0)
+        return;
+    event.xkey.window = target;
+    event.xkey.subwindow = None;
+    XSendEvent(display, target, False, NoEventMask, &event);
+}
+} // namespace
+
+void passKeysToPlugin(bool shouldPass)
+{
+    passingKeys = shouldPass;
+}
+
 void processEvents()
 {
     if (display == nullptr)
@@ -165,8 +205,13 @@ void processEvents()
         XNextEvent(display, &event);
         // Only the watched window's keys are selected; a key another client sends keeps the
         // window it was addressed to (one inside the host's that passed it on), so any counts.
-        if (event.type == KeyPress && keyWindow != 0)
-            ++keyPresses;
+        if ((event.type == KeyPress || event.type == KeyRelease) && keyWindow != 0)
+        {
+            if (event.type == KeyPress)
+                ++keyPresses;
+            if (passingKeys)
+                passKeyOn(event);
+        }
     }
     XFlush(display);
 }
@@ -177,7 +222,7 @@ void focusAndWatchKeys(unsigned long window)
         return;
     // Each client selects its own events on a window: this adds the host's interest in keys to
     // whatever the window's owner (the host itself or its JUCE) selected on its own connection.
-    XSelectInput(display, window, StructureNotifyMask | ExposureMask | KeyPressMask);
+    XSelectInput(display, window, StructureNotifyMask | ExposureMask | KeyPressMask | KeyReleaseMask);
     keyWindow = window;
     keyPresses = 0;
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
@@ -202,19 +247,9 @@ juce::String focusHolder(unsigned long window)
     if (focus == 0)
         return "none";
 
-    // The editor's window is the innermost one at the middle of the host's window: the host's own
-    // windows inside it (a container, the 1x1 window JUCE gives the focus to) are not.
-    const auto size = windowSize(window);
-    Window editorWindow = 0;
-    for (Window w = window, child = 0;; w = child)
-    {
-        int x = 0, y = 0;
-        if (!XTranslateCoordinates(display, window, w, size.getWidth() / 2, size.getHeight() / 2, &x, &y,
-                                   &child) ||
-            child == 0)
-            break;
-        editorWindow = child;
-    }
+    // The host's own windows inside its window (a container, the 1x1 window JUCE gives the focus
+    // to) are not the editor's.
+    const auto editorWindow = editorWindowIn(window);
 
     std::vector<Window> ancestry;
     for (Window w = focus; w != 0;)
@@ -243,7 +278,7 @@ bool hasXTest()
     return display != nullptr && XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor);
 }
 
-void movePointer(unsigned long window, int x, int y)
+void movePointerTo(unsigned long window, int x, int y)
 {
     const int screen = DefaultScreen(display);
     int rootX = 0, rootY = 0;
@@ -264,14 +299,122 @@ bool drag(unsigned long window, int x, int y, int toX, int toY)
     if (!hasXTest())
         return false;
     // From beside the spot, so that the window sees the pointer arrive even if it was there.
-    movePointer(window, x + 1, y + 1);
-    movePointer(window, x, y);
+    movePointerTo(window, x + 1, y + 1);
+    movePointerTo(window, x, y);
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XSync(display, False);
     if (toX != x || toY != y)
         for (int step = 1; step <= 4; ++step)
-            movePointer(window, x + (toX - x) * step / 4, y + (toY - y) * step / 4);
+            movePointerTo(window, x + (toX - x) * step / 4, y + (toY - y) * step / 4);
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+bool clickInPlace()
+{
+    if (!hasXTest())
+        return false;
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+bool movePointer(unsigned long window, int x, int y)
+{
+    if (!hasXTest())
+        return false;
+    movePointerTo(window, x + 1, y + 1);
+    movePointerTo(window, x, y);
+    return true;
+}
+
+namespace
+{
+// The mapped top-level windows named "menu", bottom to top.
+std::vector<Window> menuWindows()
+{
+    std::vector<Window> menus;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0)
+        return menus;
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes{};
+        XTextProperty name{};
+        // JUCE names its windows in UTF-8, which XFetchName does not return.
+        if (XGetWindowAttributes(display, children[i], &attributes) != 0 &&
+            attributes.map_state == IsViewable && XGetWMName(display, children[i], &name) != 0 &&
+            name.value != nullptr)
+        {
+            if (juce::String::fromUTF8((const char*)name.value, (int)name.nitems) == "menu")
+                menus.push_back(children[i]);
+            XFree(name.value);
+        }
+    }
+    if (children != nullptr)
+        XFree(children);
+    return menus;
+}
+
+bool waitUntilViewable(Window window, bool viewable)
+{
+    for (int i = 0; i < 500; ++i)
+    {
+        XWindowAttributes attributes{};
+        const bool mapped =
+            XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+        if (mapped == viewable)
+            return true;
+        juce::Thread::sleep(10);
+    }
+    return false;
+}
+} // namespace
+
+int openMenuCount()
+{
+    return display != nullptr ? (int)menuWindows().size() : 0;
+}
+
+bool clickInNewestMenu(int percentX, int percentY)
+{
+    if (!hasXTest())
+        return false;
+    const auto menus = menuWindows();
+    if (menus.empty())
+        return false;
+    const auto size = windowSize(menus.back());
+    return click(menus.back(), size.getWidth() * percentX / 100, size.getHeight() * percentY / 100);
+}
+
+bool openDialog()
+{
+    if (display == nullptr || dialog != 0)
+        return false;
+    const int screen = DefaultScreen(display);
+    dialog = XCreateSimpleWindow(display, RootWindow(display, screen), 1300, 900, 240, 120, 0,
+                                 BlackPixel(display, screen), WhitePixel(display, screen));
+    XStoreName(display, dialog, "Unsaved Session");
+    XMapRaised(display, dialog);
+    XSync(display, False);
+    if (!waitUntilViewable(dialog, true))
+        return false;
+    XSetInputFocus(display, dialog, RevertToParent, CurrentTime);
+    XSync(display, False);
+    return true;
+}
+
+bool closeDialog(unsigned long mainWindow)
+{
+    if (display == nullptr || dialog == 0)
+        return false;
+    XDestroyWindow(display, dialog);
+    dialog = 0;
+    XSync(display, False);
+    XSetInputFocus(display, mainWindow, RevertToParent, CurrentTime);
     XSync(display, False);
     return true;
 }
@@ -280,12 +423,24 @@ bool pressKey(const juce::String& keysymName)
 {
     if (!hasXTest())
         return false;
-    const auto keysym = XStringToKeysym(keysymName.toRawUTF8());
-    const auto keycode = keysym != NoSymbol ? XKeysymToKeycode(display, keysym) : 0;
-    if (keycode == 0)
-        return false;
-    XTestFakeKeyEvent(display, keycode, True, CurrentTime);
-    XTestFakeKeyEvent(display, keycode, False, CurrentTime);
+    // "ctrl+s": the modifiers are held down around the key.
+    std::vector<KeyCode> keys;
+    for (const auto& name : juce::StringArray::fromTokens(keysymName, "+", {}))
+    {
+        const auto lower = name.toLowerCase();
+        const auto keysym = lower == "ctrl"    ? XK_Control_L
+                            : lower == "shift" ? XK_Shift_L
+                            : lower == "alt"   ? XK_Alt_L
+                                               : XStringToKeysym(name.toRawUTF8());
+        const auto keycode = keysym != NoSymbol ? XKeysymToKeycode(display, keysym) : 0;
+        if (keycode == 0)
+            return false;
+        keys.push_back(keycode);
+    }
+    for (const auto key : keys)
+        XTestFakeKeyEvent(display, key, True, CurrentTime);
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+        XTestFakeKeyEvent(display, *key, False, CurrentTime);
     XSync(display, False);
     return true;
 }

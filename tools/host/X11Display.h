@@ -40,11 +40,29 @@ int keyPressesSeen();
 // "pointer-root", "none" or "other".
 juce::String focusHolder(unsigned long window);
 
+// Key presses that reach the window are sent on to the plug-in's window inside it as synthetic
+// events, as some hosts pass on the keys they have no use for (Ardour, through its XEMBED socket).
+void passKeysToPlugin(bool shouldPass);
+
 // A real pointer and keyboard through the XTEST extension; false without it. Positions are in
 // `window`'s coordinates; the pointer moves there first, as a user's would.
 bool click(unsigned long window, int x, int y);
 bool drag(unsigned long window, int x, int y, int toX, int toY);
+bool movePointer(unsigned long window, int x, int y);
+// A click where the pointer is, without moving it.
+bool clickInPlace();
 bool pressKey(const juce::String& keysymName);
+
+// The pop-up menus on screen (JUCE names their windows "menu"), and a click at a point of the
+// newest one given in hundredths of its width and height; false when none is open.
+int openMenuCount();
+bool clickInNewestMenu(int percentX, int percentY);
+
+// A window of the host's own that takes the keyboard while it is open, as a DAW's dialog does
+// ("Unsaved Session"); closing it gives the keyboard back to `mainWindow`, as a window manager
+// would. Both wait until the server has done it.
+bool openDialog();
+bool closeDialog(unsigned long mainWindow);
 
 // How many X errors were reported to the host's connection since open().
 int errorCount();

@@ -21,6 +21,8 @@
 # test "JuceCore.EveryObjectSeesThePatchedCopy" fails when any object still reads a file of the
 # original folder. The originals' checksums are pinned: another JUCE version stops the
 # configuration, so the patch is looked at again rather than applied blindly.
+include(${CMAKE_CURRENT_LIST_DIR}/JucePatchSupport.cmake)
+
 set(QUENDEL_JUCE_CORE_PATCHED_FILES text/juce_CharPointer_UTF8.h text/juce_String.cpp threads/juce_ChildProcess.cpp)
 set(QUENDEL_JUCE_CORE_SHA256
     9f19ba04e02fad003ed9506f1486cd181e20e5aad67dbe8f40bd4b2bc9140c67  # text/juce_CharPointer_UTF8.h
@@ -39,15 +41,11 @@ function(quendel_patch_juce_core)
     set(original "${module_parent}/juce_core")
     set(patch_file "${PROJECT_SOURCE_DIR}/cmake/juce-patches/juce_core_utf8.patch")
     set(out_dir "${QUENDEL_JUCE_PATCHED_MODULES}/juce_core")
-    set(staging "${CMAKE_BINARY_DIR}/juce-core-patch-staging")
+    set(staging "${CMAKE_BINARY_DIR}/juce-patched-staging/juce_core")
 
     foreach(file hash IN ZIP_LISTS QUENDEL_JUCE_CORE_PATCHED_FILES QUENDEL_JUCE_CORE_SHA256)
-        file(SHA256 "${original}/${file}" original_hash)
-        if(NOT original_hash STREQUAL hash)
-            message(FATAL_ERROR "${original}/${file} is not the file cmake/juce-patches/juce_core_utf8.patch was made "
-                                "for (SHA-256 ${original_hash}); review the patch for this JUCE version and update "
-                                "QUENDEL_JUCE_CORE_SHA256 in cmake/JuceCorePatch.cmake.")
-        endif()
+        quendel_require_juce_checksum("${original}/${file}" ${hash} "${patch_file}" QUENDEL_JUCE_CORE_SHA256
+                                      cmake/JuceCorePatch.cmake)
     endforeach()
 
     # Every file of the module, so that the copy reconfigures when Debian's folder changes.
@@ -58,20 +56,8 @@ function(quendel_patch_juce_core)
 
     # The patched files are patched as LF text in a staging folder; every file is copied into the
     # build folder only when it differs, so that configuring again recompiles nothing.
-    find_program(QUENDEL_PATCH_PROGRAM patch REQUIRED)
-    file(REMOVE_RECURSE "${staging}")
-    foreach(file IN LISTS QUENDEL_JUCE_CORE_PATCHED_FILES)
-        file(READ "${original}/${file}" text)
-        string(REPLACE "\r\n" "\n" text "${text}")
-        file(WRITE "${staging}/${file}" "${text}")
-    endforeach()
-    execute_process(
-        COMMAND "${QUENDEL_PATCH_PROGRAM}" --quiet --forward --batch -p1 -i "${patch_file}"
-        WORKING_DIRECTORY "${staging}"
-        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    if(NOT result EQUAL 0)
-        message(FATAL_ERROR "Patching JUCE's juce_core failed:\n${output}")
-    endif()
+    quendel_stage_juce_patch("${original}" "${staging}" "${patch_file}" "JUCE's juce_core"
+                             ${QUENDEL_JUCE_CORE_PATCHED_FILES})
     foreach(file IN LISTS module_files)
         if(file IN_LIST QUENDEL_JUCE_CORE_PATCHED_FILES)
             set(source "${staging}/${file}")

@@ -14,6 +14,8 @@
 # checks and reads the private section only in the one layout the client writes (plus the copy's
 # includes, which name the module folder since the copy lives elsewhere). The original's checksum is pinned: another JUCE version stops the configuration, so
 # the patch is looked at again rather than applied blindly.
+include(${CMAKE_CURRENT_LIST_DIR}/JucePatchSupport.cmake)
+
 set(QUENDEL_JUCE_VST3_WRAPPER_SHA256 394b2e7f715833b8400e08b500cc1ccaf41dc1e780ab72c00e100a2c18fb4fc9)
 
 function(quendel_patch_juce_vst3_client)
@@ -24,29 +26,14 @@ function(quendel_patch_juce_vst3_client)
     set(out_dir "${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client")
     set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${original}" "${patch_file}")
 
-    file(SHA256 "${original}" original_hash)
-    if(NOT original_hash STREQUAL QUENDEL_JUCE_VST3_WRAPPER_SHA256)
-        message(FATAL_ERROR "${original} is not the file cmake/juce-patches/juce_VST3_Wrapper.patch was made "
-                            "for (SHA-256 ${original_hash}); review the patch for this JUCE version and update "
-                            "QUENDEL_JUCE_VST3_WRAPPER_SHA256 in cmake/JuceVst3ClientPatch.cmake.")
-    endif()
+    quendel_require_juce_checksum("${original}" ${QUENDEL_JUCE_VST3_WRAPPER_SHA256} "${patch_file}"
+                                  QUENDEL_JUCE_VST3_WRAPPER_SHA256 cmake/JuceVst3ClientPatch.cmake)
 
     # Patched in a staging folder and copied only when the result differs, so that configuring again
     # does not make the client compile again.
-    find_program(QUENDEL_PATCH_PROGRAM patch REQUIRED)
-    set(staging "${CMAKE_BINARY_DIR}/juce-patched-staging")
-    file(READ "${original}" text)
-    string(REPLACE "\r\n" "\n" text "${text}")
-    file(REMOVE_RECURSE "${staging}")
-    file(MAKE_DIRECTORY "${staging}")
-    file(WRITE "${staging}/juce_VST3_Wrapper.cpp" "${text}")
-    execute_process(
-        COMMAND "${QUENDEL_PATCH_PROGRAM}" --quiet --forward --batch -p1 -i "${patch_file}"
-        WORKING_DIRECTORY "${staging}"
-        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    if(NOT result EQUAL 0)
-        message(FATAL_ERROR "Patching JUCE's VST3 client failed:\n${output}")
-    endif()
+    set(staging "${CMAKE_BINARY_DIR}/juce-patched-staging/juce_audio_plugin_client")
+    get_filename_component(original_dir "${original}" DIRECTORY)
+    quendel_stage_juce_patch("${original_dir}" "${staging}" "${patch_file}" "JUCE's VST3 client" juce_VST3_Wrapper.cpp)
     file(MAKE_DIRECTORY "${out_dir}/VST3")
     file(COPY_FILE "${staging}/juce_VST3_Wrapper.cpp" "${out_dir}/VST3/juce_VST3_Wrapper.cpp" ONLY_IF_DIFFERENT)
 

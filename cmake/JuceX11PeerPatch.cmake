@@ -20,6 +20,8 @@
 # benchmarks link, so all of them run the patched window. The originals' checksums are pinned:
 # another JUCE version stops the configuration, so the patch is looked at again rather than
 # applied blindly.
+include(${CMAKE_CURRENT_LIST_DIR}/JucePatchSupport.cmake)
+
 set(QUENDEL_JUCE_GUI_BASICS_SHA256 c75a116dd99316638ab3e24b352aea1bb5b1f0d409acc5f657b21338a1dcadd6)
 set(QUENDEL_JUCE_LINUX_WINDOWING_SHA256 20c9f9c5ca1276c63fff0ee6013ae73bb77ce47b82f3282e8bd2c358d0c3fd5c)
 set(QUENDEL_JUCE_XWINDOWSYSTEM_SHA256 7df227ec74c7c5fabb6cf4047c662d4ef9f873081001ae0a8960baad40024d3d)
@@ -42,30 +44,14 @@ function(quendel_patch_juce_x11_peer)
         string(REPLACE ":" ";" pinned "${pinned}")
         list(GET pinned 0 file)
         list(GET pinned 1 variable)
-        file(SHA256 "${module_dir}/${file}" hash)
-        if(NOT hash STREQUAL ${variable})
-            message(FATAL_ERROR "${module_dir}/${file} is not the file cmake/juce-patches/juce_linux_Windowing.patch "
-                                "was made for (SHA-256 ${hash}); review the patch for this JUCE version and update "
-                                "${variable} in cmake/JuceX11PeerPatch.cmake.")
-        endif()
+        quendel_require_juce_checksum("${module_dir}/${file}" ${${variable}} "${patch_file}" ${variable}
+                                      cmake/JuceX11PeerPatch.cmake)
     endforeach()
 
     # Patched in a staging folder and copied only when the result differs, so that configuring
     # again does not make the module compile again.
-    find_program(QUENDEL_PATCH_PROGRAM patch REQUIRED)
-    file(REMOVE_RECURSE "${staging}")
-    foreach(file "${windowing}" "${xwindowsystem}")
-        file(READ "${module_dir}/${file}" text)
-        string(REPLACE "\r\n" "\n" text "${text}")
-        file(WRITE "${staging}/${file}" "${text}")
-    endforeach()
-    execute_process(
-        COMMAND "${QUENDEL_PATCH_PROGRAM}" --quiet --forward --batch -p1 -i "${patch_file}"
-        WORKING_DIRECTORY "${staging}"
-        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    if(NOT result EQUAL 0)
-        message(FATAL_ERROR "Patching JUCE's X11 window failed:\n${output}")
-    endif()
+    quendel_stage_juce_patch("${module_dir}" "${staging}" "${patch_file}" "JUCE's X11 window" "${windowing}"
+                             "${xwindowsystem}")
 
     # The module's translation unit: its includes name the module folder, the two window files
     # the patched copies beside it.

@@ -93,8 +93,7 @@ bool stopped(const StopFlag* stop)
 }
 
 // A name or path as the file system gives it, byte for byte, so that it still names the file when
-// it is not UTF-8. juce::String's constructor from a lone pointer sizes its copy by decoding and
-// then copies the raw bytes, which overruns the copy for such a name.
+// it is not UTF-8 (the text shown decodes each such sequence as U+FFFD).
 juce::String fromBytes(const char* bytes)
 {
     return juce::String(juce::CharPointer_UTF8(bytes), juce::CharPointer_UTF8(bytes + std::strlen(bytes)));

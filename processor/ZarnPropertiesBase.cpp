@@ -93,9 +93,8 @@ bool settingsFileIsSafe(const juce::File& file)
     return document != nullptr && document->getNumChildElements() <= maxSettingsEntries;
 }
 
-// True when the folder holds a folder (or a link to one). Read with readdir itself: JUCE's
-// directory iterator makes each name a juce::String by a copy sized for the name's decoded
-// characters, which a name that is not UTF-8 overruns.
+// True when the folder holds a folder (or a link to one). Read with readdir itself, which stops at
+// the first folder and makes no juce::String of any name on the way.
 bool hasSubfolder(const juce::File& folder)
 {
     const std::string path = folder.getFullPathName().toRawUTF8();

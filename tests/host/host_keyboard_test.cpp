@@ -185,7 +185,7 @@ protected:
             if (options.passKeys)
                 arguments.add("--pass-keys");
             for (const auto& step : steps)
-                arguments.addArray({"--do", step.action});
+                arguments.addArray({"--do", step.action + "|menus=" + juce::String(step.menus)});
             const auto r = hostprocess::runProgram(juce::File("/usr/bin/env"), arguments);
             home.deleteRecursively();
             EXPECT_EQ(r.exitCode, 0) << r.output;

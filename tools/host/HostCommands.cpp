@@ -219,8 +219,8 @@ int printUsage()
            "  quendel-host editor <plugin> --out <file.png> [--set <name>=<0..1>]... [--state-in <file>]\n"
            "             [--focus-host] [--pass-keys] [--settle-ms 400]\n"
            "             [--do "
-           "click:X,Y|click:here|drag:X,Y,X2,Y2|move:X,Y|key:NAME|menu-click:PX,PY|dialog:open|dialog:close]."
-           "..\n"
+           "click:X,Y|click:here|drag:X,Y,X2,Y2|move:X,Y|key:NAME|menu-click:PX,PY|dialog:open|dialog:close]"
+           "[|menus=N]...\n"
            "               [--timeout-ms 20000]\n"
            "               (needs an X display: run under Xvfb)\n";
     return 2;
@@ -678,9 +678,17 @@ int runEditorCommand(const juce::StringArray& args)
             for (int i = 0; i < steps.size(); ++i)
             {
                 const auto n = juce::String(i + 1);
-                if (!performUserStep(window, steps[i]))
-                    result = fail("editor: cannot perform " + steps[i].quoted() +
+                // "<step>|menus=N": the step's effect includes N open menus, which a loaded machine
+                // may show late; the host waits for them (at most 10 s) before the settle time.
+                const auto action = steps[i].upToFirstOccurrenceOf("|", false, false);
+                const auto menusAwaited = steps[i].fromFirstOccurrenceOf("|menus=", false, false);
+                if (!performUserStep(window, action))
+                    result = fail("editor: cannot perform " + action.quoted() +
                                   " (a click or key needs the XTEST extension, a menu click an open menu)");
+                if (menusAwaited.isNotEmpty())
+                    for (int waited = 0; waited < 10000 && x11::openMenuCount() != menusAwaited.getIntValue();
+                         waited += 50)
+                        editor->idle(50);
                 editor->idle(settleMs);
                 print("step-" + n + ": " + steps[i]);
                 print("focus-" + n + ": " + x11::focusHolder(window));

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 #include <iostream>
 
@@ -23,8 +25,15 @@ int keyPresses = 0;
 bool passingKeys = false;
 Window dialog = 0;
 
+// While the host looks up where the focus is, the windows it walks may be going away (a window
+// manager's frame of a closed dialog): those errors are the host's own and not counted.
+bool lookingUpFocus = false;
+unsigned long lookUpFirstRequest = 0;
+
 int reportError(Display* d, XErrorEvent* event)
 {
+    if (lookingUpFocus && d == display && event->serial >= lookUpFirstRequest)
+        return 0;
     // The first few errors are shown, the rest only counted.
     if (++errors <= 3 && reportErrors)
     {
@@ -235,10 +244,10 @@ int keyPressesSeen()
     return keyPresses;
 }
 
-juce::String focusHolder(unsigned long window)
+namespace
 {
-    if (display == nullptr)
-        return "none";
+juce::String focusHolderOf(unsigned long window)
+{
     Window focus = 0;
     int revertTo = 0;
     XGetInputFocus(display, &focus, &revertTo);
@@ -268,6 +277,19 @@ juce::String focusHolder(unsigned long window)
     if (editorWindow != 0 && holds(editorWindow))
         return "editor";
     return holds(window) ? "host" : "other";
+}
+} // namespace
+
+juce::String focusHolder(unsigned long window)
+{
+    if (display == nullptr)
+        return "none";
+    lookingUpFocus = true;
+    lookUpFirstRequest = NextRequest(display);
+    const auto where = focusHolderOf(window);
+    XSync(display, False);
+    lookingUpFocus = false;
+    return where;
 }
 
 namespace
@@ -414,8 +436,22 @@ bool closeDialog(unsigned long mainWindow)
     XDestroyWindow(display, dialog);
     dialog = 0;
     XSync(display, False);
-    XSetInputFocus(display, mainWindow, RevertToParent, CurrentTime);
-    XSync(display, False);
+    // A window manager gives the focus to a window of its choice once it has seen the dialog go,
+    // which on a loaded machine may come after ours: the focus is given to the main window again
+    // until it has stayed there for a while, as a DAW's main window gets it back in the end.
+    for (int tries = 0, steady = 0; tries < 100 && steady < 4; ++tries)
+    {
+        const auto where = focusHolder(mainWindow);
+        if (where == "host" || where == "editor")
+            ++steady;
+        else
+        {
+            steady = 0;
+            XSetInputFocus(display, mainWindow, RevertToParent, CurrentTime);
+        }
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     return true;
 }
 

@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "EditorSpots.h"
 #include "XvfbServer.h"
-#include "editor/ZarnComponent.h"
 #include "presets/PresetFolderLister.h"
 #include "support/HostProcess.h"
 #include "support/TestPaths.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 // Closing the editor on a loaded machine, where threads are woken and started late and the disk is
 // slow: the host opens the built plug-in's editor in a window, waits until it has painted, opens
@@ -32,18 +30,19 @@ juce::File freshHome(const juce::String& name)
     return home;
 }
 
-// Where a click opens the preset browser, in the editor's (and so the host window's) coordinates:
-// found on the same editor built in this process, which lays itself out as the plug-in's does.
+// Where a click opens the preset browser (EditorSpots.h).
 juce::String browserButtonSpot()
 {
-    std::unique_ptr<juce::AudioProcessor> processor(createPluginFilter());
-    std::unique_ptr<juce::AudioProcessorEditor> created(processor->createEditorIfNeeded());
-    auto* editor = dynamic_cast<ZarnComponent*>(created.get());
-    if (editor == nullptr || editor->panel == nullptr || editor->panel->browserButton == nullptr)
-        return {};
-    auto& button = *editor->panel->browserButton;
-    const auto centre = editor->getLocalArea(&button, button.getLocalBounds()).getCentre();
-    return juce::String(centre.x) + "," + juce::String(centre.y);
+    juce::String spot;
+    editorspots::readOffTheEditor(
+        [&spot](ZarnComponent& editor, ZarnScalableComponent& panel)
+        {
+            if (panel.browserButton == nullptr)
+                return;
+            const auto centre = editorspots::centreIn(editor, *panel.browserButton);
+            spot = juce::String(centre.x) + "," + juce::String(centre.y);
+        });
+    return spot;
 }
 
 // The preset files the plug-in's reading worker opened, by the slow disk's log.

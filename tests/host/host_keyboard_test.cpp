@@ -1,13 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "EditorSpots.h"
 #include "XvfbServer.h"
-#include "editor/ZarnComponent.h"
 #include "presets/PresetChooser.h"
 #include "support/HostProcess.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 // The keyboard belongs to the host: the built plug-ins' editors, open in the project's host on a
 // private X server (bare, and managed by openbox), are clicked and typed at with a real pointer
@@ -17,8 +13,7 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 // last click left it, over the editor, when keys are pressed.
 namespace
 {
-// Where the steps go, in the editor's (and so the host window's) coordinates: found on the same
-// editor built in this process, which lays itself out as the plug-in's does.
+// Where the steps go (EditorSpots.h).
 struct Spots
 {
     juce::Point<int> knob;         // the tune knob: a click on it
@@ -32,11 +27,6 @@ struct Spots
     juce::Point<int> presetName;   // the preset's name: opens the preset menu
     juce::Point<int> browserList;  // a row of the open browser's list of presets
 };
-
-juce::Point<int> centreIn(const juce::Component& editor, juce::Component& component)
-{
-    return editor.getLocalArea(&component, component.getLocalBounds()).getCentre();
-}
 
 // A spot where a press lands on `area` itself, none of its children; searched row by row.
 juce::Point<int> emptySpotIn(const juce::Component& editor, juce::Component& area)
@@ -77,32 +67,29 @@ template <typename Kind> Kind* findChild(juce::Component& parent)
 
 Spots findSpots()
 {
+    using editorspots::centreIn;
     Spots spots;
-    std::unique_ptr<juce::AudioProcessor> processor(createPluginFilter());
-    std::unique_ptr<juce::AudioProcessorEditor> created(processor->createEditorIfNeeded());
-    auto* editor = dynamic_cast<ZarnComponent*>(created.get());
-    if (editor == nullptr)
-        return spots;
-    editor->setVisible(true);
-    auto& panel = *editor->panel;
-    spots.knob = centreIn(*editor, panel.masterfinetune);
-    spots.fader = centreIn(*editor, panel.lforate);
-    spots.emptyPanel = emptySpotIn(*editor, panel);
-    spots.browserIcon = centreIn(*editor, *panel.browserButton);
-    const auto list = editor->getLocalArea(&panel.mainsyncmode, panel.mainsyncmode.getLocalBounds());
-    spots.syncMode = list.getCentre();
-    spots.secondChoice = {list.getCentreX(), list.getBottom() + list.getHeight() * 3 / 2};
-    if (auto* name = findChild<PresetChooser>(*editor))
-        spots.presetName = centreIn(*editor, *name);
-    panel.browserButton->setToggleState(true, juce::dontSendNotification);
-    panel.buttonClicked(panel.browserButton.get());
-    if (auto* field = findSearchField(*editor))
-        spots.searchField = centreIn(*editor, *field);
-    if (panel.presetBrowser != nullptr)
-        spots.emptyBrowser = emptySpotIn(*editor, *panel.presetBrowser);
-    if (auto* list = findChild<juce::ListBox>(*editor))
-        spots.browserList = editor->getLocalArea(list, list->getLocalBounds()).getCentre();
-    created.reset();
+    editorspots::readOffTheEditor(
+        [&spots](ZarnComponent& editor, ZarnScalableComponent& panel)
+        {
+            spots.knob = centreIn(editor, panel.masterfinetune);
+            spots.fader = centreIn(editor, panel.lforate);
+            spots.emptyPanel = emptySpotIn(editor, panel);
+            spots.browserIcon = centreIn(editor, *panel.browserButton);
+            const auto list = editor.getLocalArea(&panel.mainsyncmode, panel.mainsyncmode.getLocalBounds());
+            spots.syncMode = list.getCentre();
+            spots.secondChoice = {list.getCentreX(), list.getBottom() + list.getHeight() * 3 / 2};
+            if (auto* name = findChild<PresetChooser>(editor))
+                spots.presetName = centreIn(editor, *name);
+            panel.browserButton->setToggleState(true, juce::dontSendNotification);
+            panel.buttonClicked(panel.browserButton.get());
+            if (auto* field = findSearchField(editor))
+                spots.searchField = centreIn(editor, *field);
+            if (panel.presetBrowser != nullptr)
+                spots.emptyBrowser = emptySpotIn(editor, *panel.presetBrowser);
+            if (auto* rows = findChild<juce::ListBox>(editor))
+                spots.browserList = editor.getLocalArea(rows, rows->getLocalBounds()).getCentre();
+        });
     return spots;
 }
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "EditorSpots.h"
 #include "XvfbServer.h"
-#include "editor/ZarnComponent.h"
 #include "editor/ZarnScalableComponent.h"
 #include "presets/PresetInfoComponent.h"
 #include "presets/ZarnPresetBrowserComponent.h"
@@ -26,46 +26,34 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace
 {
-// Where the steps go, in the editor's coordinates: found on the same editor built in this
-// process, which lays itself out as the plug-in's does.
+// Where the steps go (EditorSpots.h).
 struct Spots
 {
     juce::Point<int> browserIcon, saveIcon, nextPreset, firstRow, authorField, saveEdits;
 };
 
-juce::Point<int> centreIn(const juce::Component& editor, juce::Component& component)
-{
-    return editor.getLocalArea(&component, component.getLocalBounds()).getCentre();
-}
-
 Spots findSpots()
 {
+    using editorspots::centreIn;
     Spots spots;
-    std::unique_ptr<juce::AudioProcessor> processor(createPluginFilter());
-    std::unique_ptr<juce::AudioProcessorEditor> created(processor->createEditorIfNeeded());
-    auto* editor = dynamic_cast<ZarnComponent*>(created.get());
-    if (editor == nullptr)
-        return spots;
-    editor->setVisible(true);
-    auto& panel = *editor->panel;
-    spots.browserIcon = centreIn(*editor, *panel.browserButton);
-    spots.saveIcon = centreIn(*editor, *panel.saveButton);
-    spots.nextPreset = centreIn(*editor, panel.presetComponent.presetUpButton);
-    panel.browserButton->setToggleState(true, juce::dontSendNotification);
-    panel.buttonClicked(panel.browserButton.get());
-    if (auto* browser = panel.presetBrowser.get())
-    {
-        auto& table = browser->listBox->table;
-        spots.firstRow = editor->getLocalArea(&table, table.getRowPosition(0, true)).getCentre();
-        spots.authorField = centreIn(*editor, browser->presetInfo->authorEditor);
-        spots.saveEdits = centreIn(*editor, *browser->saveEditsButton);
-    }
-
-    created.reset();
+    editorspots::readOffTheEditor(
+        [&spots](ZarnComponent& editor, ZarnScalableComponent& panel)
+        {
+            spots.browserIcon = centreIn(editor, *panel.browserButton);
+            spots.saveIcon = centreIn(editor, *panel.saveButton);
+            spots.nextPreset = centreIn(editor, panel.presetComponent.presetUpButton);
+            panel.browserButton->setToggleState(true, juce::dontSendNotification);
+            panel.buttonClicked(panel.browserButton.get());
+            if (auto* browser = panel.presetBrowser.get())
+            {
+                auto& table = browser->listBox->table;
+                spots.firstRow = editor.getLocalArea(&table, table.getRowPosition(0, true)).getCentre();
+                spots.authorField = centreIn(editor, browser->presetInfo->authorEditor);
+                spots.saveEdits = centreIn(editor, *browser->saveEditsButton);
+            }
+        });
     return spots;
 }
 

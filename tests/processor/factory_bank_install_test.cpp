@@ -1,6 +1,7 @@
 // The factory bank's install across starts: a start on a full disk or one killed during the install
 // is finished by the next start with room, files that exist are never overwritten, and presets a
-// user deleted after a complete install never come back, also in folders of earlier versions.
+// user deleted after a complete install never come back, also in folders of earlier versions; the
+// install's record is only ever a file of the preset folder itself.
 
 #include "state_support.h"
 
@@ -11,10 +12,13 @@
 #include "BinaryData.h"
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -350,4 +354,87 @@ TEST(FactoryBankInstall, TwoProcessesStartingAtOnceInstallTheBankOnce)
     EXPECT_EQ(bi::presetsInstalled(folder.presets), bi::bankPaths().size());
     EXPECT_EQ(folder.markerText(), "complete\n");
     EXPECT_EQ(bi::temporaryFilesIn(folder.presets), 0);
+}
+
+// Something at the record's name that is no file of the preset folder itself. The start neither
+// writes through it nor replaces it and installs nothing, but says it did not install, as a start
+// that could not write its record does; a FIFO or device there is never waited on or read.
+TEST(FactoryBankInstall, ARecordThatIsNoFileOfTheFolderIsLeftAsItIsAndReported)
+{
+    struct Case
+    {
+        const char* name;
+        const char* outsideText; // a file outside the preset folder; nullptr: none
+        // Makes the record; false when this machine cannot (no right to make a device).
+        std::function<bool(const juce::File& record, const juce::File& outside)> make;
+    };
+    const auto linkTo = [](const juce::String& target)
+    {
+        return [target](const juce::File& record, const juce::File& outside)
+        {
+            const auto path = target.isEmpty() ? outside.getFullPathName() : target;
+            return ::symlink(path.toRawUTF8(), record.getFullPathName().toRawUTF8()) == 0;
+        };
+    };
+    const Case cases[] = {
+        {"a link to a record outside saying installing", "installing\n", linkTo({})},
+        {"a link to a record outside saying complete", "complete\n", linkTo({})},
+        {"a link to nothing", nullptr, linkTo({})},
+        {"a link to a device", nullptr, linkTo("/dev/zero")},
+        {"a FIFO", nullptr,
+         [](const juce::File& record, const juce::File&)
+         { return ::mkfifo(record.getFullPathName().toRawUTF8(), 0644) == 0; }},
+        {"a device", nullptr,
+         [](const juce::File& record, const juce::File&)
+         { return ::mknod(record.getFullPathName().toRawUTF8(), S_IFCHR | 0644, ::makedev(1, 5)) == 0; }},
+        {"a folder", nullptr,
+         [](const juce::File& record, const juce::File&) { return record.createDirectory().wasOk(); }},
+        {"a file longer than a record", nullptr,
+         [](const juce::File& record, const juce::File&)
+         { return record.replaceWithText("installing\n" + juce::String::repeatedString(" ", 100)); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bi::ScopedTemporaryHome home;
+        const bi::PluginFolder folder(home.get().getChildFile("plugin"));
+        const auto outside = home.get().getChildFile("elsewhere/record");
+        if (c.outsideText != nullptr)
+        {
+            ASSERT_TRUE(outside.getParentDirectory().createDirectory().wasOk());
+            ASSERT_TRUE(outside.replaceWithText(c.outsideText, false, false, nullptr));
+        }
+        if (!c.make(folder.marker(), outside))
+        {
+            std::cout << "skipped " << c.name << ": " << std::strerror(errno) << "\n";
+            continue;
+        }
+        struct stat before
+        {
+        };
+        ASSERT_EQ(::lstat(folder.marker().getFullPathName().toRawUTF8(), &before), 0);
+        const auto listingBefore = bi::everything(folder.presets);
+
+        {
+            ZarnProperties properties(folder.setup());
+            EXPECT_TRUE(properties.isFactoryBankIncomplete()) << "the start says it did not install";
+        }
+
+        struct stat after
+        {
+        };
+        ASSERT_EQ(::lstat(folder.marker().getFullPathName().toRawUTF8(), &after), 0);
+        EXPECT_TRUE(after.st_ino == before.st_ino && after.st_mode == before.st_mode)
+            << "the record is left as it is";
+        EXPECT_EQ(bi::everything(folder.presets), listingBefore) << "nothing is installed";
+        if (c.outsideText != nullptr)
+        {
+            EXPECT_EQ(outside.loadFileAsString(), juce::String(c.outsideText))
+                << "nothing is written through the link";
+        }
+        else
+        {
+            EXPECT_FALSE(outside.exists()) << "nothing is made where the link leads";
+        }
+    }
 }

@@ -17,8 +17,10 @@
 #include <iostream>
 #include <memory>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,6 +85,17 @@ int presetsInstalled(const juce::File& presets)
 juce::String everything(const juce::File& presets)
 {
     return filelimits::listing(presets).joinIntoString("\n");
+}
+
+// As if the file had been left two minutes ago, past the bound for writers whose locks cannot be
+// seen.
+void makeOld(const juce::File& file)
+{
+    struct timeval times[2];
+    ::gettimeofday(&times[0], nullptr);
+    times[0].tv_sec -= 120;
+    times[1] = times[0];
+    ASSERT_EQ(::lutimes(file.getFullPathName().toRawUTF8(), times), 0);
 }
 
 int temporaryFilesIn(const juce::File& presets)
@@ -234,6 +247,70 @@ TEST(FactoryBankInstall, AStartKilledDuringTheInstallIsFinishedByTheNextStart)
     EXPECT_EQ(folder.markerText(), "installing\n");
 
     bi::expectCompleteInstall(folder, "after the kill");
+}
+
+// A start ended in the middle of a preset's write (by a file-size limit, as kill -9 would end it)
+// at the last preset of a bank folder; a start soon after wrote that preset while the killed
+// write's file was too young to be taken, and got no further. The next start writes only into
+// other folders: the killed write's file goes all the same, and one written to a moment ago (a
+// writer on another machine, whose lock does not reach here) stays.
+TEST(FactoryBankInstall, AKilledWritesFileInABankFolderIsTakenByTheNextInstall)
+{
+    const auto paths = bi::bankPaths();
+    const auto folderOf = [&paths](int i) { return paths[i].upToLastOccurrenceOf("/", false, false); };
+    // The last preset of a subfolder that the bank's order does not come back to.
+    int last = -1;
+    for (int i = paths.size() / 2; i >= 0 && last < 0; --i)
+    {
+        bool comesBack = folderOf(i).isEmpty();
+        for (int j = i + 1; j < paths.size() && !comesBack; ++j)
+            comesBack = folderOf(j) == folderOf(i);
+        last = comesBack ? -1 : i;
+    }
+    ASSERT_GT(last, 0);
+    ASSERT_TRUE(folderOf(1).isNotEmpty() && folderOf(1) != folderOf(last));
+
+    bi::ScopedTemporaryHome home;
+    const bi::PluginFolder folder(home.get().getChildFile("plugin"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        ::signal(SIGXFSZ, SIG_DFL);
+        auto setup = folder.setup();
+        setup.afterFactoryPreset = [last](int written)
+        {
+            const struct rlimit limit
+            {
+                4096, 4096
+            };
+            if (written == last)
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+        };
+        ZarnProperties properties(setup);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the write was not cut: " << status;
+
+    const auto killedIn = folder.presets.getChildFile(folderOf(last));
+    const auto pattern = juce::String(VerifiedFile::temporaryPrefix) + "*";
+    const auto left = killedIn.findChildFiles(juce::File::findFiles, false, pattern);
+    ASSERT_EQ(left.size(), 1) << "the killed write leaves its file in " << folderOf(last);
+    bi::put(folder.presets.getChildFile(paths[last]), "written by the start soon after");
+    bi::makeOld(left.getFirst());
+    const auto young = folder.presets.getChildFile(folderOf(1)).getChildFile(pattern.replace("*", "young"));
+    bi::put(young, "being written");
+
+    {
+        ZarnProperties properties(folder.setup());
+        EXPECT_FALSE(properties.isFactoryBankIncomplete());
+    }
+    EXPECT_EQ(folder.markerText(), "complete\n");
+    EXPECT_EQ(bi::presetsInstalled(folder.presets), paths.size());
+    EXPECT_FALSE(left.getFirst().exists()) << "the killed write's file is taken";
+    EXPECT_TRUE(young.exists()) << "a file written to a moment ago stays";
 }
 
 // Preset folders without the install's record: those of earlier versions, and whatever else is

@@ -114,7 +114,7 @@ private:
     ParentSizeFollower parentSizeFollower{*this};
 
     // Saves the metadata fields' edits to the selected presets, after a question where the edit
-    // would drop the part of a description that the field never held.
+    // would drop what the field never held of a description.
     void saveEdits();
     void writeEdits(const PresetData& record);
     // Puts a question over the browser, in place of any other.

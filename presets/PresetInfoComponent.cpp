@@ -1,6 +1,10 @@
 #include "presets/PresetInfoComponent.h"
 
 #include "presets/ZarnPresetListBox.h"
+#include "processor/api/SafeXml.h"
+
+// The note and the save's question name the length.
+static_assert(SafeXml::maxTextLength == 4096);
 
 PresetInfoComponent::PresetInfoComponent(ZarnPresetListBox& tableModel, const juce::Font& browserFont,
                                          float infoScale, juce::Button& saveButton, juce::Component&)
@@ -27,12 +31,24 @@ PresetInfoComponent::PresetInfoComponent(ZarnPresetListBox& tableModel, const ju
         if (editor != &descriptionEditor)
             editor->setBorder({0, 0, 0, 0});
         editor->addListener(this);
+        // No more than a preset keeps of a text: typed or pasted beyond that would be cut at saving.
+        editor->setInputRestrictions(SafeXml::maxTextLength);
         addAndMakeVisible(editor);
     }
     descriptionEditor.setMultiLine(true, true);
 
     for (auto* label : {&authorLabel, &soundbankLabel, &tagsLabel, &descriptionLabel})
         addAndMakeVisible(label);
+
+    // The field holds no more than a preset keeps of a text; a longer description from another tool
+    // shows its beginning, and an edit of it would drop the rest without this.
+    descriptionNote.setText(descriptionCutNote, juce::dontSendNotification);
+    descriptionNote.setColour(juce::Label::textColourId, juce::Colour(0xff0ba9e3));
+    descriptionNote.setJustificationType(juce::Justification::centredLeft);
+    descriptionNote.setMinimumHorizontalScale(0.6f);
+    descriptionNote.setBorderSize({0, 0, 0, 0});
+    descriptionNote.setFont(font.withPointHeight(15.0f * scale));
+    addChildComponent(descriptionNote);
 
     saveEditsButton.onClick = [this]
     {
@@ -60,12 +76,20 @@ void PresetInfoComponent::updateData()
     soundbankEditor.setText(row.bankKey, false);
     tagsEditor.setText(row.tags.joinIntoString(" "), false);
     descriptionEditor.setText(row.description, false);
+    showDescriptionCut(row.descriptionCut);
+}
+
+void PresetInfoComponent::showDescriptionCut(bool cut)
+{
+    descriptionCut = cut;
+    descriptionNote.setVisible(cut);
 }
 
 void PresetInfoComponent::clearData()
 {
     for (auto* editor : {&authorEditor, &soundbankEditor, &tagsEditor, &descriptionEditor})
         editor->setText({}, false);
+    showDescriptionCut(false);
     clearMarks();
 }
 
@@ -80,6 +104,7 @@ void PresetInfoComponent::setScaling(float newScale)
         editor->setFont(font);
         editor->applyFontToAllText(font);
     }
+    descriptionNote.setFont(font.withPointHeight(15.0f * scale));
     resized();
 }
 
@@ -132,4 +157,8 @@ void PresetInfoComponent::resized()
         descriptionLabel.setBounds(0, 3 * (r + g), lw, r);
         descriptionEditor.setBounds(lw, 3 * (r + g), ew, r);
     }
+    // In the margin below the fields that the browser leaves for it.
+    descriptionNote.setBounds(descriptionLabel.getX(), descriptionEditor.getBottom(),
+                              juce::jmin(descriptionEditor.getRight(), width) - descriptionLabel.getX(),
+                              (int)(20.0f * s));
 }

@@ -21,6 +21,8 @@ public:
     // Point height 19 x scale for every label and every field's text.
     void setScaling(float scale);
     bool anyChanged() const { return authorChanged || soundbankChanged || tagsChanged || descriptionChanged; }
+    // True when the shown description is only the beginning of the file's (descriptionNote shows).
+    bool descriptionIsCut() const { return descriptionCut; }
 
     void resized() override;
     void textEditorTextChanged(juce::TextEditor& editor) override;
@@ -34,6 +36,8 @@ public:
     juce::TextEditor soundbankEditor;
     juce::TextEditor tagsEditor;
     juce::TextEditor descriptionEditor;
+    // Under the description, while the field holds only the beginning of a longer one.
+    juce::Label descriptionNote;
     juce::Font font;
     float scale = 0.68f;
     juce::Button& saveEditsButton;
@@ -42,8 +46,13 @@ public:
     bool tagsChanged = false;
     bool descriptionChanged = false;
 
+    static constexpr const char* descriptionCutNote =
+        "Cut to its first 4,096 characters: a saved edit keeps only these";
+
 private:
     void clearMarks();
+    void showDescriptionCut(bool cut);
+    bool descriptionCut = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetInfoComponent)
 };

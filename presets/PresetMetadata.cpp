@@ -32,5 +32,6 @@ void loadXmlData(const juce::XmlElement* root, PresetData& data)
     }
 
     data.description = text(DescriptionXmlName);
+    data.descriptionCut = root->getStringAttribute(DescriptionXmlName).length() > SafeXml::maxTextLength;
 }
 } // namespace PresetMetadata

@@ -8,8 +8,8 @@
 // browser's catalogue both read it.
 namespace PresetMetadata
 {
-// Reads the metadata attributes of a preset document's root into `data`: author, description,
-// the sound bank (when not empty) and the tags (when the attribute exists). A null root does
-// nothing; the other fields of `data` stay. The root element's own name does not matter.
+// Reads the metadata attributes of a preset document's root into `data`: author, description (and
+// whether it was cut), the sound bank (when not empty) and the tags (when the attribute exists). A null root
+// does nothing; the other fields of `data` stay. The root element's own name does not matter.
 void loadXmlData(const juce::XmlElement* root, PresetData& data);
 } // namespace PresetMetadata

@@ -76,6 +76,35 @@ void ZarnPresetBrowserComponent::saveEdits()
     if (record.path.isEmpty())
         return;
 
+    // A preset keeps no longer text, so an edit of a description that the field holds only the
+    // beginning of stores that beginning: asked first, since the rest is gone once it is written.
+    if (presetInfo->descriptionChanged && presetInfo->descriptionIsCut())
+    {
+        const auto path = record.path;
+        showDialog(std::make_unique<ZarnDialogComponent>(
+            this,
+            "The description of the Preset \"" + record.name +
+                "\" is longer than 4,096 characters, and the field "
+                "holds only its beginning: saving the edit keeps only what the field shows, and the rest "
+                "is lost.",
+            browserScale, juce::StringArray("CANCEL", "SAVE"), font.getHeight(),
+            [this, path](int answer)
+            {
+                // The answer saves the edits of the preset the question named, and only while they
+                // are still in the fields.
+                const auto selected = listBox->getSelectedRecord();
+                if (answer >= 1 && selected.path == path && presetInfo->anyChanged())
+                    writeEdits(selected);
+                else
+                    saveEditsButton->setAlpha(presetInfo->anyChanged() ? 1.0f : 0.5f);
+            }));
+        return;
+    }
+    writeEdits(record);
+}
+
+void ZarnPresetBrowserComponent::writeEdits(const PresetData& record)
+{
     if (presetNameEditor.getText().trim() != record.name.trim() && isPresetFile(record.path))
         renameSelected(record);
 
@@ -151,14 +180,18 @@ void ZarnPresetBrowserComponent::askToDeleteSelected()
 
     // The answer retires the file the question named, whatever is selected by then.
     const auto path = record.path;
-    auto question = std::make_unique<ZarnDialogComponent>(this, "Delete the Preset \"" + record.name + "\" ?",
-                                                          browserScale, juce::StringArray("CANCEL", "YES"),
-                                                          font.getHeight(),
-                                                          [this, path](int answer)
-                                                          {
-                                                              if (answer >= 1)
-                                                                  retire(path);
-                                                          });
+    showDialog(std::make_unique<ZarnDialogComponent>(this, "Delete the Preset \"" + record.name + "\" ?",
+                                                     browserScale, juce::StringArray("CANCEL", "YES"),
+                                                     font.getHeight(),
+                                                     [this, path](int answer)
+                                                     {
+                                                         if (answer >= 1)
+                                                             retire(path);
+                                                     }));
+}
+
+void ZarnPresetBrowserComponent::showDialog(std::unique_ptr<juce::Component> question)
+{
     question->setBounds(getLocalBounds());
     question->setVisible(true);
     addAndMakeVisible(*question);

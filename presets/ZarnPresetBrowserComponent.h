@@ -113,7 +113,12 @@ private:
     };
     ParentSizeFollower parentSizeFollower{*this};
 
+    // Saves the metadata fields' edits to the selected presets, after a question where the edit
+    // would drop what the field never held of a description.
     void saveEdits();
+    void writeEdits(const PresetData& record);
+    // Puts a question over the browser, in place of any other.
+    void showDialog(std::unique_ptr<juce::Component> question);
     void askToDeleteSelected();
     void duplicateSelected();
     void openFolder();

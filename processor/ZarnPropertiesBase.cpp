@@ -2,6 +2,7 @@
 
 #include "presets/PresetFileActions.h"
 #include "presets/PresetFolderLister.h"
+#include "processor/api/FileDescriptor.h"
 #include "processor/api/RegularFile.h"
 #include "processor/api/SafeXml.h"
 #include "processor/api/VerifiedFile.h"
@@ -21,7 +22,9 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -209,29 +212,62 @@ enum class State
     missing,
     installing,
     complete,
-    // Something else at that name (a folder, a FIFO, other text): the folder is left alone.
-    other
+    // A file of the folder with other text (a later version's record, say): left alone, silently.
+    other,
+    // No file of the folder itself: a link (which would lead the "complete" write out of the
+    // folder), a folder, FIFO or device, a file longer than a record, one that cannot be read.
+    // Left alone too, but the bank's state cannot be known: the start says it did not install.
+    notAFile
 };
 
+// "installing\n" and "complete\n" with room to spare; a longer file is nothing this program wrote.
+constexpr ssize_t maxRecordBytes = 64;
+
+// Read by lstat and an open that follows no link and never waits (a FIFO put there since).
 State read(const juce::File& marker)
 {
-    switch (RegularFile::check(marker))
+    const std::string path = marker.getFullPathName().toStdString();
+    struct stat named
     {
-    case RegularFile::Check::missing:
-        return marker.isSymbolicLink() ? State::other : State::missing;
-    case RegularFile::Check::regular:
-        break;
-    case RegularFile::Check::notRegular:
-    case RegularFile::Check::unreadable:
-        return State::other;
+    };
+    if (path.empty() || ::lstat(path.c_str(), &named) != 0)
+        return errno == ENOENT ? State::missing : State::notAFile;
+    if (!S_ISREG(named.st_mode) || named.st_size > maxRecordBytes)
+        return State::notAFile;
+    const FileDescriptor opened(
+        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info
+    {
+    };
+    if (opened.fd < 0 || ::fstat(opened.fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return State::notAFile;
+    char bytes[maxRecordBytes + 1];
+    ssize_t total = 0;
+    while (total < (ssize_t)sizeof(bytes))
+    {
+        const auto got = ::read(opened.fd, bytes + total, sizeof(bytes) - (size_t)total);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return State::notAFile;
+        if (got == 0)
+            break;
+        total += got;
     }
-    const auto bytes = RegularFile::readBytes(marker, 64);
-    if (!bytes.has_value())
-        return State::other;
-    const auto text = bytes->toString();
+    if (total > maxRecordBytes)
+        return State::notAFile;
+    const std::string text(bytes, (size_t)total);
     if (text == installingText)
         return State::installing;
     return text == completeText ? State::complete : State::other;
+}
+
+// The record is replaced where it is, never through a link put there meanwhile.
+VerifiedFile::Options inPlace()
+{
+    VerifiedFile::Options options;
+    options.followLinks = false;
+    return options;
 }
 
 // True when a file (not a folder) takes the place of one of `target`'s folders below `root`.
@@ -530,6 +566,12 @@ void ZarnPropertiesBase::createFactoryPresets()
     const juce::File dir(getDefaultPresetDirectory());
     const auto marker = dir.getChildFile(factoryBankMarkerName);
     const auto state = FactoryBankMarker::read(marker);
+    if (state == FactoryBankMarker::State::notAFile)
+    {
+        // Neither written through nor replaced: a link there is the user's, and may be meant.
+        factoryBankIncomplete = true;
+        return;
+    }
     if (state == FactoryBankMarker::State::complete || state == FactoryBankMarker::State::other)
         return;
 
@@ -583,6 +625,17 @@ void ZarnPropertiesBase::createFactoryPresets()
         return;
     }
 
+    // A start killed during the install left its temporary file in the bank folder it was writing,
+    // where the starts' own clearing (the top of the preset folder) never looks; a write into that
+    // folder takes it only when it comes late enough, and the bank's folders may see no write again.
+    // Cleared before the writes, so that the space it holds is there for them.
+    for (const auto& folder : bankFolders)
+    {
+        const auto bankFolder = dir.getChildFile(juce::String::fromUTF8(folder.c_str()));
+        if (!bankFolder.isSymbolicLink() && !passesThroughLink(dir, bankFolder) && bankFolder.isDirectory())
+            (void)VerifiedFile::removeAbandonedTemporaries(bankFolder);
+    }
+
     // Some 330 new files: flushed to the disk once at the end rather than one by one, which would
     // double the time the first start takes.
     VerifiedFile::Options createOnly;
@@ -621,7 +674,7 @@ void ZarnPropertiesBase::createFactoryPresets()
     // "complete" only once every preset is on the disk: a crash before leaves "installing", and
     // the next start finishes the install.
     allThere = allThere && VerifiedFile::syncFileSystemOf(dir) &&
-               VerifiedFile::writeText(marker, FactoryBankMarker::completeText);
+               VerifiedFile::writeText(marker, FactoryBankMarker::completeText, FactoryBankMarker::inPlace());
     factoryBankIncomplete = !allThere;
 }
 

@@ -15,6 +15,9 @@ struct PresetData
     juce::StringArray tags;
     juce::String author;
     juce::String description;
+    // The document's description is longer than a text the program keeps (SafeXml::maxTextLength):
+    // `description` is its beginning, and a save of it would drop the rest.
+    bool descriptionCut = false;
     bool favourite = false;
 
     // The key under which the preset browser stores a favourite: bank key, first tag and name,

@@ -162,7 +162,8 @@ bool write(const juce::File& target, const void* bytes, size_t numBytes, const O
         errno = ENOENT;
         return false;
     }
-    const auto finalPath = options.replaceExisting ? resolvedPath(target) : requested.toStdString();
+    const auto finalPath =
+        options.replaceExisting && options.followLinks ? resolvedPath(target) : requested.toStdString();
     if (finalPath.empty())
         return false;
 

@@ -25,11 +25,16 @@ struct Options
     // new files and then flushes them all at once (syncFileSystemOf). Every write and the size are
     // still checked.
     bool flushEach = true;
+    // False: the write never reaches past a link at the target. A link found there fails it
+    // (EINVAL), as any entry that is no regular file does; one put there meanwhile is replaced by
+    // the file. For a file that must stay inside its folder.
+    bool followLinks = true;
 };
 
-// Writes `bytes` to `target`. A symbolic link at the target is written through: the file it leads
-// to (created when missing) gets the bytes and the link stays a link. True when the file now holds
-// exactly the bytes; on false, errno tells why (ENOSPC, EFBIG, EEXIST, ENAMETOOLONG, ...).
+// Writes `bytes` to `target`. A symbolic link at the target is written through (unless followLinks
+// is false): the file it leads to (created when missing) gets the bytes and the link stays a link.
+// True when the file now holds exactly the bytes; on false, errno tells why (ENOSPC, EFBIG, EEXIST,
+// ENAMETOOLONG, ...).
 bool write(const juce::File& target, const void* bytes, size_t numBytes, const Options& options = {});
 bool write(const juce::File& target, const juce::MemoryBlock& bytes, const Options& options = {});
 

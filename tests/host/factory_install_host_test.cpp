@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <sys/time.h>
+#include <unistd.h>
 
 // The factory bank's install through the built plug-ins, as a host's first start meets it: killed
 // during the install (the host process ends on a file-size limit in the middle of a preset's
@@ -138,5 +139,30 @@ TEST(FactoryInstallHost, AStartOnAFullDiskIsFinishedByTheNextWithRoom)
 
         ASSERT_TRUE(disk.get().getChildFile("filler").deleteFile());
         fi::expectTheNextStartsFinish(d, home);
+    }
+}
+
+// A record that is a link to a file outside the preset folder (a folder synced by hand, say): the
+// start through the built plug-in installs nothing, writes nothing through the link and leaves it.
+TEST(FactoryInstallHost, ARecordThatLinksOutOfThePresetFolderIsLeftAlone)
+{
+    for (const auto& d : fi::installTargets())
+    {
+        SCOPED_TRACE(d.label);
+        const auto home = juce::File::createTempFile("quendel-install-home");
+        const auto presets = fi::presetFolderIn(home);
+        ASSERT_TRUE(presets.createDirectory().wasOk());
+        const auto outside = home.getChildFile("synced/record");
+        ASSERT_TRUE(outside.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE(outside.replaceWithText("installing\n", false, false, nullptr));
+        const auto record = presets.getChildFile(".quendel-factory-bank");
+        ASSERT_EQ(::symlink(outside.getFullPathName().toRawUTF8(), record.getFullPathName().toRawUTF8()), 0);
+
+        const auto r = fi::startInstance(d.file, home);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(outside.loadFileAsString(), juce::String("installing\n"));
+        EXPECT_TRUE(record.isSymbolicLink());
+        EXPECT_EQ(fi::presetCount(home), 0);
+        home.deleteRecursively(false);
     }
 }

@@ -1,5 +1,6 @@
 // The preset field of an instance whose start could not install the factory bank: it says so when
-// the editor opens, and an instance whose start finished the install shows the program's name.
+// the editor opens, and an instance whose start finished the install shows the program's name. A
+// start that leaves the bank alone for a record that is no file of the preset folder says so too.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <unistd.h>
 
 namespace factorynoticetest
 {
@@ -25,6 +27,7 @@ public:
         folder.createDirectory();
         setenv("HOME", folder.getFullPathName().toRawUTF8(), 1);
     }
+    const juce::File& get() const { return folder; }
     ~FreshHome()
     {
         setenv("HOME", previous.toRawUTF8(), 1);
@@ -64,4 +67,21 @@ TEST(FactoryNotice, AStartThatCouldNotInstallSaysSoInThePresetField)
     EXPECT_FALSE(next.getProperties().isFactoryBankIncomplete());
     EXPECT_EQ(fn::noticeWhenTheEditorOpens(next), "");
     full.reset();
+}
+
+TEST(FactoryNotice, ARecordThatIsALinkOutOfThePresetFolderSaysSoInThePresetField)
+{
+    fn::FreshHome home;
+    const auto presets = home.get().getChildFile(".nivomark/ZARN-Quendel-7/presets");
+    const auto outside = home.get().getChildFile("synced/record");
+    ASSERT_TRUE(presets.createDirectory().wasOk());
+    ASSERT_TRUE(outside.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE(outside.replaceWithText("installing\n", false, false, nullptr));
+    const auto record = presets.getChildFile(".quendel-factory-bank");
+    ASSERT_EQ(::symlink(outside.getFullPathName().toRawUTF8(), record.getFullPathName().toRawUTF8()), 0);
+
+    ZarnCore core;
+    EXPECT_EQ(fn::noticeWhenTheEditorOpens(core), PresetChooser::factoryPresetsNotInstalledNotice);
+    EXPECT_EQ(outside.loadFileAsString(), juce::String("installing\n"));
+    EXPECT_TRUE(record.isSymbolicLink());
 }

@@ -12,6 +12,7 @@
 #include "processor/api/SafeXml.h"
 #include "processor/api/ZarnConstants.h"
 #include "support/FileLimits.h"
+#include "support/ImageHarness.h"
 
 #include <cstdio>
 #include <functional>
@@ -363,6 +364,110 @@ TEST_F(BrowserFileWrites, AMetadataEditIsSavedOnlyWhereThePresetReadsBack)
         EXPECT_EQ(browser->presetInfo->tagsEditor.getText(), c.typedTags) << "what was typed stays";
         EXPECT_TRUE(browser->presetInfo->tagsChanged);
     }
+}
+
+// A preset from another tool whose description is longer than the field holds (a preset keeps no
+// longer text): the field shows its beginning and a note says so. An edit of another field keeps
+// the whole description; an edit of the description is saved only after a question that says the
+// rest will be lost, and a cancel leaves the file and what was typed as they were.
+TEST_F(BrowserFileWrites, ADescriptionCutForTheFieldIsMarkedAndItsEditAskedAbout)
+{
+    enum class Edit
+    {
+        tags,
+        description
+    };
+    struct Case
+    {
+        const char* what;
+        int length; // of the description as the other tool wrote it
+        Edit edit;
+        int answer; // the button of the question pressed; below zero: no question is asked
+        bool stored;
+    };
+    const Case cases[] = {
+        {"5,000 characters, tags edited", 5000, Edit::tags, -1, true},
+        {"5,000 characters, description edited, cancelled", 5000, Edit::description, 0, false},
+        {"5,000 characters, description edited, saved", 5000, Edit::description, 1, true},
+        {"4,096 characters, description edited", 4096, Edit::description, -1, true},
+    };
+    auto& info = *browser->presetInfo;
+    // Pixels of the note's colour where the note is, as the browser paints the fields.
+    const auto notePixels = [&info]
+    {
+        const auto image =
+            ImageHarness::paintComponent(info).getClippedImage(info.descriptionNote.getBounds());
+        return ImageHarness::countPixels(image, [](juce::Colour c)
+                                         { return c.getBlue() > 120 && c.getBlue() > c.getRed() + 80; });
+    };
+    const auto file = root.getChildFile("Bass/Acid.quendel");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        browser->dialog.reset();
+        const auto description = juce::String::repeatedString("0123456789", 500).substring(0, c.length);
+        auto written = attributes({{"tags", "Dark"}, {"author", "Ann"}});
+        written.set(DescriptionXmlName, description);
+        writePreset("Bass/Acid.quendel", written);
+        browser->readAllPresets(true, true);
+        finishScan();
+        clickRow(rowOf("Acid"));
+
+        const bool cut = c.length > SafeXml::maxTextLength;
+        EXPECT_EQ(info.descriptionEditor.getText(), description.substring(0, SafeXml::maxTextLength));
+        EXPECT_EQ(info.descriptionNote.isVisible(), cut);
+        if (cut)
+        {
+            EXPECT_TRUE(info.descriptionNote.getText().contains("4,096"));
+            EXPECT_TRUE(info.getLocalBounds().contains(info.descriptionNote.getBounds()))
+                << "the note is on the fields' panel";
+            EXPECT_GT(notePixels(), 20) << "the note is painted";
+        }
+
+        auto& field = c.edit == Edit::tags ? info.tagsEditor : info.descriptionEditor;
+        const auto typed =
+            c.edit == Edit::tags ? juce::String("Warm") : description.substring(0, 4000) + " edited";
+        field.setText(typed, true);
+        pumpMessages();
+        const auto before = contentsOf(file);
+        press(*browser->saveEditsButton);
+        if (c.answer >= 0)
+        {
+            EXPECT_TRUE(told().contains("\"Acid\"") && told().contains("4,096") && told().contains("lost"))
+                << told();
+            EXPECT_EQ(contentsOf(file), before) << "nothing is written before the answer";
+            auto* question = dynamic_cast<ZarnDialogComponent*>(browser->dialog.get());
+            ASSERT_NE(question, nullptr);
+            press(*question->buttons[c.answer]);
+        }
+        else
+        {
+            EXPECT_EQ(told(), "<nothing>");
+        }
+
+        const auto document = SafeXml::parseFile(file);
+        ASSERT_NE(document, nullptr);
+        if (!c.stored)
+        {
+            EXPECT_EQ(contentsOf(file), before) << "the file is left as it was";
+            EXPECT_EQ(field.getText(), typed) << "what was typed stays";
+            EXPECT_TRUE(info.descriptionChanged);
+            EXPECT_EQ(browser->saveEditsButton->getAlpha(), 1.0f) << "and can be saved again";
+            continue;
+        }
+        EXPECT_EQ(document->getStringAttribute(DescriptionXmlName),
+                  c.edit == Edit::tags ? description : typed);
+        if (c.edit == Edit::tags)
+            EXPECT_EQ(document->getStringAttribute(TagsXmlName), typed);
+        EXPECT_EQ(info.descriptionNote.isVisible(), c.edit == Edit::tags && cut)
+            << "the note follows the saved description";
+    }
+
+    // Typed or pasted text stops where a preset would cut it.
+    info.descriptionEditor.setText(juce::String::repeatedString("x", SafeXml::maxTextLength), false);
+    info.descriptionEditor.moveCaretToEnd();
+    info.descriptionEditor.insertTextAtCaret("more");
+    EXPECT_EQ(info.descriptionEditor.getTotalNumChars(), SafeXml::maxTextLength);
 }
 
 TEST_F(BrowserFileWrites, TheFavouritesFileIsWrittenThroughALink)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "presets/PresetFileActions.h"
+#include "presets/PresetMetadata.h"
 #include "processor/api/SafeXml.h"
 #include "processor/api/ZarnConstants.h"
 
@@ -151,6 +152,55 @@ TEST(MetadataTexts, AnEditedPresetReadsBackOrIsNotWritten)
         EXPECT_EQ(document->getStringAttribute(AuthorXmlName), c.author);
         original->setAttribute(AuthorXmlName, c.author);
         EXPECT_TRUE(document->isEquivalentTo(original.get(), false)) << "every other text is kept";
+    }
+    folder.deleteRecursively();
+}
+
+// A description from another tool longer than a preset keeps: read, it is cut and marked so (the
+// browser's field then says so); an edit of any other field leaves the whole of it in the file.
+TEST(MetadataTexts, ADescriptionLongerThanAPresetKeepsIsMarkedCutAndKeptByOtherEdits)
+{
+    const auto text = [](int length)
+    { return juce::String::repeatedString("0123456789", 600).substring(0, length); };
+    for (const int length : {SafeXml::maxTextLength, SafeXml::maxTextLength + 1, 5000})
+    {
+        SCOPED_TRACE(juce::String(length) + " characters");
+        const auto document = SafeXml::parse(presetFromAnotherTool({{"description", text(length)}}));
+        ASSERT_NE(document, nullptr);
+        PresetData data;
+        PresetMetadata::loadXmlData(document.get(), data);
+        EXPECT_EQ(data.description, text(juce::jmin(length, SafeXml::maxTextLength)));
+        EXPECT_EQ(data.descriptionCut, length > SafeXml::maxTextLength);
+    }
+
+    struct Case
+    {
+        const char* field;
+        bool PresetFileActions::MetadataEdits::*changed;
+        juce::String PresetFileActions::MetadataEdits::*value;
+    };
+    using Edits = PresetFileActions::MetadataEdits;
+    const Case cases[] = {
+        {"author", &Edits::authorChanged, &Edits::author},
+        {"soundbank", &Edits::soundbankChanged, &Edits::soundbank},
+        {"tags", &Edits::tagsChanged, &Edits::tags},
+    };
+    const juce::TemporaryFile folderHolder;
+    const auto folder = folderHolder.getFile();
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    const auto preset = folder.getChildFile("Pad.quendel");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.field);
+        const auto written = presetFromAnotherTool({{"description", text(5000)}});
+        ASSERT_TRUE(preset.replaceWithData(written.data(), written.size()));
+        Edits edits;
+        edits.*c.changed = true;
+        edits.*c.value = "Edited";
+        ASSERT_EQ(PresetFileActions::writeMetadata(preset, edits), PresetFileActions::WriteResult::written);
+        const auto document = SafeXml::parseFile(preset);
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(document->getStringAttribute(DescriptionXmlName), text(5000));
     }
     folder.deleteRecursively();
 }

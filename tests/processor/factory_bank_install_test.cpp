@@ -1,6 +1,7 @@
 // The factory bank's install across starts: a start on a full disk or one killed during the install
 // is finished by the next start with room, files that exist are never overwritten, and presets a
-// user deleted after a complete install never come back, also in folders of earlier versions.
+// user deleted after a complete install never come back, also in folders of earlier versions; the
+// install's record is only ever a file of the preset folder itself.
 
 #include "state_support.h"
 
@@ -11,10 +12,15 @@
 #include "BinaryData.h"
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +85,17 @@ int presetsInstalled(const juce::File& presets)
 juce::String everything(const juce::File& presets)
 {
     return filelimits::listing(presets).joinIntoString("\n");
+}
+
+// As if the file had been left two minutes ago, past the bound for writers whose locks cannot be
+// seen.
+void makeOld(const juce::File& file)
+{
+    struct timeval times[2];
+    ::gettimeofday(&times[0], nullptr);
+    times[0].tv_sec -= 120;
+    times[1] = times[0];
+    ASSERT_EQ(::lutimes(file.getFullPathName().toRawUTF8(), times), 0);
 }
 
 int temporaryFilesIn(const juce::File& presets)
@@ -232,6 +249,70 @@ TEST(FactoryBankInstall, AStartKilledDuringTheInstallIsFinishedByTheNextStart)
     bi::expectCompleteInstall(folder, "after the kill");
 }
 
+// A start ended in the middle of a preset's write (by a file-size limit, as kill -9 would end it)
+// at the last preset of a bank folder; a start soon after wrote that preset while the killed
+// write's file was too young to be taken, and got no further. The next start writes only into
+// other folders: the killed write's file goes all the same, and one written to a moment ago (a
+// writer on another machine, whose lock does not reach here) stays.
+TEST(FactoryBankInstall, AKilledWritesFileInABankFolderIsTakenByTheNextInstall)
+{
+    const auto paths = bi::bankPaths();
+    const auto folderOf = [&paths](int i) { return paths[i].upToLastOccurrenceOf("/", false, false); };
+    // The last preset of a subfolder that the bank's order does not come back to.
+    int last = -1;
+    for (int i = paths.size() / 2; i >= 0 && last < 0; --i)
+    {
+        bool comesBack = folderOf(i).isEmpty();
+        for (int j = i + 1; j < paths.size() && !comesBack; ++j)
+            comesBack = folderOf(j) == folderOf(i);
+        last = comesBack ? -1 : i;
+    }
+    ASSERT_GT(last, 0);
+    ASSERT_TRUE(folderOf(1).isNotEmpty() && folderOf(1) != folderOf(last));
+
+    bi::ScopedTemporaryHome home;
+    const bi::PluginFolder folder(home.get().getChildFile("plugin"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        ::signal(SIGXFSZ, SIG_DFL);
+        auto setup = folder.setup();
+        setup.afterFactoryPreset = [last](int written)
+        {
+            const struct rlimit limit
+            {
+                4096, 4096
+            };
+            if (written == last)
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+        };
+        ZarnProperties properties(setup);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the write was not cut: " << status;
+
+    const auto killedIn = folder.presets.getChildFile(folderOf(last));
+    const auto pattern = juce::String(VerifiedFile::temporaryPrefix) + "*";
+    const auto left = killedIn.findChildFiles(juce::File::findFiles, false, pattern);
+    ASSERT_EQ(left.size(), 1) << "the killed write leaves its file in " << folderOf(last);
+    bi::put(folder.presets.getChildFile(paths[last]), "written by the start soon after");
+    bi::makeOld(left.getFirst());
+    const auto young = folder.presets.getChildFile(folderOf(1)).getChildFile(pattern.replace("*", "young"));
+    bi::put(young, "being written");
+
+    {
+        ZarnProperties properties(folder.setup());
+        EXPECT_FALSE(properties.isFactoryBankIncomplete());
+    }
+    EXPECT_EQ(folder.markerText(), "complete\n");
+    EXPECT_EQ(bi::presetsInstalled(folder.presets), paths.size());
+    EXPECT_FALSE(left.getFirst().exists()) << "the killed write's file is taken";
+    EXPECT_TRUE(young.exists()) << "a file written to a moment ago stays";
+}
+
 // Preset folders without the install's record: those of earlier versions, and whatever else is
 // there. A folder with subfolders is left alone (a deleted preset cannot be told from one never
 // written), unless it holds nothing but the bank's own folders, empty, as an earlier version's
@@ -350,4 +431,87 @@ TEST(FactoryBankInstall, TwoProcessesStartingAtOnceInstallTheBankOnce)
     EXPECT_EQ(bi::presetsInstalled(folder.presets), bi::bankPaths().size());
     EXPECT_EQ(folder.markerText(), "complete\n");
     EXPECT_EQ(bi::temporaryFilesIn(folder.presets), 0);
+}
+
+// Something at the record's name that is no file of the preset folder itself. The start neither
+// writes through it nor replaces it and installs nothing, but says it did not install, as a start
+// that could not write its record does; a FIFO or device there is never waited on or read.
+TEST(FactoryBankInstall, ARecordThatIsNoFileOfTheFolderIsLeftAsItIsAndReported)
+{
+    struct Case
+    {
+        const char* name;
+        const char* outsideText; // a file outside the preset folder; nullptr: none
+        // Makes the record; false when this machine cannot (no right to make a device).
+        std::function<bool(const juce::File& record, const juce::File& outside)> make;
+    };
+    const auto linkTo = [](const juce::String& target)
+    {
+        return [target](const juce::File& record, const juce::File& outside)
+        {
+            const auto path = target.isEmpty() ? outside.getFullPathName() : target;
+            return ::symlink(path.toRawUTF8(), record.getFullPathName().toRawUTF8()) == 0;
+        };
+    };
+    const Case cases[] = {
+        {"a link to a record outside saying installing", "installing\n", linkTo({})},
+        {"a link to a record outside saying complete", "complete\n", linkTo({})},
+        {"a link to nothing", nullptr, linkTo({})},
+        {"a link to a device", nullptr, linkTo("/dev/zero")},
+        {"a FIFO", nullptr,
+         [](const juce::File& record, const juce::File&)
+         { return ::mkfifo(record.getFullPathName().toRawUTF8(), 0644) == 0; }},
+        {"a device", nullptr,
+         [](const juce::File& record, const juce::File&)
+         { return ::mknod(record.getFullPathName().toRawUTF8(), S_IFCHR | 0644, ::makedev(1, 5)) == 0; }},
+        {"a folder", nullptr,
+         [](const juce::File& record, const juce::File&) { return record.createDirectory().wasOk(); }},
+        {"a file longer than a record", nullptr,
+         [](const juce::File& record, const juce::File&)
+         { return record.replaceWithText("installing\n" + juce::String::repeatedString(" ", 100)); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bi::ScopedTemporaryHome home;
+        const bi::PluginFolder folder(home.get().getChildFile("plugin"));
+        const auto outside = home.get().getChildFile("elsewhere/record");
+        if (c.outsideText != nullptr)
+        {
+            ASSERT_TRUE(outside.getParentDirectory().createDirectory().wasOk());
+            ASSERT_TRUE(outside.replaceWithText(c.outsideText, false, false, nullptr));
+        }
+        if (!c.make(folder.marker(), outside))
+        {
+            std::cout << "skipped " << c.name << ": " << std::strerror(errno) << "\n";
+            continue;
+        }
+        struct stat before
+        {
+        };
+        ASSERT_EQ(::lstat(folder.marker().getFullPathName().toRawUTF8(), &before), 0);
+        const auto listingBefore = bi::everything(folder.presets);
+
+        {
+            ZarnProperties properties(folder.setup());
+            EXPECT_TRUE(properties.isFactoryBankIncomplete()) << "the start says it did not install";
+        }
+
+        struct stat after
+        {
+        };
+        ASSERT_EQ(::lstat(folder.marker().getFullPathName().toRawUTF8(), &after), 0);
+        EXPECT_TRUE(after.st_ino == before.st_ino && after.st_mode == before.st_mode)
+            << "the record is left as it is";
+        EXPECT_EQ(bi::everything(folder.presets), listingBefore) << "nothing is installed";
+        if (c.outsideText != nullptr)
+        {
+            EXPECT_EQ(outside.loadFileAsString(), juce::String(c.outsideText))
+                << "nothing is written through the link";
+        }
+        else
+        {
+            EXPECT_FALSE(outside.exists()) << "nothing is made where the link leads";
+        }
+    }
 }

@@ -7,6 +7,7 @@
 #include "processor/api/VerifiedFile.h"
 #include "support/FileLimits.h"
 
+#include <cerrno>
 #include <optional>
 
 #include <sys/stat.h>
@@ -185,7 +186,7 @@ TEST(VerifiedFile, WritesTheWholeFileOrLeavesTheOldOne)
     EXPECT_EQ(modeOf(dir.getChildFile("new.quendel")), 0666u & ~mask) << "a new file's mode is the umask's";
 }
 
-TEST(VerifiedFile, LinksAreWrittenThroughUnlessOnlyCreating)
+TEST(VerifiedFile, LinksAreWrittenThroughUnlessOnlyCreatingOrNotFollowing)
 {
     ScopedTemporaryHome home;
     const auto dir = home.get();
@@ -201,6 +202,14 @@ TEST(VerifiedFile, LinksAreWrittenThroughUnlessOnlyCreating)
 
     // Replacing: the file the link leads to is made, and the link stays.
     ASSERT_TRUE(VerifiedFile::writeText(dangling, "through"));
+    EXPECT_TRUE(dangling.isSymbolicLink());
+    EXPECT_EQ(dir.getChildFile("made/through.txt").loadFileAsString(), "through");
+
+    // Not following: the link is neither written through nor replaced.
+    VerifiedFile::Options inPlace;
+    inPlace.followLinks = false;
+    EXPECT_FALSE(VerifiedFile::writeText(dangling, "in place", inPlace));
+    EXPECT_EQ(errno, EINVAL);
     EXPECT_TRUE(dangling.isSymbolicLink());
     EXPECT_EQ(dir.getChildFile("made/through.txt").loadFileAsString(), "through");
 }

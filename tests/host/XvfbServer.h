@@ -33,6 +33,8 @@ public:
     // The processes, while they run (0 when there is none).
     pid_t getServerProcessId() const { return serverPid; }
     pid_t getWindowManagerProcessId() const { return windowManagerPid; }
+    // Where the server's files are; gone with the object.
+    juce::File getFolder() const { return folder; }
 
 private:
     bool startServer();

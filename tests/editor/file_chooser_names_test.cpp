@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestPaths.h"
+
 #include <string>
 
 #include <fcntl.h>
@@ -29,8 +31,7 @@ struct LatinFolder
 {
     LatinFolder()
     {
-        root = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("quendel-chooser-names", "", false);
+        root = testpaths::freshFolder("chooser-names");
         root.createDirectory();
         folder = root.getFullPathName().toStdString() + "/Voil\xe0";
         ::mkdir(folder.c_str(), 0755);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/HostProcess.h"
+#include "support/TestPaths.h"
 
 // An independent host: Ardour's plug-in scanners load each deliverable and describe it. They exit
 // 0 even when a plug-in fails, so the test reads what they wrote.
@@ -77,8 +78,7 @@ TEST(ArdourScan, BothDeliverablesScanAsInstrumentsWithMidiInAndStereoOut)
     }
     {
         // Ardour's VST2 scanner wants the usual file name of a VST2 plug-in.
-        const auto copy =
-            juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("ZARN-Quendel-7.so");
+        const auto copy = testpaths::freshFolder("ardour-scan").getChildFile("ZARN-Quendel-7.so");
         ASSERT_TRUE(hostprocess::builtVst2Library().copyFileTo(copy));
         const auto output = runScanner("ardour-vst-scanner", copy);
         copy.deleteFile();

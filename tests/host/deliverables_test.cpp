@@ -27,7 +27,8 @@ std::vector<Deliverable> deliverables()
 
 juce::File temporaryFile(const juce::String& name)
 {
-    return juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile(name);
+    // In the test process's own home: test processes running at once never share the file.
+    return juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(name);
 }
 } // namespace
 

@@ -24,10 +24,7 @@ juce::File faultLibrary(const char* name)
 
 juce::File freshHome(const juce::String& name)
 {
-    auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                    .getNonexistentChildFile("quendel-editor-close-" + name, "", false);
-    home.createDirectory();
-    return home;
+    return testpaths::freshFolder("editor-close-" + name);
 }
 
 // Where a click opens the preset browser (EditorSpots.h).

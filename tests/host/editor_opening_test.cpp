@@ -2,6 +2,7 @@
 
 #include "XvfbServer.h"
 #include "support/HostProcess.h"
+#include "support/TestPaths.h"
 
 // Opening the editor is looking, not playing: in either format it changes no parameter and no
 // byte of the state, also when the state holds what the panel's button groups would not let a
@@ -44,9 +45,8 @@ TEST_F(EditorOpening, ChangesNoParameterAndNoStateByte)
          {"--set", "Fm Saw=1", "--set", "Fm Pulse=1", "--set", "Fm Sub Osc=1", "--set", "Fm Noise=1"}},
     };
 
-    const auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getNonexistentChildFile("quendel-editor-opening", "", false);
-    ASSERT_TRUE(home.createDirectory().wasOk());
+    const auto home = testpaths::freshFolder("editor-opening");
+    ASSERT_TRUE(home.isDirectory());
     for (const auto& d : deliverables)
         for (const auto& c : cases)
         {

@@ -81,10 +81,7 @@ juce::File keepForInspection(const juce::Image& window, const juce::Image& offsc
 
 juce::File freshHome(const juce::String& name)
 {
-    auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                    .getNonexistentChildFile("quendel-editor-" + name, "", false);
-    home.createDirectory();
-    return home;
+    return testpaths::freshFolder("editor-" + name);
 }
 
 class EditorWindow : public ::testing::Test

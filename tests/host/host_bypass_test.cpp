@@ -2,6 +2,7 @@
 
 #include "support/HostProcess.h"
 #include "support/RenderedAudio.h"
+#include "support/TestPaths.h"
 
 // The host's bypass switch on the built plug-ins: the VST3 through JUCE's bypassed processing (the
 // plug-in's bypass parameter), the VST2 through its bypass call. What ends a note while the host
@@ -49,8 +50,7 @@ TEST(HostBypass, WhatEndsANoteWhileBypassedEndsIt)
         {"all-notes-off", "1", {{0.40, juce::MidiMessage::allNotesOff(channel)}}},
         {"all-sound-off", "1", {{0.40, juce::MidiMessage::allSoundOff(channel)}}},
     };
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("quendel-bypass", "", false);
+    const auto folder = testpaths::freshFolder("bypass");
     ASSERT_TRUE(folder.createDirectory().wasOk());
 
     for (const auto& d : deliverables())

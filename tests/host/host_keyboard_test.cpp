@@ -4,6 +4,7 @@
 #include "XvfbServer.h"
 #include "presets/PresetChooser.h"
 #include "support/HostProcess.h"
+#include "support/TestPaths.h"
 
 // The keyboard belongs to the host: the built plug-ins' editors, open in the project's host on a
 // private X server (bare, and managed by openbox), are clicked and typed at with a real pointer
@@ -157,9 +158,7 @@ protected:
             if (options.vst2Only && juce::String(label) != "VST2")
                 continue;
             SCOPED_TRACE(label);
-            auto home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile(juce::String("quendel-keyboard-") + label, "", false);
-            home.createDirectory();
+            auto home = testpaths::freshFolder(juce::String("keyboard-") + label);
             if (options.presetFolder)
                 writePresetFolder(home);
             juce::StringArray arguments{

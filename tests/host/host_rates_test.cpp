@@ -2,6 +2,7 @@
 
 #include "support/HostProcess.h"
 #include "support/RenderedAudio.h"
+#include "support/TestPaths.h"
 
 #include <cmath>
 
@@ -65,8 +66,7 @@ namespace hr = hostratestest;
 
 TEST(HostRates, ARateAFloatCannotHoldPlaysAsTheRoundRateBesideIt)
 {
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("quendel-rates", "", false);
+    const auto folder = testpaths::freshFolder("rates");
     ASSERT_TRUE(folder.createDirectory().wasOk());
     const std::pair<const char*, const char*> rates[] = {{"48000", "48000.001"}, {"96000", "96000.1"}};
     for (const auto& [label, plugin] :

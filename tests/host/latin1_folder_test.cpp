@@ -13,6 +13,7 @@
 #include "presets/PresetInfoComponent.h"
 #include "presets/ZarnPresetBrowserComponent.h"
 #include "support/HostProcess.h"
+#include "support/TestPaths.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -81,8 +82,7 @@ struct LatinHome
 {
     explicit LatinHome(const juce::String& label)
     {
-        home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("quendel-latin-" + label, "", false);
+        home = testpaths::freshFolder("latin-" + label);
         home.getChildFile(".nivomark/ZARN-Quendel-7/presets").createDirectory();
         folder = home.getChildFile(".nivomark/ZARN-Quendel-7/presets").getFullPathName().toStdString() +
                  "/Voil\xe0";

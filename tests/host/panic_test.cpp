@@ -2,6 +2,7 @@
 
 #include "support/HostProcess.h"
 #include "support/RenderedAudio.h"
+#include "support/TestPaths.h"
 
 // What ends every note, on the built plug-ins in mono mode (the default): the PANIC control,
 // all-notes-off (123) and all-sound-off (120), as hosts send them at transport stops and loop ends.
@@ -29,8 +30,7 @@ TEST(Panic, EndsTheMonoNoteInBothFormats)
         {"PANIC pressed and let go", {}, {"--set-at", "0.5:Panic=1", "--set-at", "0.55:Panic=0"}, true},
         {"poly switched to mono", {}, {"--set", "Polymode=1", "--set-at", "0.5:Polymode=0"}, false},
     };
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("quendel-panic", "", false);
+    const auto folder = testpaths::freshFolder("panic");
     ASSERT_TRUE(folder.createDirectory().wasOk());
 
     for (const auto& [label, plugin] : {std::pair{"VST3", hostprocess::builtVst3Bundle()},

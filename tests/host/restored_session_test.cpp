@@ -2,6 +2,7 @@
 
 #include "support/HostProcess.h"
 #include "support/RenderedAudio.h"
+#include "support/TestPaths.h"
 
 // A session saved with the plug-in must sound the same when it is opened again, whatever the
 // user's preset folder holds (the default preset an instance starts with) and however the host
@@ -83,8 +84,7 @@ void writeOtherDefaultPreset(const juce::File& home)
 
 TEST(RestoredSession, SoundsTheSameWhateverThePresetFolderHoldsAndWhenTheStateArrives)
 {
-    const auto work = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getNonexistentChildFile("quendel-restored-session", "");
+    const auto work = testpaths::freshFolder("restored-session");
     work.createDirectory();
     const auto midi = writeSessionMidi(work.getChildFile("session.mid"));
 

@@ -34,8 +34,7 @@ TEST(Vst2ConstantCheck, PassesOnTheShimAndStopsOnFstPlaceholders)
 
     const juce::File fst("/usr/include/pluginterfaces/fst/fst.h");
     ASSERT_TRUE(fst.existsAsFile());
-    const auto plain = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                           .getNonexistentChildFile("quendel-plain-fst", "", false);
+    const auto plain = testpaths::freshFolder("plain-fst");
     const auto copy = plain.getChildFile("pluginterfaces/vst2.x/fst.h");
     ASSERT_TRUE(copy.getParentDirectory().createDirectory().wasOk() && fst.copyFileTo(copy));
     const auto onFst = checkAgainst(plain);

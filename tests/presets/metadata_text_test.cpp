@@ -4,6 +4,7 @@
 #include "presets/PresetMetadata.h"
 #include "processor/api/SafeXml.h"
 #include "processor/api/ZarnConstants.h"
+#include "support/TestPaths.h"
 
 #include <string>
 #include <utility>
@@ -28,8 +29,7 @@ TEST(MetadataTexts, AnyTypedTextLeavesThePresetReadable)
         {"a very long text", juce::String::repeatedString("long ", 4000)},
     };
 
-    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                            .getNonexistentChildFile("quendel-metadata", "", false);
+    const auto folder = testpaths::freshFolder("metadata");
     ASSERT_TRUE(folder.createDirectory().wasOk());
     const auto preset = folder.getChildFile("Pad.quendel");
     for (const auto& c : cases)

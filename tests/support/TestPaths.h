@@ -11,4 +11,8 @@ namespace testpaths
 juce::File dataFolder();
 // The build folder the tests belong to (the host, the deliverables, test-output/).
 juce::File buildFolder();
+// A new, empty folder of this test process's own, named after `name`: it lies in the temporary
+// home the process was given, so test processes running at once (of this build or of another)
+// never share one, and it goes with that home.
+juce::File freshFolder(const juce::String& name);
 } // namespace testpaths

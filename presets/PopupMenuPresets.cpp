@@ -16,10 +16,8 @@ void addFolder(juce::PopupMenu& menu, std::map<int, juce::String>& idToPath,
     {
         const int id = PopupMenuPresets::firstPresetId + itemCounter++;
         const auto path = file.getFullPathName();
-        // The tick goes by the exact path: "Acid" and "acid", or names that differ in a byte that is
-        // not UTF-8 (shown alike), are different files.
         menu.addItem(id, juce::File(SafeXml::readableText(path)).getFileNameWithoutExtension(), true,
-                     currentPath.isNotEmpty() && currentPath == path);
+                     currentPath.isNotEmpty() && currentPath.equalsIgnoreCase(path));
         idToPath[id] = path;
     }
 

@@ -28,7 +28,20 @@ juce::StringArray splitKeys(const juce::String& text)
 
 juce::StringArray readKeys(const juce::File& file)
 {
-    return splitKeys(RegularFile::readText(file, maxFileBytes).value_or(juce::String()));
+    const auto bytes = RegularFile::readBytes(file, maxFileBytes);
+    if (!bytes)
+        return {};
+    // A key holds the bytes of folder and file names, which need not be UTF-8, and is matched by
+    // them: the file is read as written, not as Windows-1252 as the framework reads text that is
+    // not UTF-8 (which made every such key another key). A text with a byte-order mark is the
+    // framework's to read.
+    const auto* data = static_cast<const char*>(bytes->getData());
+    const auto size = bytes->getSize();
+    const bool hasByteOrderMark = size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian(data) ||
+                                                juce::CharPointer_UTF16::isByteOrderMarkLittleEndian(data) ||
+                                                (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark(data)));
+    return splitKeys(hasByteOrderMark ? juce::String::createStringFromData(data, (int)size)
+                                      : juce::String::fromUTF8(data, (int)size));
 }
 
 KeySet::KeySet(const juce::StringArray& keys)

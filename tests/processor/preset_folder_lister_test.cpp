@@ -263,6 +263,39 @@ TEST(PresetFolderLister, SharedListingFollowsChangedFoldersOnly)
               "A/One.quendel|A/One_0000.quendel|A/Zwei.quendel|B/New.quendel|Old/Deep/Three.quendel");
 }
 
+// The plug-in's own file actions change a listing in place by the file's path: names that differ
+// only in a byte that is not UTF-8 are different entries there too. (Read as one U+FFFD, removing
+// "A\xe9" removed "A\xe8" as well, and adding it back found it listed already.)
+TEST(PresetFolderLister, OwnChangesTellNamesThatDifferInAByteThatIsNotUtf8Apart)
+{
+    ScopedTemporaryHome home;
+    const auto root = home.get().getChildFile("bytes");
+    const auto grave = root.getChildFile(juce::String::fromUTF8("A/A\xe8.quendel"));
+    const auto acute = root.getChildFile(juce::String::fromUTF8("A/A\xe9.quendel"));
+    for (const auto& file : {grave, acute, root.getChildFile("A/B.quendel")})
+        ASSERT_TRUE(file.create().wasOk());
+    for (auto folder : {"", "A"})
+        setModified(root.getChildFile(folder), secondsFromNow(-3600));
+    const auto bytesListed = [&]
+    {
+        std::vector<std::string> names;
+        for (const auto& file : PresetFolderLister::sharedListing(root, "*.quendel")->files)
+            names.push_back(file.getRelativePathFrom(root).toStdString());
+        return names;
+    };
+    const std::vector<std::string> all{"A/A\xe8.quendel", "A/A\xe9.quendel", "A/B.quendel"};
+    ASSERT_EQ(bytesListed(), all);
+
+    WalkHold counter;
+    ASSERT_TRUE(acute.deleteFile());
+    PresetFolderLister::fileRemoved(acute);
+    EXPECT_EQ(bytesListed(), std::vector<std::string>({"A/A\xe8.quendel", "A/B.quendel"}));
+    ASSERT_TRUE(acute.create().wasOk());
+    PresetFolderLister::fileAdded(acute);
+    EXPECT_EQ(bytesListed(), all);
+    EXPECT_EQ(counter.foldersOpened(), 0) << "no walk after own actions";
+}
+
 // A folder changed so shortly before a walk that a further change could keep its time is not
 // trusted: the next use walks again.
 TEST(PresetFolderLister, SharedListingDistrustsAFolderChangedJustBefore)

@@ -4,6 +4,7 @@
 #include "engine/SynthEngine.h"
 #include "presets/PresetFileText.h"
 #include "presets/TuningFileReader.h"
+#include "processor/api/SafeXml.h"
 #include "processor/api/ZarnConstants.h"
 #include "processor/ZarnCore.h"
 #include "processor/ZarnProperties.h"
@@ -24,6 +25,14 @@ juce::File fileAt(const juce::String& path)
 juce::String presetWildcard()
 {
     return "*." + presetFileNameExtension;
+}
+
+// The file's name as a program takes it on loading (ZarnCore::loadPresetByFile): each sequence that
+// is not UTF-8 shown as U+FFFD. Such a name no longer holds the file's bytes: a file made from it is
+// another file.
+juce::String nameShownFor(const juce::File& file)
+{
+    return SafeXml::readableText(file.getFileNameWithoutExtension());
 }
 
 constexpr int openFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
@@ -50,12 +59,24 @@ void PresetBrowser::launch(std::unique_ptr<juce::FileChooser> chooser, int flags
 void PresetBrowser::presetSave(ZarnCore& core)
 {
     auto startFolder = withTrailingSeparator(core.getDefaultPresetDirectory());
+    const auto name = core.getProgramNameInternal();
 
-    const auto programPath = core.getProgramFullPath();
-    if (const auto programFile = fileAt(programPath); programFile != juce::File() && programFile.exists())
+    const auto programFile = fileAt(core.getProgramFullPath());
+    if (programFile != juce::File() && programFile.exists())
+    {
+        // A program still named after its file is offered that file, by the bytes of its name:
+        // the name shown stands for another file wherever it is not UTF-8, and the dialog's overwrite
+        // question would never come up for the file the user means to replace.
+        if (programFile.existsAsFile() && nameShownFor(programFile) == name &&
+            programFile.getFileExtension().equalsIgnoreCase("." + presetFileNameExtension))
+        {
+            launchSave(core, programFile);
+            return;
+        }
         startFolder = withTrailingSeparator(programFile.getParentDirectory().getFullPathName());
+    }
 
-    launchSave(core, fileAt(startFolder + core.getProgramNameInternal() + "." + presetFileNameExtension));
+    launchSave(core, fileAt(startFolder + name + "." + presetFileNameExtension));
 }
 
 void PresetBrowser::launchSave(ZarnCore& core, const juce::File& proposed)
@@ -95,7 +116,7 @@ void PresetBrowser::saveChosenFile(ZarnCore& core, const juce::File& chosen)
     // The document carries the new name, which becomes the program's; it stays only if the file
     // was written, so the name never shows a preset that is not on disk.
     const auto previousName = core.getProgramNameInternal();
-    const auto document = core.getCurrentProgramStateInformationAsXml(target.getFileNameWithoutExtension());
+    const auto document = core.getCurrentProgramStateInformationAsXml(nameShownFor(target));
     const bool written = PresetFileText::write(target, document);
     if (written)
         core.setProgramFullPath(target.getFullPathName());

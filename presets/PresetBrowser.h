@@ -21,7 +21,8 @@ public:
     ~PresetBrowser();
 
     // Save dialog: starts in the current program's folder (the preset folder for a program without
-    // a file) with the program's name proposed.
+    // a file) with the program's name proposed; a program still named after its file is offered that
+    // file itself, whatever bytes its name holds.
     void presetSave(ZarnCore& core);
     // Load dialog in the preset folder. With sequencerOnly only the steps of the chosen preset are
     // taken, and the program keeps its name and path.

@@ -1,6 +1,7 @@
 #include "presets/PopupMenuPresets.h"
 
 #include "presets/PresetFolderLister.h"
+#include "processor/api/NameBytes.h"
 #include "processor/api/SafeXml.h"
 
 namespace
@@ -17,7 +18,8 @@ void addFolder(juce::PopupMenu& menu, std::map<int, juce::String>& idToPath,
         const int id = PopupMenuPresets::firstPresetId + itemCounter++;
         const auto path = file.getFullPathName();
         menu.addItem(id, juce::File(SafeXml::readableText(path)).getFileNameWithoutExtension(), true,
-                     currentPath.isNotEmpty() && currentPath.equalsIgnoreCase(path));
+                     currentPath.isNotEmpty() &&
+                         NameBytes::same(NameBytes::lowerCase(currentPath), NameBytes::lowerCase(path)));
         idToPath[id] = path;
     }
 

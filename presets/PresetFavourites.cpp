@@ -1,5 +1,6 @@
 #include "presets/PresetFavourites.h"
 
+#include "processor/api/NameBytes.h"
 #include "processor/api/RegularFile.h"
 #include "processor/api/VerifiedFile.h"
 
@@ -28,7 +29,22 @@ juce::StringArray splitKeys(const juce::String& text)
 
 juce::StringArray readKeys(const juce::File& file)
 {
-    return splitKeys(RegularFile::readText(file, maxFileBytes).value_or(juce::String()));
+    // Keys hold file and folder names by their bytes: read as they are, not taken for another
+    // encoding where they are not UTF-8 (a text read from a file would be taken for Windows-1252).
+    const auto bytes = RegularFile::readBytes(file, maxFileBytes);
+    if (!bytes || bytes->getSize() == 0)
+        return {};
+    auto* data = static_cast<const char*>(bytes->getData());
+    auto size = bytes->getSize();
+    if (juce::CharPointer_UTF16::isByteOrderMarkBigEndian(data) ||
+        juce::CharPointer_UTF16::isByteOrderMarkLittleEndian(data))
+        return splitKeys(juce::String::createStringFromData(data, (int)size));
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark(data))
+    {
+        data += 3;
+        size -= 3;
+    }
+    return splitKeys(juce::String::fromUTF8(data, (int)size));
 }
 
 KeySet::KeySet(const juce::StringArray& keys)
@@ -39,12 +55,12 @@ KeySet::KeySet(const juce::StringArray& keys)
 
 void KeySet::add(const juce::String& key)
 {
-    lowerCaseKeys.insert(key.toLowerCase());
+    lowerCaseKeys.insert(NameBytes::lowerCase(key).toStdString());
 }
 
 bool KeySet::contains(const juce::String& key) const
 {
-    return lowerCaseKeys.count(key.toLowerCase()) != 0;
+    return lowerCaseKeys.count(NameBytes::lowerCase(key).toStdString()) != 0;
 }
 
 juce::String composeText(const juce::Array<PresetData>& rows, const juce::StringArray& keysLastRead)

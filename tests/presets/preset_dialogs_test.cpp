@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -242,6 +243,80 @@ TEST_F(PresetDialogs, SaveOffersALoadedPresetByTheBytesOfItsName)
         EXPECT_EQ(core->getProgramFullPath().toStdString(), bytes);
         EXPECT_EQ(core->getProgramNameInternal(), c.shown) << "the name shown stays";
         ASSERT_TRUE(file.deleteFile());
+    }
+}
+
+// A host's state holds the preset's path in UTF-8, with U+FFFD for a byte of its name that was
+// not: restored, the path no longer names the preset and may name another file (the one an
+// earlier save made of the name as shown). The save dialog then offers no file that exists, and
+// its title says that the session could not keep the file's name; a path the state held whole is
+// offered as before.
+TEST_F(PresetDialogs, SaveAfterARestoredPathThatLostItsBytesOffersNoOtherFile)
+{
+    const std::string root = presets.get().getFullPathName().toStdString();
+    const auto original = core->getCurrentProgramStateInformationAsXml("Original");
+    struct Case
+    {
+        const char* label;
+        std::string loaded;              // the preset loaded before the state was saved
+        std::vector<std::string> others; // other files there when the state is restored
+        std::string offeredFolder, offeredName;
+        bool lost;
+    };
+    const Case cases[] = {
+        {"the restored path names the copy an earlier save made",
+         "/Voil\xe0/lone\xe0.quendel",
+         {"/Voil\xef\xbf\xbd/lone\xef\xbf\xbd.quendel"},
+         "",
+         "lone\xef\xbf\xbd.quendel",
+         true},
+        {"the preset folder holds the name as shown",
+         "/Voil\xe0/lone\xe0.quendel",
+         {"/lone\xef\xbf\xbd.quendel"},
+         "",
+         "lone\xef\xbf\xbd_0000.quendel",
+         true},
+        {"a folder in UTF-8 holds the name as shown",
+         "/Voil\xc3\xa0/lone\xe0.quendel",
+         {"/Voil\xc3\xa0/lone\xef\xbf\xbd.quendel"},
+         "/Voil\xc3\xa0",
+         "lone\xef\xbf\xbd_0000.quendel",
+         true},
+        {"a path held whole", "/Voil\xc3\xa0/Plain.quendel", {}, "/Voil\xc3\xa0", "Plain.quendel", false},
+    };
+    int run = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> names{c.loaded};
+        names.insert(names.end(), c.others.begin(), c.others.end());
+        std::vector<juce::File> made;
+        for (const auto& relative : names)
+        {
+            const juce::File file(juce::String(juce::CharPointer_UTF8((root + relative).c_str())));
+            ASSERT_TRUE(file.getParentDirectory().createDirectory());
+            ASSERT_TRUE(file.replaceWithText(original, false, false, nullptr));
+            made.push_back(file);
+        }
+        ASSERT_TRUE(core->loadPresetByFile(made.front(), true, false));
+        juce::MemoryBlock state;
+        core->getStateInformation(state);
+        core->setProgramFullPath({});
+        core->setStateInformation(state.getData(), (int)state.getSize());
+
+        ++run;
+        answer(run, {});
+        browser.presetSave(*core);
+        waitForAnswer(run);
+        const auto offered = bytesOf(record / ("args." + juce::String(run)));
+        EXPECT_NE(offered.find("\n--filename=" + c.offeredName + "\n"), std::string::npos) << offered;
+        EXPECT_EQ(offered.find("could not keep the name of its file") != std::string::npos, c.lost)
+            << offered;
+        EXPECT_EQ(bytesOf(record / ("cwd." + juce::String(run))), root + c.offeredFolder + "\n");
+        for (const auto& file : made)
+            EXPECT_EQ(file.loadFileAsString(), original);
+        for (const auto& file : made)
+            file.deleteFile();
     }
 }
 

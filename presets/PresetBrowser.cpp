@@ -82,14 +82,16 @@ void PresetBrowser::presetSave(ZarnCore& core)
     // longer names that file, and may name another one (the one an earlier save made of the name
     // as shown). Nothing is offered by it, and the dialog says why.
     const bool pathLost = core.getParams().isProgramPathFromDocument() && holdsReplacement(path);
-    if (pathLost)
+    // Nor is a file offered where the program's own file is gone (restored from a state, or removed
+    // since): its name may be another preset's elsewhere.
+    const bool fileGone = programFile != juce::File() && !programFile.exists();
+    if (programFile != juce::File() && (pathLost || fileGone))
     {
         const auto folder = programFile.getParentDirectory();
-        if (programFile != juce::File() && !holdsReplacement(folder.getFullPathName()) &&
-            folder.isDirectory())
+        if (!holdsReplacement(folder.getFullPathName()) && folder.isDirectory())
             startFolder = withTrailingSeparator(folder.getFullPathName());
     }
-    else if (programFile != juce::File() && programFile.exists())
+    else if (programFile != juce::File())
     {
         // A program still named after its file is offered that file, by the bytes of its name:
         // the name shown stands for another file wherever it is not UTF-8, and the dialog's overwrite
@@ -107,7 +109,7 @@ void PresetBrowser::presetSave(ZarnCore& core)
     auto proposed = fileAt(startFolder + name + extension);
     // A name with U+FFFD may stand for other bytes: offered only where no file is yet, so that the
     // overwrite question only ever comes up for a file the user picked.
-    if (pathLost || holdsReplacement(name))
+    if (pathLost || fileGone || holdsReplacement(name))
         proposed = PresetFileActions::freeName(fileAt(startFolder), name.isNotEmpty() ? name : "Preset", {},
                                                extension, true);
     launchSave(core, proposed, pathLost ? lostPathTitle : saveTitle);

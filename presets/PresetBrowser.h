@@ -25,7 +25,8 @@ public:
     // file itself, whatever bytes its name holds. A name that holds U+FFFD (a sequence of a file name
     // that was not UTF-8, as documents and the display hold it) is offered only where no file is, and
     // so is the name of a program whose path, restored from a host's state, holds U+FFFD: the title
-    // then says that the session could not keep the name of its file.
+    // then says that the session could not keep the name of its file. A program whose file is gone
+    // is offered only a name where no file is, in that file's folder if it is still there.
     void presetSave(ZarnCore& core);
     // Load dialog in the preset folder. With sequencerOnly only the steps of the chosen preset are
     // taken, and the program keeps its name and path.

@@ -250,7 +250,7 @@ TEST_F(PresetDialogs, SaveOffersALoadedPresetByTheBytesOfItsName)
 // not: restored, the path no longer names the preset and may name another file (the one an
 // earlier save made of the name as shown). The save dialog then offers no file that exists, and
 // its title says that the session could not keep the file's name; a path the state held whole is
-// offered as before.
+// offered as before. Nor is a file offered by a restored path whose file is gone.
 TEST_F(PresetDialogs, SaveAfterARestoredPathThatLostItsBytesOffersNoOtherFile)
 {
     const std::string root = presets.get().getFullPathName().toStdString();
@@ -262,6 +262,7 @@ TEST_F(PresetDialogs, SaveAfterARestoredPathThatLostItsBytesOffersNoOtherFile)
         std::vector<std::string> others; // other files there when the state is restored
         std::string offeredFolder, offeredName;
         bool lost;
+        bool removedFirst = false; // the loaded preset's folder is gone by the time of the restore
     };
     const Case cases[] = {
         {"the restored path names the copy an earlier save made",
@@ -283,6 +284,13 @@ TEST_F(PresetDialogs, SaveAfterARestoredPathThatLostItsBytesOffersNoOtherFile)
          "lone\xef\xbf\xbd_0000.quendel",
          true},
         {"a path held whole", "/Voil\xc3\xa0/Plain.quendel", {}, "/Voil\xc3\xa0", "Plain.quendel", false},
+        {"a path whose folder is gone",
+         "/Gone/Acid.quendel",
+         {"/Acid.quendel"},
+         "",
+         "Acid_0000.quendel",
+         false,
+         true},
     };
     int run = 0;
     for (const auto& c : cases)
@@ -301,6 +309,11 @@ TEST_F(PresetDialogs, SaveAfterARestoredPathThatLostItsBytesOffersNoOtherFile)
         ASSERT_TRUE(core->loadPresetByFile(made.front(), true, false));
         juce::MemoryBlock state;
         core->getStateInformation(state);
+        if (c.removedFirst)
+        {
+            ASSERT_TRUE(made.front().getParentDirectory().deleteRecursively());
+            made.erase(made.begin());
+        }
         core->setProgramFullPath({});
         core->setStateInformation(state.getData(), (int)state.getSize());
 

@@ -19,7 +19,8 @@
 # constructors. What a child process prints (the path zenity or kdialog answers) keeps its bytes
 # too, instead of being read as Windows-1252 when it is not UTF-8. CharPointer_UTF16 pairs only a
 # high surrogate with a low one (a lone U+DCxx took the next character along), and XmlElement
-# writes a surrogate as U+FFFD, which a document can hold.
+# writes a surrogate as U+FFFD, which a document can hold. Drawn text shows U+FFFD for such a byte
+# (cmake/JuceGraphicsPatch.cmake).
 #
 # juce_CharPointer_UTF8.h is a header that every user of juce_core compiles, so a patched copy of
 # one file is not enough: quendel_patch_juce_core() copies the whole juce_core module folder into

@@ -65,7 +65,10 @@ PresetData makeRow(int index, const juce::File& root, const juce::File& file,
     row.index = index;
     row.path = file.getFullPathName();
     row.relativeFolder = getRelativePresetPath(root, file);
-    row.name = juce::File(SafeXml::readableText(row.path)).getFileNameWithoutExtension();
+    // The name keeps the file name's bytes, also where they are not UTF-8: two presets whose names
+    // differ only there are two rows with two favourite keys (read as U+FFFD, they shared one), and a
+    // rename that keeps the name keeps the file. Such a byte is drawn as U+FFFD.
+    row.name = file.getFileNameWithoutExtension();
     applyFolderRule(row);
     loadXmlData(row);
     // After the metadata: the key holds the bank and tags the file names.

@@ -29,22 +29,20 @@ juce::StringArray splitKeys(const juce::String& text)
 
 juce::StringArray readKeys(const juce::File& file)
 {
-    // Keys hold file and folder names by their bytes: read as they are, not taken for another
-    // encoding where they are not UTF-8 (a text read from a file would be taken for Windows-1252).
     const auto bytes = RegularFile::readBytes(file, maxFileBytes);
-    if (!bytes || bytes->getSize() == 0)
+    if (!bytes)
         return {};
-    auto* data = static_cast<const char*>(bytes->getData());
-    auto size = bytes->getSize();
-    if (juce::CharPointer_UTF16::isByteOrderMarkBigEndian(data) ||
-        juce::CharPointer_UTF16::isByteOrderMarkLittleEndian(data))
-        return splitKeys(juce::String::createStringFromData(data, (int)size));
-    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark(data))
-    {
-        data += 3;
-        size -= 3;
-    }
-    return splitKeys(juce::String::fromUTF8(data, (int)size));
+    // A key holds the bytes of folder and file names, which need not be UTF-8, and is matched by
+    // them: the file is read as written, not as Windows-1252 as the framework reads text that is
+    // not UTF-8 (which made every such key another key). A text with a byte-order mark is the
+    // framework's to read.
+    const auto* data = static_cast<const char*>(bytes->getData());
+    const auto size = bytes->getSize();
+    const bool hasByteOrderMark = size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian(data) ||
+                                                juce::CharPointer_UTF16::isByteOrderMarkLittleEndian(data) ||
+                                                (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark(data)));
+    return splitKeys(hasByteOrderMark ? juce::String::createStringFromData(data, (int)size)
+                                      : juce::String::fromUTF8(data, (int)size));
 }
 
 KeySet::KeySet(const juce::StringArray& keys)

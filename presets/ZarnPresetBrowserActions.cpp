@@ -52,8 +52,7 @@ bool ZarnPresetBrowserComponent::renameSelected(const PresetData& record)
     PresetFolderLister::fileRenamed(oldFile, newFile);
     rescanIfPending();
     const auto newPath = newFile.getFullPathName();
-    // As a row and a loaded program show a file's name (PresetCatalogue::makeRow).
-    const auto newName = SafeXml::readableText(newFile.getFileNameWithoutExtension());
+    const auto newName = newFile.getFileNameWithoutExtension();
     for (auto* rows : {&listBox->catalogue, &listBox->shownRows})
         if (auto* row = firstWithPath(*rows, record.path))
         {

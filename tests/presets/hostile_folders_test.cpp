@@ -232,6 +232,33 @@ TEST_F(HostileFolders, NamesThatDifferOnlyInCaseStayApart)
     chooser.core = nullptr;
 }
 
+// Two presets whose names differ only in a byte that is not UTF-8 (Latin-1 "A" with e-grave and
+// with e-acute) are two rows, each with its own star: read as one shared U+FFFD, they were one name,
+// and starring one starred both.
+TEST_F(HostileFolders, NamesThatDifferOnlyInBytesThatAreNotUtf8StayApart)
+{
+    const auto grave = juce::String::fromUTF8("A\xe8"), acute = juce::String::fromUTF8("A\xe9");
+    writePreset("Bass/" + grave + ".quendel");
+    writePreset("Bass/" + acute + ".quendel");
+    writePreset("Bass/Plain.quendel");
+    openBrowser();
+    ASSERT_GE(rowOf(grave), 0);
+    ASSERT_GE(rowOf(acute), 0);
+    EXPECT_NE(rowOf(grave), rowOf(acute));
+    EXPECT_EQ(table().shownRows[rowOf(grave)].path.toStdString(),
+              root.getFullPathName().toStdString() + "/Bass/A\xe8.quendel");
+
+    const auto starOf = [&](const juce::String& name) { return table().shownRows[rowOf(name)].favourite; };
+    clickRow(rowOf(acute), PresetCatalogue::favouriteColumn);
+    EXPECT_TRUE(starOf(acute));
+    EXPECT_FALSE(starOf(grave)) << "the other name keeps no star";
+    browser->readAllPresets(true);
+    finishScan();
+    EXPECT_TRUE(starOf(acute)) << "the star survives the rescan";
+    EXPECT_FALSE(starOf(grave));
+    EXPECT_EQ(PresetFavourites::readKeys(root.getChildFile("favorite.txt")).size(), 1);
+}
+
 // A name that holds a line break: starred and unstarred like any other name, its star survives a
 // rescan, and no line of a broken key stays in the favourites file.
 TEST_F(HostileFolders, ANameWithALineBreakKeepsItsStar)

@@ -4,6 +4,8 @@
 
 #include "processor/PresetSelector.h"
 
+#include <set>
+
 using statetest::RecordingLoader;
 
 namespace
@@ -129,6 +131,51 @@ TEST_F(PresetStepping, NamesThatDifferOnlyInCaseAreSteppedThrough)
     for (int step = 0; step < 3; ++step)
         PresetSelector::nextPreset(-1, loader);
     EXPECT_EQ(loader.current, folder.getChildFile("C/ACID.quendel").getFullPathName());
+}
+
+// Names that differ only in a byte that is not UTF-8 ("A" with a Latin-1 e-grave and e-acute), or
+// in such a byte against the well-formed letter, are as many presets: each step moves on by one and
+// visits every preset once, up to the last and back down to the first. (Read as one U+FFFD, the two
+// Latin-1 names were one: the step found the first of them for either, so up stayed on the second and
+// down from the first did nothing.)
+TEST(PresetSteppingNames, NamesThatDifferOnlyInBytesThatAreNotUtf8AreSteppedThrough)
+{
+    const auto folder = juce::File::createTempFile("quendel-byte-names");
+    const std::vector<std::string> names{"A\xe8.quendel", "A\xe9.quendel", "A\xc3\xa8.quendel", "B.quendel",
+                                         "C.quendel"};
+    for (const auto& name : names)
+        ASSERT_TRUE(folder.getChildFile(juce::String::fromUTF8(name.c_str())).create().wasOk());
+    RecordingLoader loader(folder);
+    const auto nameOf = [](const juce::String& path)
+    { return path.fromLastOccurrenceOf("/", false, false).toStdString(); };
+
+    // The list holds each name once (in natural order, which places the Latin-1 bytes by their value).
+    std::vector<std::string> inOrder;
+    for (const auto& file : PresetSelector::getAllPresets(loader))
+        inOrder.push_back(nameOf(file.getFullPathName()));
+    ASSERT_EQ(std::set<std::string>(inOrder.begin(), inOrder.end()),
+              std::set<std::string>(names.begin(), names.end()));
+    ASSERT_EQ(inOrder.size(), names.size());
+
+    std::vector<std::string> up, down;
+    for (size_t step = 0; step <= inOrder.size(); ++step)
+    {
+        PresetSelector::nextPreset(1, loader);
+        up.push_back(nameOf(loader.current));
+    }
+    for (size_t step = 0; step <= inOrder.size(); ++step)
+    {
+        PresetSelector::nextPreset(-1, loader);
+        down.push_back(nameOf(loader.current));
+    }
+    auto expectedUp = inOrder;
+    expectedUp.push_back(inOrder.back()); // no step past the last
+    std::vector<std::string> expectedDown(inOrder.rbegin() + 1, inOrder.rend());
+    expectedDown.push_back(inOrder.front());
+    expectedDown.push_back(inOrder.front()); // nor past the first
+    EXPECT_EQ(up, expectedUp);
+    EXPECT_EQ(down, expectedDown);
+    folder.deleteRecursively();
 }
 
 TEST_F(PresetStepping, ProgramNumbers)

@@ -45,8 +45,8 @@ public:
     bool isEmpty() const { return lowerCaseKeys.empty(); }
 
 private:
-    // By their bytes (NameBytes::lowerCase): juce::String orders names that differ only in bytes
-    // that are not UTF-8 as one.
+    // By their bytes (NameBytes::lowerCase), whatever juce_core's decoder makes of bytes that are
+    // not UTF-8.
     std::set<std::string> lowerCaseKeys;
 };
 

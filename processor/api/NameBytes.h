@@ -2,11 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
-// Names and paths from outside are bytes, which need not be UTF-8. juce::String compares them by
-// characters, and the juce_core of this build has read each sequence that is not UTF-8 as one
-// U+FFFD: two files whose names differ only there ("lone" with the Latin-1 byte E0, and with
-// U+FFFD's own bytes, which a display of the first was once saved as) compared equal, and the first
-// found stood for both. These compare by the bytes, whatever the decoding.
+// Names and paths from outside are bytes, which need not be UTF-8. Where the program compares names,
+// it compares their bytes, so that the outcome never rests on what juce_core's decoder makes of a
+// sequence that is not UTF-8: it once read every such sequence as one U+FFFD, and two files whose
+// names differed only there ("lone" with the Latin-1 byte E0, and with U+FFFD's own bytes, which a
+// display of the first was once saved as) compared equal, the first found standing for both.
 namespace NameBytes
 {
 // True when both texts hold the same bytes.

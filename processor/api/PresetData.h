@@ -21,8 +21,8 @@ struct PresetData
 
     // The key under which the preset browser stores a favourite: bank key, first tag and name,
     // each separated by one blank (a preset in the preset folder itself starts with two blanks).
-    // The name is the file's, by its bytes: `name` shows each sequence that is not UTF-8 as U+FFFD,
-    // which would give every file of that shown name the one star.
+    // The name is the file's, by the bytes of its path: a form of `name` made for showing (U+FFFD
+    // for each sequence that is not UTF-8) would give every file of that shown name the one star.
     juce::String getUniqueString() const
     {
         return bankKey + " " + (tags.isEmpty() ? juce::String() : tags[0]) + " " +

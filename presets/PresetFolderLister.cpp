@@ -95,7 +95,7 @@ bool stopped(const StopFlag* stop)
 }
 
 // A name or path as the file system gives it, byte for byte, so that it still names the file when
-// it is not UTF-8 (the text shown decodes each such sequence as U+FFFD).
+// it is not UTF-8 (such a byte is drawn as U+FFFD), and differs from every other name.
 juce::String fromBytes(const char* bytes)
 {
     return juce::String(juce::CharPointer_UTF8(bytes), juce::CharPointer_UTF8(bytes + std::strlen(bytes)));

@@ -77,9 +77,9 @@ bool ZarnCore::loadPresetByFile(juce::File file, bool nameFromFile, bool sequenc
         return false;
 
     // A path from a folder listing holds the file name's bytes as they are, which need not be
-    // UTF-8: kept so for opening the file again, and decoded (each invalid sequence as U+FFFD)
-    // before anything looks at its characters, since juce::String's character steps misread such
-    // bytes (a name showed as "ide bad dir.qu").
+    // UTF-8: kept so for opening the file again. The program's name goes to the host and into the
+    // state as text, so it is decoded (each invalid sequence as U+FFFD); a host given the bytes
+    // would get a lone surrogate for each in the VST3 name.
     const auto name = juce::File(SafeXml::readableText(file.getFullPathName())).getFileNameWithoutExtension();
     if (!sequencerOnly)
     {

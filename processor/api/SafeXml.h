@@ -56,8 +56,10 @@ inline juce::String limitText(const juce::String& text)
 juce::String decodeUtf8(const char* bytes, size_t size);
 
 // A text that can hold bytes that are not UTF-8 (a path from a folder listing keeps the file
-// name's bytes, so that it still opens the file) decoded as decodeUtf8 does: for showing it, and
-// for taking it apart by characters, which juce::String misreads on such bytes.
+// name's bytes, so that it still opens the file) decoded as decodeUtf8 does, each invalid sequence
+// as one U+FFFD: for a name that leaves the program as text (a program name a host shows, a name
+// stored in a document). Not for comparing names: two names that differ only in such bytes read
+// the same here.
 inline juce::String readableText(const juce::String& bytes)
 {
     const auto* raw = bytes.toRawUTF8();

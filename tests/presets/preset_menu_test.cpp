@@ -164,6 +164,28 @@ TEST_F(PresetMenu, PresetTreeFollowsTheOptionsAndLoadsByIdWithTheCurrentFileTick
     chooser.setLookAndFeel(nullptr);
 }
 
+// Names that differ only in letter case or in a byte that is not UTF-8 are different files: the
+// menu ticks the one that is loaded, and only it (the tick ignored letter case, so "Acid" ticked
+// "acid" too).
+TEST_F(PresetMenu, OnlyTheLoadedFileIsTickedAmongNamesThatDifferInOneByte)
+{
+    const char* const names[] = {"Case/Acid.quendel", "Case/acid.quendel", "Case/A\xe8.quendel",
+                                 "Case/A\xe9.quendel"};
+    juce::Array<juce::File> files;
+    for (const auto* name : names)
+        files.add(touch(presets.get().getChildFile(juce::String::fromUTF8(name)),
+                        core->getCurrentProgramStateInformationAsXml("Case")));
+    for (int i = 0; i < files.size(); ++i)
+    {
+        ASSERT_TRUE(core->loadPresetByFile(files[i], true, false)) << names[i];
+        const auto shown = describeFrom(menuOnceListed(), "> Case");
+        int ticks = 0;
+        for (auto at = shown.find("[x]"); at != std::string::npos; at = shown.find("[x]", at + 1))
+            ++ticks;
+        EXPECT_EQ(ticks, 2) << names[i] << ": its folder and itself\n" << shown;
+    }
+}
+
 TEST_F(PresetMenu, SwitchesAndTuningEntries)
 {
     // The switches toggle, so start from both on whatever earlier tests of this process left in

@@ -219,9 +219,10 @@ int printUsage()
            "  quendel-host editor <plugin> --out <file.png> [--set <name>=<0..1>]... [--state-in <file>]\n"
            "             [--focus-host] [--pass-keys] [--settle-ms 400]\n"
            "             [--do "
-           "click:X,Y|click:here|drag:X,Y,X2,Y2|move:X,Y|key:NAME|menu-click:PX,PY|dialog:open|dialog:close]"
+           "click:X,Y|click:here|drag:X,Y,X2,Y2|move:X,Y|key:NAME|menu-click:PX,PY|dialog:open|dialog:close|"
+           "set:NAME=VALUE]"
            "[|menus=N]...\n"
-           "               [--timeout-ms 20000]\n"
+           "               [--watch <parameter name>]... [--timeout-ms 20000]\n"
            "               (needs an X display: run under Xvfb)\n";
     return 2;
 }
@@ -554,6 +555,32 @@ bool performUserStep(unsigned long window, const juce::String& step)
     return false;
 }
 
+// "set:NAME=VALUE" as a step: the host changes a parameter (0..1), as its automation or a control
+// surface would while the editor is open.
+bool performHostStep(HostedPlugin& plugin, const juce::String& step)
+{
+    const auto setting = step.fromFirstOccurrenceOf("set:", false, false);
+    const auto index = plugin.findParameter(setting.upToFirstOccurrenceOf("=", false, false).trim());
+    if (!step.startsWith("set:") || !setting.contains("=") || index < 0)
+        return false;
+    plugin.setParameter(index, parseValue(setting.fromFirstOccurrenceOf("=", false, false)));
+    return true;
+}
+
+// "--watch <name>" options: the values of these parameters, printed before the first step and after
+// each (what a preset step loaded shows in them).
+juce::String watchedValues(HostedPlugin& plugin, const juce::StringArray& names)
+{
+    juce::StringArray values;
+    for (const auto& name : names)
+    {
+        const auto index = plugin.findParameter(name);
+        values.add(name.quoted() + "=" +
+                   (index < 0 ? juce::String("?") : juce::String(plugin.getParameter(index).value, 6)));
+    }
+    return values.joinIntoString(" ");
+}
+
 bool sameImage(const juce::Image& a, const juce::Image& b)
 {
     if (!a.isValid() || !b.isValid() || a.getBounds() != b.getBounds())
@@ -675,6 +702,9 @@ int runEditorCommand(const juce::StringArray& args)
             x11::passKeysToPlugin(args.contains("--pass-keys"));
             editor->idle(settleMs);
             print("focus-0: " + x11::focusHolder(window));
+            const auto watched = optionValues(args, "--watch");
+            if (!watched.isEmpty())
+                print("watch-0: " + watchedValues(*plugin, watched));
             for (int i = 0; i < steps.size(); ++i)
             {
                 const auto n = juce::String(i + 1);
@@ -682,9 +712,12 @@ int runEditorCommand(const juce::StringArray& args)
                 // may show late; the host waits for them (at most 10 s) before the settle time.
                 const auto action = steps[i].upToFirstOccurrenceOf("|", false, false);
                 const auto menusAwaited = steps[i].fromFirstOccurrenceOf("|menus=", false, false);
-                if (!performUserStep(window, action))
+                const bool performed = action.startsWith("set:") ? performHostStep(*plugin, action)
+                                                                 : performUserStep(window, action);
+                if (!performed)
                     result = fail("editor: cannot perform " + action.quoted() +
-                                  " (a click or key needs the XTEST extension, a menu click an open menu)");
+                                  " (a click or key needs the XTEST extension, a menu click an open menu, a"
+                                  " setting a parameter of that name)");
                 if (menusAwaited.isNotEmpty())
                     for (int waited = 0; waited < 10000 && x11::openMenuCount() != menusAwaited.getIntValue();
                          waited += 50)
@@ -694,6 +727,8 @@ int runEditorCommand(const juce::StringArray& args)
                 print("focus-" + n + ": " + x11::focusHolder(window));
                 print("host-keys-" + n + ": " + juce::String(x11::keyPressesSeen()));
                 print("menus-" + n + ": " + juce::String(x11::openMenuCount()));
+                if (!watched.isEmpty())
+                    print("watch-" + n + ": " + watchedValues(*plugin, watched));
             }
         }
 

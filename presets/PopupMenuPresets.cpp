@@ -1,24 +1,13 @@
 #include "presets/PopupMenuPresets.h"
 
 #include "presets/PresetFolderLister.h"
-#include "processor/api/NameBytes.h"
 #include "processor/api/SafeXml.h"
 
 namespace
 {
-// Whether the item of `path` is ticked for the current program's path. By the bytes: names that differ
-// only in a byte that is not UTF-8 are shown alike and are different files.
-bool isCurrent(const juce::String& path, const juce::String& currentPath, bool ignoringCase)
-{
-    if (currentPath.isEmpty())
-        return false;
-    return ignoringCase ? NameBytes::same(NameBytes::lowerCase(currentPath), NameBytes::lowerCase(path))
-                        : NameBytes::same(currentPath, path);
-}
-
 void addFolder(juce::PopupMenu& menu, std::map<int, juce::String>& idToPath,
-               const PresetFolderLister::Folder& folder, const juce::String& currentPath, bool ignoringCase,
-               int& dirCounter, int& itemCounter)
+               const PresetFolderLister::Folder& folder, const juce::String& currentPath, int& dirCounter,
+               int& itemCounter)
 {
     if (dirCounter++ >= PopupMenuPresets::maxFolders)
         return;
@@ -28,14 +17,14 @@ void addFolder(juce::PopupMenu& menu, std::map<int, juce::String>& idToPath,
         const int id = PopupMenuPresets::firstPresetId + itemCounter++;
         const auto path = file.getFullPathName();
         menu.addItem(id, juce::File(SafeXml::readableText(path)).getFileNameWithoutExtension(), true,
-                     isCurrent(path, currentPath, ignoringCase));
+                     currentPath.isNotEmpty() && currentPath.equalsIgnoreCase(path));
         idToPath[id] = path;
     }
 
     for (auto& subfolder : folder.subfolders)
     {
         juce::PopupMenu submenu;
-        addFolder(submenu, idToPath, subfolder, currentPath, ignoringCase, dirCounter, itemCounter);
+        addFolder(submenu, idToPath, subfolder, currentPath, dirCounter, itemCounter);
 
         // The separator keeps a folder "Bass" from claiming a file in "Bass Extra".
         const auto prefix = subfolder.folder.getFullPathName() + juce::File::getSeparatorString();
@@ -68,11 +57,5 @@ void PopupMenuPresets::addFilesToMenu(juce::PopupMenu* menu, std::map<int, juce:
         menu->addItem(juce::PopupMenu::Item(readingItemText).setEnabled(false));
         return;
     }
-    // The tick goes by the exact path: "Acid" and "acid" are different files, and only the loaded
-    // one is ticked. A path that names no listed file exactly (kept in another letter case by a
-    // host's state, say) ticks the file that matches it ignoring case.
-    bool listedExactly = false;
-    for (const auto& file : listing->files)
-        listedExactly = listedExactly || NameBytes::same(file.getFullPathName(), currentPath);
-    addFolder(*menu, idToPath, listing->tree, currentPath, !listedExactly, dirCounter, itemCounter);
+    addFolder(*menu, idToPath, listing->tree, currentPath, dirCounter, itemCounter);
 }

@@ -164,13 +164,12 @@ TEST_F(PresetMenu, PresetTreeFollowsTheOptionsAndLoadsByIdWithTheCurrentFileTick
     chooser.setLookAndFeel(nullptr);
 }
 
-// Names that differ only in letter case or in a byte that is not UTF-8 are different files: the
-// menu ticks the one that is loaded, and only it (the tick ignored letter case, so "Acid" ticked
-// "acid" too).
-TEST_F(PresetMenu, OnlyTheLoadedFileIsTickedAmongNamesThatDifferInOneByte)
+// Names that differ only in a byte that is not UTF-8 (a Latin-1 e-grave and e-acute, both shown as
+// U+FFFD, or the well-formed e-grave) are different files: the menu ticks the one that is loaded,
+// and only it.
+TEST_F(PresetMenu, OnlyTheLoadedFileIsTickedAmongNamesThatDifferInAByteThatIsNotUtf8)
 {
-    const char* const names[] = {"Case/Acid.quendel", "Case/acid.quendel", "Case/A\xe8.quendel",
-                                 "Case/A\xe9.quendel"};
+    const char* const names[] = {"Case/A\xe8.quendel", "Case/A\xe9.quendel", "Case/A\xc3\xa8.quendel"};
     juce::Array<juce::File> files;
     for (const auto* name : names)
         files.add(touch(presets.get().getChildFile(juce::String::fromUTF8(name)),

@@ -2,11 +2,17 @@
 
 #include "engine/ParamHelper.h"
 #include "engine/SynthEngine.h"
+#include "presets/PresetFileActions.h"
 #include "presets/PresetFileText.h"
 #include "presets/TuningFileReader.h"
+#include "processor/api/NameBytes.h"
+#include "processor/api/SafeXml.h"
 #include "processor/api/ZarnConstants.h"
+#include "processor/Params.h"
 #include "processor/ZarnCore.h"
 #include "processor/ZarnProperties.h"
+
+#include <cstring>
 
 namespace
 {
@@ -25,6 +31,25 @@ juce::String presetWildcard()
 {
     return "*." + presetFileNameExtension;
 }
+
+// The file's name as a program takes it on loading (ZarnCore::loadPresetByFile): each sequence that
+// is not UTF-8 shown as U+FFFD. Such a name no longer holds the file's bytes: a file made from it is
+// another file.
+juce::String nameShownFor(const juce::File& file)
+{
+    return SafeXml::readableText(file.getFileNameWithoutExtension());
+}
+
+// True when the text holds U+FFFD, which is what a document or the display holds in place of each
+// sequence of a name that was not UTF-8.
+bool holdsReplacement(const juce::String& text)
+{
+    return std::strstr(text.toRawUTF8(), "\xef\xbf\xbd") != nullptr;
+}
+
+const juce::String saveTitle{"Save preset."};
+const juce::String lostPathTitle{"Save preset. The session could not keep the name of its file: "
+                                 "choose the file to replace, or save it under the new name offered."};
 
 constexpr int openFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 } // namespace
@@ -50,18 +75,53 @@ void PresetBrowser::launch(std::unique_ptr<juce::FileChooser> chooser, int flags
 void PresetBrowser::presetSave(ZarnCore& core)
 {
     auto startFolder = withTrailingSeparator(core.getDefaultPresetDirectory());
+    const auto name = core.getProgramNameInternal();
+    const auto path = core.getProgramFullPath();
+    const auto programFile = fileAt(path);
 
-    const auto programPath = core.getProgramFullPath();
-    if (const auto programFile = fileAt(programPath); programFile != juce::File() && programFile.exists())
+    // A path restored from a host's state holds U+FFFD where its file's name was not UTF-8: it no
+    // longer names that file, and may name another one (the one an earlier save made of the name
+    // as shown). Nothing is offered by it, and the dialog says why.
+    const bool pathLost = core.getParams().isProgramPathFromDocument() && holdsReplacement(path);
+    // Nor is a file offered where the program's own file is gone (restored from a state, or removed
+    // since): its name may be another preset's elsewhere.
+    const bool fileGone = programFile != juce::File() && !programFile.exists();
+    if (programFile != juce::File() && (pathLost || fileGone))
+    {
+        const auto folder = programFile.getParentDirectory();
+        if (!holdsReplacement(folder.getFullPathName()) && folder.isDirectory())
+            startFolder = withTrailingSeparator(folder.getFullPathName());
+    }
+    else if (programFile != juce::File())
+    {
+        // A program still named after its file is offered that file, by the bytes of its name:
+        // the name shown stands for another file wherever it is not UTF-8, and the dialog's overwrite
+        // question would never come up for the file the user means to replace.
+        const bool namedAfterFile = NameBytes::same(programFile.getFileNameWithoutExtension(), name) ||
+                                    NameBytes::same(nameShownFor(programFile), name);
+        if (programFile.existsAsFile() && namedAfterFile &&
+            programFile.getFileExtension().equalsIgnoreCase("." + presetFileNameExtension))
+        {
+            launchSave(core, programFile, saveTitle);
+            return;
+        }
         startFolder = withTrailingSeparator(programFile.getParentDirectory().getFullPathName());
+    }
 
-    launchSave(core, fileAt(startFolder + core.getProgramNameInternal() + "." + presetFileNameExtension));
+    const auto extension = "." + presetFileNameExtension;
+    auto proposed = fileAt(startFolder + name + extension);
+    // A name with U+FFFD may stand for other bytes: offered only where no file is yet, so that the
+    // overwrite question only ever comes up for a file the user picked.
+    if (pathLost || fileGone || holdsReplacement(name))
+        proposed = PresetFileActions::freeName(fileAt(startFolder), name.isNotEmpty() ? name : "Preset", {},
+                                               extension, true);
+    launchSave(core, proposed, pathLost ? lostPathTitle : saveTitle);
 }
 
-void PresetBrowser::launchSave(ZarnCore& core, const juce::File& proposed)
+void PresetBrowser::launchSave(ZarnCore& core, const juce::File& proposed, const juce::String& title)
 {
     auto chooser =
-        std::make_unique<juce::FileChooser>("Save preset.", proposed, presetWildcard(), true, false, nullptr);
+        std::make_unique<juce::FileChooser>(title, proposed, presetWildcard(), true, false, nullptr);
     launch(std::move(chooser),
            juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
                juce::FileBrowserComponent::warnAboutOverwriting,
@@ -87,7 +147,7 @@ void PresetBrowser::saveChosenFile(ZarnCore& core, const juce::File& chosen)
             [weak = juce::WeakReference<PresetBrowser>(this), &core, target]
             {
                 if (auto* self = weak.get())
-                    self->launchSave(core, target);
+                    self->launchSave(core, target, saveTitle);
             });
         return;
     }
@@ -95,7 +155,7 @@ void PresetBrowser::saveChosenFile(ZarnCore& core, const juce::File& chosen)
     // The document carries the new name, which becomes the program's; it stays only if the file
     // was written, so the name never shows a preset that is not on disk.
     const auto previousName = core.getProgramNameInternal();
-    const auto document = core.getCurrentProgramStateInformationAsXml(target.getFileNameWithoutExtension());
+    const auto document = core.getCurrentProgramStateInformationAsXml(nameShownFor(target));
     const bool written = PresetFileText::write(target, document);
     if (written)
         core.setProgramFullPath(target.getFullPathName());

@@ -21,7 +21,12 @@ public:
     ~PresetBrowser();
 
     // Save dialog: starts in the current program's folder (the preset folder for a program without
-    // a file) with the program's name proposed.
+    // a file) with the program's name proposed; a program still named after its file is offered that
+    // file itself, whatever bytes its name holds. A name that holds U+FFFD (a sequence of a file name
+    // that was not UTF-8, as documents and the display hold it) is offered only where no file is, and
+    // so is the name of a program whose path, restored from a host's state, holds U+FFFD: the title
+    // then says that the session could not keep the name of its file. A program whose file is gone
+    // is offered only a name where no file is, in that file's folder if it is still there.
     void presetSave(ZarnCore& core);
     // Load dialog in the preset folder. With sequencerOnly only the steps of the chosen preset are
     // taken, and the program keeps its name and path.
@@ -44,7 +49,7 @@ public:
 private:
     void launch(std::unique_ptr<juce::FileChooser> chooser, int flags,
                 std::function<void(const juce::FileChooser&)> onResult);
-    void launchSave(ZarnCore& core, const juce::File& proposed);
+    void launchSave(ZarnCore& core, const juce::File& proposed, const juce::String& title);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(PresetBrowser)
     JUCE_DECLARE_NON_COPYABLE(PresetBrowser)

@@ -5,10 +5,12 @@
 #include "processor/api/PresetData.h"
 
 #include <set>
+#include <string>
 
 // The favourites file "favorite.txt" in the preset folder: one favourite key
 // (PresetData::getUniqueString) a line, UTF-8 without byte-order mark, lines separated by CR LF
-// with none after the last. Keys match ignoring case.
+// with none after the last. Keys match ignoring case. A key holds the file and folder names of its
+// preset by their bytes, so a name that is not UTF-8 stays so in the file.
 namespace PresetFavourites
 {
 inline const juce::String fileName{"favorite.txt"};
@@ -43,7 +45,9 @@ public:
     bool isEmpty() const { return lowerCaseKeys.empty(); }
 
 private:
-    std::set<juce::String> lowerCaseKeys;
+    // By their bytes (NameBytes::lowerCase), whatever juce_core's decoder makes of bytes that are
+    // not UTF-8.
+    std::set<std::string> lowerCaseKeys;
 };
 
 // The file's text for `rows`: the stored keys of the favourite rows in row order, then the keys of

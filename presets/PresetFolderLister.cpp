@@ -1,5 +1,7 @@
 #include "presets/PresetFolderLister.h"
 
+#include "processor/api/NameBytes.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -383,8 +385,9 @@ void applyOwnChange(Listing& listing, const juce::File& removed, const juce::Fil
             }
             else
             {
-                node->files.removeAllInstancesOf(file);
-                listing.files.removeAllInstancesOf(file);
+                // By the bytes: a twin whose name differs only where it is not UTF-8 stays listed.
+                for (auto* files : {&node->files, &listing.files})
+                    files->removeIf([&file](const juce::File& f) { return NameBytes::same(f, file); });
             }
         }
         for (auto& stamp : listing.stamps)

@@ -2,6 +2,7 @@
 
 #include "presets/PresetMetadata.h"
 #include "presets/PresetFolderLister.h"
+#include "processor/api/NameBytes.h"
 
 #include "BinaryData.h"
 
@@ -125,7 +126,7 @@ void ZarnPresetListBox::removeRow(const juce::String& path)
 {
     for (auto* rows : {&catalogue, &shownRows})
         for (int i = rows->size(); --i >= 0;)
-            if (rows->getReference(i).path == path)
+            if (NameBytes::same(rows->getReference(i).path, path))
                 rows->remove(i);
     table.updateContent();
     repaint();
@@ -133,9 +134,9 @@ void ZarnPresetListBox::removeRow(const juce::String& path)
 
 void ZarnPresetListBox::favouriteKeyChanged(const juce::String& oldKey, const juce::String& newKey)
 {
-    const auto oldStored = PresetFavourites::storedKey(oldKey);
+    const PresetFavourites::KeySet oldStored(juce::StringArray(PresetFavourites::storedKey(oldKey)));
     for (auto& key : keysLastRead)
-        if (key.equalsIgnoreCase(oldStored))
+        if (oldStored.contains(key))
             key = PresetFavourites::storedKey(newKey);
 }
 
@@ -207,7 +208,7 @@ void ZarnPresetListBox::selectRowOfPath(const juce::String& path)
     if (path.isEmpty())
         return;
     for (int row = 0; row < shownRows.size(); ++row)
-        if (shownRows.getReference(row).path == path)
+        if (NameBytes::same(shownRows.getReference(row).path, path))
         {
             table.selectRow(row, false, true);
             return;

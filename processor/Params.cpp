@@ -273,6 +273,20 @@ void Params::setProgramPath(const juce::String& path)
 {
     const juce::ScopedLock lock(programLock);
     programPath = path;
+    programPathFromDocument = false;
+}
+
+void Params::setProgramPathFromDocument(const juce::String& path)
+{
+    const juce::ScopedLock lock(programLock);
+    programPath = path;
+    programPathFromDocument = true;
+}
+
+bool Params::isProgramPathFromDocument() const
+{
+    const juce::ScopedLock lock(programLock);
+    return programPathFromDocument;
 }
 
 juce::String Params::getProgramCategory() const

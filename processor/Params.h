@@ -72,7 +72,13 @@ public:
     juce::String getProgramName() const;
     void setProgramName(const juce::String& name);
     juce::String getProgramPath() const;
+    // The file the program was loaded from or saved to, by the bytes of its path.
     void setProgramPath(const juce::String& path);
+    // A path read from a document (a host's state): a document holds a name only in UTF-8, with
+    // U+FFFD for each sequence of the name that was not, so the path need not name its file.
+    void setProgramPathFromDocument(const juce::String& path);
+    // True while the program's path is one read from a document.
+    bool isProgramPathFromDocument() const;
     juce::String getProgramCategory() const;
     void setProgramCategory(const juce::String& category);
     PresetData getPresetData() const;
@@ -130,6 +136,7 @@ private:
     PresetData presetData;
     juce::String programName;
     juce::String programPath;
+    bool programPathFromDocument = false;
     juce::String programCategory;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Params)

@@ -1,6 +1,7 @@
 #include "processor/PresetSelector.h"
 
 #include "presets/PresetFolderLister.h"
+#include "processor/api/NameBytes.h"
 
 #include <algorithm>
 
@@ -58,7 +59,7 @@ bool PresetSelector::nextPreset(int delta, PresetSelectorInterface& loader)
     for (int i = 0; i < presets.size(); ++i)
     {
         // Exactly: "Acid", "acid" and "ACID" are three presets, and stepping must move past each.
-        if (presets.getReference(i).getFullPathName() == current)
+        if (NameBytes::same(presets.getReference(i).getFullPathName(), current))
         {
             index = i;
             break;

@@ -45,7 +45,7 @@ juce::String StateDocumentCore::getProgramPath()
 }
 void StateDocumentCore::setProgramPath(const juce::String& path)
 {
-    core.getParams().setProgramPath(path);
+    core.getParams().setProgramPathFromDocument(path);
 }
 juce::String StateDocumentCore::getProgramCategory()
 {

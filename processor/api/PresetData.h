@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "processor/api/NameBytes.h"
+
 // One preset's metadata: the current program's record in Params, and one record per scanned file in
 // the preset browser. Only author, description, bankKey and tags are stored in a preset document.
 struct PresetData
@@ -22,8 +24,11 @@ struct PresetData
 
     // The key under which the preset browser stores a favourite: bank key, first tag and name,
     // each separated by one blank (a preset in the preset folder itself starts with two blanks).
+    // The name is the file's, by the bytes of its path: a form of `name` made for showing (U+FFFD
+    // for each sequence that is not UTF-8) would give every file of that shown name the one star.
     juce::String getUniqueString() const
     {
-        return bankKey + " " + (tags.isEmpty() ? juce::String() : tags[0]) + " " + name;
+        return bankKey + " " + (tags.isEmpty() ? juce::String() : tags[0]) + " " +
+               (path.isNotEmpty() ? NameBytes::fileNameWithoutExtension(path) : name);
     }
 };

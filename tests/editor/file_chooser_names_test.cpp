@@ -121,3 +121,26 @@ TEST(FileChooserNames, TheSaveDialogShowsItsStartPathWhole)
     EXPECT_EQ(browser.getSelectedFile(0).getFullPathName().toStdString(), latin.folder + "/My preset.quendel")
         << "the file chosen is in the folder meant";
 }
+
+// Offered a file whose name is not UTF-8 (the plug-in offers the current preset's own file), the
+// save dialog's name box keeps the name's bytes: the file it returns is that file, which exists, so
+// the dialog asks before replacing it.
+TEST(FileChooserNames, TheSaveDialogReturnsAnOfferedFileByItsBytes)
+{
+    LatinFolder latin;
+    const std::string bytes = latin.folder + "/Caf\xe9 \xe0 la carte.quendel";
+    const juce::File offered(fromBytes(bytes));
+    ASSERT_TRUE(offered.existsAsFile());
+    juce::WildcardFileFilter filter("*.quendel", "*", "presets");
+    juce::FileBrowserComponent browser(juce::FileBrowserComponent::saveMode |
+                                           juce::FileBrowserComponent::canSelectFiles |
+                                           juce::FileBrowserComponent::warnAboutOverwriting,
+                                       offered, &filter, nullptr);
+    browser.setSize(500, 400);
+
+    auto* nameBox = findChild<juce::TextEditor>(browser);
+    ASSERT_NE(nameBox, nullptr);
+    EXPECT_EQ(nameBox->getText().toStdString(), "Caf\xe9 \xe0 la carte.quendel");
+    EXPECT_EQ(browser.getSelectedFile(0).getFullPathName().toStdString(), bytes);
+    EXPECT_TRUE(browser.getSelectedFile(0).existsAsFile());
+}

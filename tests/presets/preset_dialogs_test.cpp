@@ -6,10 +6,12 @@
 #include "support/ImageHarness.h"
 #include "editor/ZarnComponent.h"
 #include "presets/PresetBrowser.h"
+#include "presets/PresetChooser.h"
 #include "processor/api/ZarnConstants.h"
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -113,6 +115,14 @@ protected:
         pumpFor(400); // the chooser looks for its program's end every 100 ms
     }
 
+    static std::string bytesOf(const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData(bytes);
+        return bytes.getSize() == 0 ? std::string()
+                                    : std::string(static_cast<const char*>(bytes.getData()), bytes.getSize());
+    }
+
     void expectWorkingDirectoryKept()
     {
         EXPECT_EQ(juce::File::getCurrentWorkingDirectory(), workingDirectory)
@@ -180,6 +190,147 @@ TEST_F(PresetDialogs, SaveIntoAFolderWhoseNameIsNotUtf8LandsInThatFolder)
     EXPECT_EQ(::stat(chosen.c_str(), &info), 0) << "written in the folder the dialog named";
     EXPECT_EQ(core->getProgramFullPath().toStdString(), chosen) << "the program is now that file";
     EXPECT_EQ(core->getProgramNameInternal(), "Latin");
+}
+
+// A preset whose name holds a lone Latin-1 byte (at its start, in its middle, at its end), loaded
+// from its folder, shows that byte as U+FFFD. Save Preset... offers the file by its own bytes, in
+// its folder and with the overwrite question: accepting the offer replaces that file, and nothing
+// is written beside it under the name as shown (which offered "\xef\xbf\xbd" in place of the byte).
+TEST_F(PresetDialogs, SaveOffersALoadedPresetByTheBytesOfItsName)
+{
+    const std::string folder = presets.get().getFullPathName().toStdString() + "/Voil\xe0";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const juce::String r = juce::String::charToString(0xfffd);
+    const auto original = core->getCurrentProgramStateInformationAsXml("Original");
+    PresetChooser chooser;
+    chooser.core = core.get();
+
+    struct Case
+    {
+        const char* where;
+        std::string name;
+        juce::String shown;
+    };
+    const Case cases[] = {{"start", "\xe0lone", r + "lone"},
+                          {"middle", "lo\xe0ne", "lo" + r + "ne"},
+                          {"end", "lone\xe0", "lone" + r}};
+    int run = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.where);
+        const std::string bytes = folder + "/" + c.name + ".quendel";
+        const juce::File file(juce::String(juce::CharPointer_UTF8(bytes.c_str())));
+        ASSERT_TRUE(file.replaceWithText(original, false, false, nullptr));
+        ASSERT_TRUE(core->loadPresetByFile(file, true, false));
+        ASSERT_EQ(core->getProgramNameInternal(), c.shown);
+
+        ++run;
+        answer(run, file.getFullPathName());
+        PresetChooser::optionsMenuStaticCallback(PresetChooser::savePresetId, &chooser);
+        waitForAnswer(run);
+
+        // Read as bytes: a juce::String read from a file takes bytes that are not UTF-8 as Windows-1252.
+        const auto offered = bytesOf(record / ("args." + juce::String(run)));
+        EXPECT_NE(offered.find("\n--filename=" + c.name + ".quendel\n"), std::string::npos) << offered;
+        EXPECT_NE(offered.find("\n--confirm-overwrite\n"), std::string::npos) << offered;
+        EXPECT_EQ(bytesOf(record / ("cwd." + juce::String(run))), folder + "\n");
+
+        EXPECT_NE(file.loadFileAsString(), original) << "the preset is saved over";
+        EXPECT_EQ(juce::File(juce::String(juce::CharPointer_UTF8(folder.c_str())))
+                      .getNumberOfChildFiles(juce::File::findFiles),
+                  1)
+            << "and nothing beside it";
+        EXPECT_EQ(core->getProgramFullPath().toStdString(), bytes);
+        EXPECT_EQ(core->getProgramNameInternal(), c.shown) << "the name shown stays";
+        ASSERT_TRUE(file.deleteFile());
+    }
+}
+
+// A host's state holds the preset's path in UTF-8, with U+FFFD for a byte of its name that was
+// not: restored, the path no longer names the preset and may name another file (the one an
+// earlier save made of the name as shown). The save dialog then offers no file that exists, and
+// its title says that the session could not keep the file's name; a path the state held whole is
+// offered as before. Nor is a file offered by a restored path whose file is gone.
+TEST_F(PresetDialogs, SaveAfterARestoredPathThatLostItsBytesOffersNoOtherFile)
+{
+    const std::string root = presets.get().getFullPathName().toStdString();
+    const auto original = core->getCurrentProgramStateInformationAsXml("Original");
+    struct Case
+    {
+        const char* label;
+        std::string loaded;              // the preset loaded before the state was saved
+        std::vector<std::string> others; // other files there when the state is restored
+        std::string offeredFolder, offeredName;
+        bool lost;
+        bool removedFirst = false; // the loaded preset's folder is gone by the time of the restore
+    };
+    const Case cases[] = {
+        {"the restored path names the copy an earlier save made",
+         "/Voil\xe0/lone\xe0.quendel",
+         {"/Voil\xef\xbf\xbd/lone\xef\xbf\xbd.quendel"},
+         "",
+         "lone\xef\xbf\xbd.quendel",
+         true},
+        {"the preset folder holds the name as shown",
+         "/Voil\xe0/lone\xe0.quendel",
+         {"/lone\xef\xbf\xbd.quendel"},
+         "",
+         "lone\xef\xbf\xbd_0000.quendel",
+         true},
+        {"a folder in UTF-8 holds the name as shown",
+         "/Voil\xc3\xa0/lone\xe0.quendel",
+         {"/Voil\xc3\xa0/lone\xef\xbf\xbd.quendel"},
+         "/Voil\xc3\xa0",
+         "lone\xef\xbf\xbd_0000.quendel",
+         true},
+        {"a path held whole", "/Voil\xc3\xa0/Plain.quendel", {}, "/Voil\xc3\xa0", "Plain.quendel", false},
+        {"a path whose folder is gone",
+         "/Gone/Acid.quendel",
+         {"/Acid.quendel"},
+         "",
+         "Acid_0000.quendel",
+         false,
+         true},
+    };
+    int run = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        std::vector<std::string> names{c.loaded};
+        names.insert(names.end(), c.others.begin(), c.others.end());
+        std::vector<juce::File> made;
+        for (const auto& relative : names)
+        {
+            const juce::File file(juce::String(juce::CharPointer_UTF8((root + relative).c_str())));
+            ASSERT_TRUE(file.getParentDirectory().createDirectory());
+            ASSERT_TRUE(file.replaceWithText(original, false, false, nullptr));
+            made.push_back(file);
+        }
+        ASSERT_TRUE(core->loadPresetByFile(made.front(), true, false));
+        juce::MemoryBlock state;
+        core->getStateInformation(state);
+        if (c.removedFirst)
+        {
+            ASSERT_TRUE(made.front().getParentDirectory().deleteRecursively());
+            made.erase(made.begin());
+        }
+        core->setProgramFullPath({});
+        core->setStateInformation(state.getData(), (int)state.getSize());
+
+        ++run;
+        answer(run, {});
+        browser.presetSave(*core);
+        waitForAnswer(run);
+        const auto offered = bytesOf(record / ("args." + juce::String(run)));
+        EXPECT_NE(offered.find("\n--filename=" + c.offeredName + "\n"), std::string::npos) << offered;
+        EXPECT_EQ(offered.find("could not keep the name of its file") != std::string::npos, c.lost)
+            << offered;
+        EXPECT_EQ(bytesOf(record / ("cwd." + juce::String(run))), root + c.offeredFolder + "\n");
+        for (const auto& file : made)
+            EXPECT_EQ(file.loadFileAsString(), original);
+        for (const auto& file : made)
+            file.deleteFile();
+    }
 }
 
 TEST_F(PresetDialogs, CompletedNameOfAnExistingFileIsAskedAgain)

@@ -5,7 +5,6 @@
 #include "presets/PresetFileActions.h"
 #include "presets/PresetFileText.h"
 #include "presets/TuningFileReader.h"
-#include "processor/api/NameBytes.h"
 #include "processor/api/SafeXml.h"
 #include "processor/api/ZarnConstants.h"
 #include "processor/Params.h"
@@ -97,8 +96,8 @@ void PresetBrowser::presetSave(ZarnCore& core)
         // A program still named after its file is offered that file, by the bytes of its name:
         // the name shown stands for another file wherever it is not UTF-8, and the dialog's overwrite
         // question would never come up for the file the user means to replace.
-        const bool namedAfterFile = NameBytes::same(programFile.getFileNameWithoutExtension(), name) ||
-                                    NameBytes::same(nameShownFor(programFile), name);
+        const bool namedAfterFile =
+            programFile.getFileNameWithoutExtension() == name || nameShownFor(programFile) == name;
         if (programFile.existsAsFile() && namedAfterFile &&
             programFile.getFileExtension().equalsIgnoreCase("." + presetFileNameExtension))
         {

@@ -1,6 +1,5 @@
 #include "presets/PresetFavourites.h"
 
-#include "processor/api/NameBytes.h"
 #include "processor/api/RegularFile.h"
 #include "processor/api/VerifiedFile.h"
 
@@ -53,12 +52,12 @@ KeySet::KeySet(const juce::StringArray& keys)
 
 void KeySet::add(const juce::String& key)
 {
-    lowerCaseKeys.insert(NameBytes::lowerCase(key).toStdString());
+    lowerCaseKeys.insert(key.toLowerCase());
 }
 
 bool KeySet::contains(const juce::String& key) const
 {
-    return lowerCaseKeys.count(NameBytes::lowerCase(key).toStdString()) != 0;
+    return lowerCaseKeys.count(key.toLowerCase()) != 0;
 }
 
 juce::String composeText(const juce::Array<PresetData>& rows, const juce::StringArray& keysLastRead)

@@ -45,9 +45,9 @@ public:
     bool isEmpty() const { return lowerCaseKeys.empty(); }
 
 private:
-    // By their bytes (NameBytes::lowerCase), whatever juce_core's decoder makes of bytes that are
-    // not UTF-8.
-    std::set<std::string> lowerCaseKeys;
+    // juce::String lowers only real letters: a byte that is not UTF-8 stays that byte, so keys
+    // that differ in such a byte stay apart.
+    std::set<juce::String> lowerCaseKeys;
 };
 
 // The file's text for `rows`: the stored keys of the favourite rows in row order, then the keys of

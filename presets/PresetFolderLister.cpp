@@ -1,7 +1,5 @@
 #include "presets/PresetFolderLister.h"
 
-#include "processor/api/NameBytes.h"
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -385,9 +383,8 @@ void applyOwnChange(Listing& listing, const juce::File& removed, const juce::Fil
             }
             else
             {
-                // By the bytes: a twin whose name differs only where it is not UTF-8 stays listed.
-                for (auto* files : {&node->files, &listing.files})
-                    files->removeIf([&file](const juce::File& f) { return NameBytes::same(f, file); });
+                node->files.removeAllInstancesOf(file);
+                listing.files.removeAllInstancesOf(file);
             }
         }
         for (auto& stamp : listing.stamps)

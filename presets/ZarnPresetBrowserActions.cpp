@@ -4,7 +4,6 @@
 #include "presets/PresetFileActions.h"
 #include "presets/ZarnDialogComponent.h"
 #include "processor/api/IZarnLoadPresetBrowser.h"
-#include "processor/api/NameBytes.h"
 #include "presets/PresetFolderLister.h"
 #include "processor/api/RegularFile.h"
 #include "processor/api/SafeXml.h"
@@ -20,7 +19,7 @@ bool isPresetFile(const juce::String& path)
 PresetData* firstWithPath(juce::Array<PresetData>& rows, const juce::String& path)
 {
     for (auto& row : rows)
-        if (NameBytes::same(row.path, path))
+        if (row.path == path)
             return &row;
     return nullptr;
 }
@@ -252,9 +251,9 @@ void ZarnPresetBrowserComponent::retire(const juce::String& path)
     listBox->removeRow(path);
     listBox->selectRowOfPath(next);
     rescanIfPending();
-    if (next.isNotEmpty() && !NameBytes::same(next, path))
+    if (next.isNotEmpty() && next != path)
         loader.loadPreset(next);
-    else if (NameBytes::same(loader.getProgramFullPath(), path))
+    else if (loader.getProgramFullPath() == path)
         loader.setProgramFullPath({});
 }
 
@@ -272,7 +271,7 @@ void ZarnPresetBrowserComponent::duplicateSelected()
 
     const juce::File original(record.path);
     const auto copy = properties.getUniqueFilename(original);
-    if (copy == juce::File() || NameBytes::same(copy, original))
+    if (copy == juce::File() || copy == original)
     {
         tell("The Preset \"" + record.name +
              "\" was not duplicated: its name is too long for a copy in its folder.");

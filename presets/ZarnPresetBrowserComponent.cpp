@@ -2,7 +2,6 @@
 
 #include "presets/PresetFileActions.h"
 #include "processor/api/IZarnLoadPresetBrowser.h"
-#include "processor/api/NameBytes.h"
 #include "processor/api/ZarnConstants.h"
 #include "processor/ZarnPropertiesBase.h"
 
@@ -376,7 +375,7 @@ void ZarnPresetBrowserComponent::changeListenerCallback(juce::ChangeBroadcaster*
     {
         if (!juce::File::isAbsolutePath(record.path) || !juce::File(record.path).existsAsFile())
             return;
-        if (!NameBytes::same(record.path, loader.getProgramFullPath()))
+        if (record.path != loader.getProgramFullPath())
             loader.loadPreset(record.path);
         presetInfo->updateData();
         // The row's own name: the program's name can differ from its file's (a default preset

@@ -2,7 +2,6 @@
 
 #include "presets/PresetMetadata.h"
 #include "presets/PresetFolderLister.h"
-#include "processor/api/NameBytes.h"
 
 #include "BinaryData.h"
 
@@ -126,7 +125,7 @@ void ZarnPresetListBox::removeRow(const juce::String& path)
 {
     for (auto* rows : {&catalogue, &shownRows})
         for (int i = rows->size(); --i >= 0;)
-            if (NameBytes::same(rows->getReference(i).path, path))
+            if (rows->getReference(i).path == path)
                 rows->remove(i);
     table.updateContent();
     repaint();
@@ -208,7 +207,7 @@ void ZarnPresetListBox::selectRowOfPath(const juce::String& path)
     if (path.isEmpty())
         return;
     for (int row = 0; row < shownRows.size(); ++row)
-        if (NameBytes::same(shownRows.getReference(row).path, path))
+        if (shownRows.getReference(row).path == path)
         {
             table.selectRow(row, false, true);
             return;

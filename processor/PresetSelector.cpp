@@ -1,7 +1,6 @@
 #include "processor/PresetSelector.h"
 
 #include "presets/PresetFolderLister.h"
-#include "processor/api/NameBytes.h"
 
 #include <algorithm>
 
@@ -59,7 +58,7 @@ bool PresetSelector::nextPreset(int delta, PresetSelectorInterface& loader)
     for (int i = 0; i < presets.size(); ++i)
     {
         // Exactly: "Acid", "acid" and "ACID" are three presets, and stepping must move past each.
-        if (NameBytes::same(presets.getReference(i).getFullPathName(), current))
+        if (presets.getReference(i).getFullPathName() == current)
         {
             index = i;
             break;

@@ -2,8 +2,6 @@
 
 #include <juce_core/juce_core.h>
 
-#include "processor/api/NameBytes.h"
-
 // One preset's metadata: the current program's record in Params, and one record per scanned file in
 // the preset browser. Only author, description, bankKey and tags are stored in a preset document.
 struct PresetData
@@ -29,6 +27,6 @@ struct PresetData
     juce::String getUniqueString() const
     {
         return bankKey + " " + (tags.isEmpty() ? juce::String() : tags[0]) + " " +
-               (path.isNotEmpty() ? NameBytes::fileNameWithoutExtension(path) : name);
+               (path.isNotEmpty() ? juce::File(path).getFileNameWithoutExtension() : name);
     }
 };

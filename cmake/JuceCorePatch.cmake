@@ -5,13 +5,22 @@
 # (JUCE's directory iterator, our folder readers, realpath, the home folder), so one bad name
 # crashed the host. The same decoder also read such a byte as U+0000 and cut the text there.
 #
-# The patch (cmake/juce-patches/juce_core_utf8.patch) gives CharPointer_UTF8 one decoder: a
-# sequence that is not well-formed reads as U+FFFD and takes the bytes of its longest well-formed
-# start, so it never reads past a null and never takes more bytes than U+FFFD needs; UTF-8 is
-# copied into UTF-8 byte for byte (a name keeps its bytes and still names its file), and sized by
-# its bytes. String(const char*) takes UTF-8 like the other 8-bit constructors. What a child
-# process prints (the path zenity or kdialog answers) keeps its bytes too, instead of being read as
-# Windows-1252 when it is not UTF-8.
+# The patch (cmake/juce-patches/juce_core_utf8.patch) gives CharPointer_UTF8 one decoder, in the
+# manner of Python's "surrogateescape": each byte of a sequence that is not well-formed reads as a
+# value of its own, U+DC00 plus the byte (U+DC80 to U+DCFF), one byte a step, and the UTF-8 writer
+# writes such a value as that byte again. Well-formed UTF-8 never decodes to a surrogate, so names
+# that differ in any byte stay different when compared, hashed or sorted (with one shared U+FFFD,
+# "A\xe8" and "A\xe9" were one name, and preset stepping stopped between them), and a name keeps
+# its bytes through UTF-16, UTF-32, substrings and case changes. The decoding never reads past a
+# null, and a step never takes more bytes than its character takes when written again. A byte
+# below 0x80 is decoded in the header with no call; only the rest goes to the out-of-line decoder
+# (a call for every character made String several times slower). UTF-8 is copied into UTF-8 byte
+# for byte and sized by its bytes. String(const char*) takes UTF-8 like the other 8-bit
+# constructors. What a child process prints (the path zenity or kdialog answers) keeps its bytes
+# too, instead of being read as Windows-1252 when it is not UTF-8. CharPointer_UTF16 pairs only a
+# high surrogate with a low one (a lone U+DCxx took the next character along), and XmlElement
+# writes a surrogate as U+FFFD, which a document can hold. Drawn text shows U+FFFD for such a byte
+# (cmake/JuceGraphicsPatch.cmake).
 #
 # juce_CharPointer_UTF8.h is a header that every user of juce_core compiles, so a patched copy of
 # one file is not enough: quendel_patch_juce_core() copies the whole juce_core module folder into
@@ -23,11 +32,14 @@
 # configuration, so the patch is looked at again rather than applied blindly.
 include(${CMAKE_CURRENT_LIST_DIR}/JucePatchSupport.cmake)
 
-set(QUENDEL_JUCE_CORE_PATCHED_FILES text/juce_CharPointer_UTF8.h text/juce_String.cpp threads/juce_ChildProcess.cpp)
+set(QUENDEL_JUCE_CORE_PATCHED_FILES text/juce_CharPointer_UTF8.h text/juce_CharPointer_UTF16.h text/juce_String.cpp
+                                     threads/juce_ChildProcess.cpp xml/juce_XmlElement.cpp)
 set(QUENDEL_JUCE_CORE_SHA256
     9f19ba04e02fad003ed9506f1486cd181e20e5aad67dbe8f40bd4b2bc9140c67  # text/juce_CharPointer_UTF8.h
+    052e5b22da53173b2cab2ab10da06be4f63af31f8440d6ea9103e85d1dee6a1e  # text/juce_CharPointer_UTF16.h
     2868945485f83490ceb099b9cb2c23233719bbe7c5ee3de22aea8a4bd558aac1  # text/juce_String.cpp
-    1d9a8503d34bdadaf0412565e6323022aea9d4d7cc6e967e7f1956767a14a88f) # threads/juce_ChildProcess.cpp
+    1d9a8503d34bdadaf0412565e6323022aea9d4d7cc6e967e7f1956767a14a88f  # threads/juce_ChildProcess.cpp
+    016f296ea2d84942f04aeb575d595c9cd7500dc84e7091bee6e6ff41b353ef3b) # xml/juce_XmlElement.cpp
 
 # The folder that holds the patched juce_core, put ahead on every include path.
 set(QUENDEL_JUCE_PATCHED_MODULES "${CMAKE_BINARY_DIR}/juce-patched-modules")

@@ -2,8 +2,8 @@
 // installed, in a folder whose names are not UTF-8: a Latin-1 "Voila" and files whose names hold
 // an overlong null or a lone lead byte. JUCE's directory iterator makes each name a String (its
 // copy overran the heap for such names; the address sanitizer's build instruments juce_core to
-// see it); the chooser shows every name whole, each bad sequence as U+FFFD, and a chosen entry
-// still names its file.
+// see it); the chooser lists every name whole, with its own bytes (each bad byte drawn as U+FFFD,
+// see tests/look/replacement_glyph_test.cpp), and a chosen entry still names its file.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,8 +17,6 @@
 
 namespace
 {
-const juce::String r = juce::String::charToString(0xfffd);
-
 juce::String fromBytes(const std::string& bytes)
 {
     return juce::String(juce::CharPointer_UTF8(bytes.c_str()));
@@ -84,8 +82,10 @@ TEST(FileChooserNames, ListsNamesThatAreNotUtf8WholeAndTheyStillNameTheirFiles)
         shown.add(file.getFileName());
     }
     shown.sort(false);
-    EXPECT_EQ(shown, juce::StringArray("Caf" + r + " " + r + " la carte.quendel", "Plain.quendel",
-                                       "a" + r + r + juce::String::repeatedString("b", 200) + ".quendel"));
+    const std::vector<std::string> inOrder{latin.names[1], latin.names[2], latin.names[0]};
+    ASSERT_EQ(shown.size(), (int)inOrder.size());
+    for (int i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(shown[i].toStdString(), inOrder[(size_t)i]) << "entry " << i << " holds its name's bytes";
 
     // Drawn as the chooser's list draws it: each name is read to its end.
     juce::FileListComponent list(contents);
@@ -96,7 +96,7 @@ TEST(FileChooserNames, ListsNamesThatAreNotUtf8WholeAndTheyStillNameTheirFiles)
     list.paintEntireComponent(g, true);
 }
 
-// The save dialog starts in the current preset's folder: its path box and file name box show the
+// The save dialog starts in the current preset's folder: its path box and file name box hold the
 // Latin-1 folder's name whole (it read "Voil" and then nothing, or a null), and the file it returns
 // is in that folder.
 TEST(FileChooserNames, TheSaveDialogShowsItsStartPathWhole)
@@ -114,7 +114,7 @@ TEST(FileChooserNames, TheSaveDialogShowsItsStartPathWhole)
     auto* nameBox = findChild<juce::TextEditor>(browser);
     ASSERT_NE(pathBox, nullptr);
     ASSERT_NE(nameBox, nullptr);
-    EXPECT_EQ(pathBox->getText(), latin.root.getFullPathName() + "/Voil" + r);
+    EXPECT_EQ(pathBox->getText().toStdString(), latin.folder);
     EXPECT_EQ(nameBox->getText(), "My preset.quendel");
     EXPECT_EQ(browser.getRoot().getFullPathName().toStdString(), latin.folder);
     EXPECT_EQ(browser.getSelectedFile(0).getFullPathName().toStdString(), latin.folder + "/My preset.quendel")

@@ -1,7 +1,9 @@
 // Bytes from outside (file names above all) are not promised to be UTF-8. Every way JUCE makes a
 // String from 8-bit text keeps the bytes as they are, within its allocation (the address
-// sanitizer's build instruments juce_core, where the copies are made), and reads each sequence that
-// is not well-formed UTF-8 as U+FFFD: never as U+0000, never ending the text there.
+// sanitizer's build instruments juce_core, where the copies are made), and reads each byte of a
+// sequence that is not well-formed UTF-8 as a value of its own, U+DC00 plus the byte: never as
+// U+0000, never ending the text there, and never as one value shared by other bytes (two names
+// that differed only there were one name to every comparison).
 
 #include <juce_core/juce_core.h>
 
@@ -9,11 +11,16 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
 {
-constexpr juce::juce_wchar r = 0xfffd;
+// The value a byte that is not part of well-formed UTF-8 reads as.
+constexpr juce::juce_wchar x(unsigned char byte)
+{
+    return 0xdc00 + byte;
+}
 
 struct Sequence
 {
@@ -52,30 +59,34 @@ const std::vector<Sequence>& sequences()
     static const std::vector<Sequence> table = {
         {"Latin-1 a-grave (lone E0) before more text",
          "Voil\xe0/M/M",
-         {'V', 'o', 'i', 'l', r, '/', 'M', '/', 'M'}},
-        {"Latin-1 a-grave (lone E0) at the end", "Voil\xe0", {'V', 'o', 'i', 'l', r}},
-        {"Latin-1 A-grave (lone C0)", "\xc0x", {r, 'x'}},
-        {"Latin-1 eth (lone F0)", "\xf0zz", {r, 'z', 'z'}},
-        {"CP1252 euro sign (lone 80)", "5 \x80", {'5', ' ', r}},
-        {"lone continuation bytes", "\xbf\x80\xbf", {r, r, r}},
-        {"bytes that never occur in UTF-8", "\xfe\xff\xf8", {r, r, r}},
+         {'V', 'o', 'i', 'l', x(0xe0), '/', 'M', '/', 'M'}},
+        {"Latin-1 a-grave (lone E0) at the end", "Voil\xe0", {'V', 'o', 'i', 'l', x(0xe0)}},
+        {"Latin-1 A-grave (lone C0)", "\xc0x", {x(0xc0), 'x'}},
+        {"Latin-1 eth (lone F0)", "\xf0zz", {x(0xf0), 'z', 'z'}},
+        {"CP1252 euro sign (lone 80)", "5 \x80", {'5', ' ', x(0x80)}},
+        {"lone continuation bytes", "\xbf\x80\xbf", {x(0xbf), x(0x80), x(0xbf)}},
+        {"bytes that never occur in UTF-8", "\xfe\xff\xf8", {x(0xfe), x(0xff), x(0xf8)}},
         {"overlong null",
          "a\xc0\x80"
          "bbbbbbbb",
-         std::vector<juce::juce_wchar>{'a', r, r} + repeatedCharacters({'b'}, 8)},
-        {"overlong two-byte '<'", "\xc1\xbc", {r, r}},
-        {"overlong three-byte form", "\xe0\x80\xaf!", {r, r, r, '!'}},
-        {"overlong four-byte form", "\xf0\x8f\xbf\xbf", {r, r, r, r}},
-        {"encoded surrogate", "s\xed\xa0\x80z", {'s', r, r, r, 'z'}},
-        {"value past U+10FFFF", "\xf4\x90\x80\x80", {r, r, r, r}},
-        {"two-byte sequence cut at the end", "cut\xc3", {'c', 'u', 't', r}},
-        {"three-byte sequence cut at the end", "cut\xe2\x82", {'c', 'u', 't', r}},
-        {"four-byte sequence cut at the end", "\xf0\x9f\x98", {r}},
-        {"sequence cut by the next character", "\xe2\x82x\xf0\x9f\x98y", {r, 'x', r, 'y'}},
+         std::vector<juce::juce_wchar>{'a', x(0xc0), x(0x80)} + repeatedCharacters({'b'}, 8)},
+        {"overlong two-byte '<'", "\xc1\xbc", {x(0xc1), x(0xbc)}},
+        {"overlong three-byte form", "\xe0\x80\xaf!", {x(0xe0), x(0x80), x(0xaf), '!'}},
+        {"overlong four-byte form", "\xf0\x8f\xbf\xbf", {x(0xf0), x(0x8f), x(0xbf), x(0xbf)}},
+        {"encoded surrogate", "s\xed\xa0\x80z", {'s', x(0xed), x(0xa0), x(0x80), 'z'}},
+        // U+DCE8 itself, encoded: bytes, not the value the lone byte E8 reads as.
+        {"encoded low surrogate", "\xed\xb3\xa8", {x(0xed), x(0xb3), x(0xa8)}},
+        {"value past U+10FFFF", "\xf4\x90\x80\x80", {x(0xf4), x(0x90), x(0x80), x(0x80)}},
+        {"two-byte sequence cut at the end", "cut\xc3", {'c', 'u', 't', x(0xc3)}},
+        {"three-byte sequence cut at the end", "cut\xe2\x82", {'c', 'u', 't', x(0xe2), x(0x82)}},
+        {"four-byte sequence cut at the end", "\xf0\x9f\x98", {x(0xf0), x(0x9f), x(0x98)}},
+        {"sequence cut by the next character",
+         "\xe2\x82x\xf0\x9f\x98y",
+         {x(0xe2), x(0x82), 'x', x(0xf0), x(0x9f), x(0x98), 'y'}},
         {"many overlong nulls", "a" + repeatedBytes("\xc0\x80", 64) + "z",
-         std::vector<juce::juce_wchar>{'a'} + repeatedCharacters({r, r}, 64) +
+         std::vector<juce::juce_wchar>{'a'} + repeatedCharacters({x(0xc0), x(0x80)}, 64) +
              std::vector<juce::juce_wchar>{'z'}},
-        {"many lone lead bytes", repeatedBytes("\xe0", 100), repeatedCharacters({r}, 100)},
+        {"many lone lead bytes", repeatedBytes("\xe0", 100), repeatedCharacters({x(0xe0)}, 100)},
         {"well-formed UTF-8",
          "ok \xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xef\xbf\xbd \xf4\x8f\xbf\xbf",
          {'o', 'k', ' ', 0xe9, ' ', 0x20ac, ' ', 0x1f600, ' ', 0xfffd, ' ', 0x10ffff}},
@@ -143,7 +154,7 @@ std::string bytesOf(const juce::String& s)
 }
 } // namespace
 
-TEST(JuceStringBytes, EveryConstructionKeepsTheBytesAndReadsBadSequencesAsReplacementCharacters)
+TEST(JuceStringBytes, EveryConstructionKeepsTheBytesAndReadsEachBadByteAsAValueOfItsOwn)
 {
     for (const auto& construction : constructions())
         for (const auto& sequence : sequences())
@@ -174,6 +185,10 @@ TEST(JuceStringBytes, ConversionsAndStepsAgreeWithTheDecoding)
             fromUtf16.push_back(p.getAndAdvance());
         EXPECT_EQ(fromUtf32, expected);
         EXPECT_EQ(fromUtf16, expected);
+        // Back in UTF-8, the bytes they came from.
+        EXPECT_EQ(bytesOf(throughUtf16), sequence.bytes);
+        EXPECT_EQ(bytesOf(juce::String(s.toUTF32())), sequence.bytes);
+        EXPECT_EQ(bytesOf(juce::String(s.toWideCharPointer())), sequence.bytes);
 
         // Stepping back from the end meets the same characters.
         std::vector<juce::juce_wchar> backwards;
@@ -202,8 +217,12 @@ TEST(JuceStringBytes, ConversionsAndStepsAgreeWithTheDecoding)
         EXPECT_EQ(s.copyToUTF8(buffer.data(), buffer.size()), buffer.size());
         EXPECT_EQ(std::string(buffer.data()), sequence.bytes);
 
-        // Case changes write the characters again: the bad sequences become U+FFFD.
-        EXPECT_EQ(charactersOf(s.toLowerCase()), charactersOf(juce::String(s.toUTF32()).toLowerCase()));
+        // Case changes write the characters again: the bad bytes come back as they were.
+        std::vector<juce::juce_wchar> lowered;
+        for (auto c : expected)
+            lowered.push_back(juce::CharacterFunctions::toLowerCase(c));
+        EXPECT_EQ(charactersOf(s.toLowerCase()), lowered);
+        EXPECT_EQ(bytesOf(s.toLowerCase()), bytesOf(juce::String(s.toUTF32()).toLowerCase()));
 
         const bool wellFormed = std::string(sequence.name) == "well-formed UTF-8";
         EXPECT_EQ(juce::CharPointer_UTF8::isValidString(sequence.bytes.c_str(), (int)sequence.bytes.size()),
@@ -245,5 +264,91 @@ TEST(JuceStringBytes, ALengthGivenWithTheBytesBoundsWhatIsRead)
         const std::vector<char> unterminated(bytes.begin(), bytes.begin() + (std::ptrdiff_t)length);
         const auto s = juce::String(unterminated.data(), length);
         EXPECT_EQ(bytesOf(s), bytes.substr(0, length)) << "length " << length;
+    }
+}
+
+// Names that differ only in bytes that are not UTF-8, or in such a byte against a well-formed
+// character, are different names to everything that compares, hashes, sorts or keys them, and
+// each keeps its own bytes through every conversion. (Read as one shared U+FFFD, "A\xe8" and
+// "A\xe9" were one name, and preset stepping stopped between the two.)
+TEST(JuceStringBytes, NamesThatDifferInOneByteStayApart)
+{
+    const struct
+    {
+        const char* name;
+        std::string a, b;
+    } cases[] = {
+        {"bad byte against bad byte at the start", "\xe8NAME", "\xe9NAME"},
+        {"bad byte against bad byte in the middle", "A\xe8Z.QUENDEL", "A\xe9Z.QUENDEL"},
+        {"bad byte against bad byte at the end", "PRESET A\xe8", "PRESET A\xe9"},
+        {"bad byte against its well-formed letter", "A\xe8", "A\xc3\xa8"},
+        {"bad byte against a written U+FFFD", "CAF\xe9", "CAF\xef\xbf\xbd"},
+        {"cut sequence against the whole one", "\xe2\x82 EURO", "\xe2\x82\xac EURO"},
+        {"overlong null against the bad bytes swapped", "A\xc0\x80", "A\x80\xc0"},
+    };
+    const auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto a = juce::String::fromUTF8(c.a.c_str()), b = juce::String::fromUTF8(c.b.c_str());
+        EXPECT_NE(a, b);
+        EXPECT_NE(a.compare(b), 0);
+        EXPECT_EQ(a.compare(b) < 0, b.compare(a) > 0) << "one order, whichever way round";
+        EXPECT_NE(a.compareIgnoreCase(b), 0);
+        EXPECT_NE(a.compareNatural(b, false), 0);
+        EXPECT_NE(a.compareNatural(b, true), 0);
+        EXPECT_NE(a.hashCode(), b.hashCode());
+        EXPECT_NE(a.hashCode64(), b.hashCode64());
+        EXPECT_NE(folder.getChildFile(a), folder.getChildFile(b));
+        juce::Array<juce::File> listing{folder.getChildFile(a)};
+        EXPECT_FALSE(listing.contains(folder.getChildFile(b)));
+        listing.removeAllInstancesOf(folder.getChildFile(b));
+        EXPECT_EQ(listing.size(), 1) << "removing one leaves the other";
+
+        for (const auto& [label, bytes, s] : {std::tuple{"a", c.a, a}, std::tuple{"b", c.b, b}})
+        {
+            SCOPED_TRACE(label);
+            EXPECT_EQ(bytesOf(juce::String(s.toUTF16())), bytes);
+            EXPECT_EQ(bytesOf(juce::String::fromUTF8(s.toUTF8())), bytes);
+            EXPECT_EQ(bytesOf(juce::String(s.toUTF32())), bytes);
+            EXPECT_EQ(bytesOf(s.substring(0, 1) + s.substring(1)), bytes);
+            EXPECT_EQ(bytesOf(juce::String("/x/") + s).substr(3), bytes);
+            EXPECT_EQ(bytesOf(s.toUpperCase()), bytes) << "upper case already";
+            EXPECT_EQ(bytesOf(folder.getChildFile(s).getFileName()), bytes);
+        }
+    }
+}
+
+// Random bytes weighted towards the ones that make and break UTF-8 sequences: the steps forwards
+// and backwards meet the same characters, as many as length() counts, and the characters written
+// again (through UTF-32 and UTF-16) are the bytes.
+TEST(JuceStringBytes, StepsBothWaysAgreeWithLengthOnHostileBytes)
+{
+    const unsigned char alphabet[] = {'a',  0x80, 0x82, 0x8f, 0x90, 0x9f, 0xa0, 0xa9, 0xac, 0xbf, 0xc0,
+                                      0xc2, 0xc3, 0xdf, 0xe0, 0xe2, 0xed, 0xef, 0xf0, 0xf4, 0xf5, 0xff};
+    juce::Random random(7);
+    for (int round = 0; round < 2000; ++round)
+    {
+        std::string bytes;
+        const int size = 1 + random.nextInt(12);
+        for (int i = 0; i < size; ++i)
+            bytes += (char)alphabet[random.nextInt((int)sizeof(alphabet))];
+        SCOPED_TRACE(testing::PrintToString(bytes));
+
+        const auto s = juce::String::fromUTF8(bytes.c_str());
+        const auto forwards = charactersOf(s);
+        ASSERT_EQ(forwards.size(), (size_t)s.length());
+        std::vector<juce::juce_wchar> backwards;
+        const auto start = s.getCharPointer();
+        for (auto p = start.findTerminatingNull(); p != start;)
+        {
+            --p;
+            ASSERT_GE(p.getAddress(), start.getAddress()) << "stepped back past the start";
+            backwards.insert(backwards.begin(), *p);
+        }
+        EXPECT_EQ(backwards, forwards);
+        EXPECT_EQ(bytesOf(juce::String(s.toUTF32())), bytes);
+        EXPECT_EQ(bytesOf(juce::String(s.toUTF16())), bytes);
+        EXPECT_EQ(juce::CharPointer_UTF8::getBytesRequiredFor(s.toUTF32()), bytes.size());
     }
 }

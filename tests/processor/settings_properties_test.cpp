@@ -488,6 +488,25 @@ TEST(SettingsFile, WrittenByteForByteAsTheFrameworkWritesIt)
     EXPECT_TRUE(ours == theirs);
 }
 
+// A folder name that is not UTF-8 (a Latin-1 "Voila") reaches the settings as the bytes of its
+// path. The framework's format writes each character outside ASCII as a reference, and no XML
+// reference may name the value such a byte reads as: the file is written all the same, with
+// U+FFFD there, and reads back in the program's own reader.
+TEST(SettingsFile, APathThatIsNotUtf8IsWrittenAsReplacementCharacters)
+{
+    ScopedTemporaryHome home;
+    const auto path = juce::String::fromUTF8("/t/Voil\xe0 \xc0\x80/");
+    {
+        ZarnProperties properties(smallBank.setup({}));
+        properties.setProperty("tuningDirectory", path);
+        ASSERT_TRUE(properties.saveSettings());
+    }
+    ASSERT_NE(SafeXml::parseFile(home.settingsFile()), nullptr) << home.settingsFile().loadFileAsString();
+    const juce::String r = juce::String::charToString(0xfffd);
+    ZarnProperties reread(smallBank.setup({}));
+    EXPECT_EQ(reread.getProperty("tuningDirectory", {}), "/t/Voil" + r + " " + r + r + "/");
+}
+
 TEST(SettingsFile, TwoInstancesKeepEachOthersKeys)
 {
     ScopedTemporaryHome home;

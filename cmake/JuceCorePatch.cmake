@@ -81,10 +81,16 @@ function(quendel_patch_juce_core)
         file(COPY_FILE "${source}" "${out_dir}/${file}" ONLY_IF_DIFFERENT)
     endforeach()
 
+    set(QUENDEL_JUCE_CORE_ORIGINAL "${original}" PARENT_SCOPE)
+    # Without the patch the copy is still made: the String benchmarks (bench/string) compile both.
+    if(NOT QUENDEL_PATCH_JUCE_CORE)
+        message(STATUS "juce_core: Debian's, unpatched (QUENDEL_PATCH_JUCE_CORE=OFF, for measurements only)")
+        return()
+    endif()
+
     # Ahead of JUCE's own module folder for every target of the project: the directory property is
     # taken by each target defined below, before the include folders it gets from what it links.
     include_directories(BEFORE "${QUENDEL_JUCE_PATCHED_MODULES}")
-    set(QUENDEL_JUCE_CORE_ORIGINAL "${original}" PARENT_SCOPE)
 
     get_target_property(sources ${core} INTERFACE_SOURCES)
     list(TRANSFORM sources REPLACE "^${original}/" "${out_dir}/")

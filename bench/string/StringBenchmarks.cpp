@@ -1,0 +1,251 @@
+// juce::String's everyday operations on 10 KB of text, compiled twice: against Debian's juce_core
+// (string_original_bench) and against the patched copy the program uses (string_patched_bench), so
+// that tools/juce-core-side-by-side.sh can print what the patch costs, operation by operation.
+// Only juce_core is included: the same file must compile against either folder.
+//
+// Three kinds of text: ASCII (names, paths, XML of a preset), well-formed UTF-8 mixing Latin,
+// Cyrillic and CJK, and a Latin-1 file name's bytes among UTF-8, which are not UTF-8. Debian's
+// decoder can overrun on some ill-formed bytes (the reason for the patch): the ill-formed text
+// holds only a Latin-1 letter followed by ASCII, which Debian reads within its bounds, and
+// ends in ASCII.
+
+#include <benchmark/benchmark.h>
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+enum class Kind
+{
+    ascii,
+    utf8,
+    illFormed
+};
+
+constexpr size_t textBytes = 10 * 1024;
+
+std::vector<std::string> wordsOf(Kind kind)
+{
+    if (kind == Kind::ascii)
+        return {"Factory", "Bass", "Lead", "warm", "Pad", "Seq-12", "arp", "Preset", "Chords", "bright"};
+    std::vector<std::string> words{"Café",    "Größe", "naïve",        "Синтезатор",
+                                   "звук",    "Бас",   "\u97f3\u8272", "\u5408\u6210\u5668",
+                                   "Ünïcödé", "Pad"};
+    if (kind == Kind::illFormed)
+    {
+        // As a Latin-1 file system writes them: é, ö and ä are single bytes.
+        words.push_back("Caf\xe9");
+        words.push_back("Gr\xf6sse");
+        words.push_back("\xc4rger");
+    }
+    return words;
+}
+
+// The word that indexOf and containsIgnoreCase look for, once, at the end of the text.
+std::string needleOf(Kind kind)
+{
+    switch (kind)
+    {
+    case Kind::ascii:
+        return "Quendel-needle";
+    case Kind::utf8:
+        return "Квендель-\u7d42\u70b9";
+    case Kind::illFormed:
+        return "Qu\xe9ndel-needle";
+    }
+    return {};
+}
+
+// The words joined by the separator up to textBytes, then the needle and an ASCII end.
+std::string makeText(Kind kind, char separator)
+{
+    const auto words = wordsOf(kind);
+    std::string text;
+    for (size_t i = 0; text.size() < textBytes; ++i)
+        text += words[i % words.size()] + separator;
+    return text + needleOf(kind) + separator + "end.quendel";
+}
+
+juce::String fromBytes(const std::string& bytes)
+{
+    return juce::String::fromUTF8(bytes.data(), (int)bytes.size());
+}
+
+struct Texts
+{
+    std::string bytes;
+    juce::String text;
+    juce::String sameText;      // equal to text, in an allocation of its own
+    juce::String differentLast; // text with its last character changed
+    juce::String needle;
+    juce::String upperNeedle;
+    juce::File path;
+    juce::StringArray words;
+    int wordsIn10K = 0; // how many of the words, in turn, make textBytes
+
+    explicit Texts(Kind kind)
+        : bytes(makeText(kind, ' ')), text(fromBytes(bytes)), sameText(fromBytes(bytes)),
+          differentLast(fromBytes(bytes.substr(0, bytes.size() - 1) + "X")),
+          needle(fromBytes(needleOf(kind))), upperNeedle(needle.toUpperCase()),
+          path(fromBytes("/" + makeText(kind, '/')))
+    {
+        const auto raw = wordsOf(kind);
+        for (const auto& word : raw)
+            words.add(fromBytes(word + " "));
+        for (size_t made = 0; made < textBytes; ++wordsIn10K)
+            made += raw[(size_t)wordsIn10K % raw.size()].size() + 1;
+    }
+};
+
+const Texts& texts(Kind kind)
+{
+    static const Texts ascii(Kind::ascii), utf8(Kind::utf8), illFormed(Kind::illFormed);
+    return kind == Kind::ascii ? ascii : kind == Kind::utf8 ? utf8 : illFormed;
+}
+
+void equals(benchmark::State& state, Kind kind)
+{
+    const auto& t = texts(kind);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(t.text == t.sameText);
+}
+
+void compare(benchmark::State& state, Kind kind)
+{
+    const auto& t = texts(kind);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(t.text.compare(t.differentLast));
+}
+
+void compareNatural(benchmark::State& state, Kind kind)
+{
+    const auto& t = texts(kind);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(t.text.compareNatural(t.differentLast));
+}
+
+void indexOf(benchmark::State& state, Kind kind)
+{
+    const auto& t = texts(kind);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(t.text.indexOf(t.needle));
+}
+
+void containsIgnoreCase(benchmark::State& state, Kind kind)
+{
+    const auto& t = texts(kind);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(t.text.containsIgnoreCase(t.upperNeedle));
+}
+
+// The middle thousand characters.
+void substring(benchmark::State& state, Kind kind)
+{
+    const auto& t = texts(kind);
+    const int middle = t.text.length() / 2;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(t.text.substring(middle, middle + 1000));
+}
+
+void length(benchmark::State& state, Kind kind)
+{
+    const auto& t = texts(kind);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(t.text.length());
+}
+
+void hashCode64(benchmark::State& state, Kind kind)
+{
+    const auto& t = texts(kind);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(t.text.hashCode64());
+}
+
+// Each call converts again: the String keeps the converted copy's room, not the copy.
+void toUTF16(benchmark::State& state, Kind kind)
+{
+    const auto& t = texts(kind);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(t.text.toUTF16().getAddress());
+}
+
+void toUTF32(benchmark::State& state, Kind kind)
+{
+    const auto& t = texts(kind);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(t.text.toUTF32().getAddress());
+}
+
+void toUpperCase(benchmark::State& state, Kind kind)
+{
+    const auto& t = texts(kind);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(t.text.toUpperCase());
+}
+
+// Debian's String(const char*) takes the bytes as ASCII (its check of that is a debug assertion):
+// on UTF-8 it makes two characters of each byte above 127, so the figures compare what each one
+// does with the same call, not the same result.
+void constructFromCharPointer(benchmark::State& state, Kind kind)
+{
+    const auto& t = texts(kind);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(juce::String(t.bytes.c_str()));
+}
+
+// How file names and texts read from disk become Strings.
+void fromUTF8(benchmark::State& state, Kind kind)
+{
+    const auto& t = texts(kind);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fromBytes(t.bytes));
+}
+
+// A 10 KB path of short folder names: the name after the last separator.
+void fileGetFileName(benchmark::State& state, Kind kind)
+{
+    const auto& t = texts(kind);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(t.path.getFileName());
+}
+
+// 10 KB built a word at a time, as a menu's or a path's text is.
+void concatenate(benchmark::State& state, Kind kind)
+{
+    const auto& t = texts(kind);
+    for (auto _ : state)
+    {
+        juce::String built;
+        for (int i = 0; i < t.wordsIn10K; ++i)
+            built += t.words[i % t.words.size()];
+        benchmark::DoNotOptimize(built);
+    }
+}
+} // namespace
+
+#define QUENDEL_STRING_BENCHMARK(operation)                                                                  \
+    BENCHMARK_CAPTURE(operation, ascii, Kind::ascii);                                                        \
+    BENCHMARK_CAPTURE(operation, utf8, Kind::utf8)
+
+#define QUENDEL_STRING_BENCHMARK_ALL_KINDS(operation)                                                        \
+    QUENDEL_STRING_BENCHMARK(operation);                                                                     \
+    BENCHMARK_CAPTURE(operation, illFormed, Kind::illFormed)
+
+QUENDEL_STRING_BENCHMARK_ALL_KINDS(equals);
+QUENDEL_STRING_BENCHMARK(compare);
+QUENDEL_STRING_BENCHMARK(compareNatural);
+QUENDEL_STRING_BENCHMARK_ALL_KINDS(indexOf);
+QUENDEL_STRING_BENCHMARK(containsIgnoreCase);
+QUENDEL_STRING_BENCHMARK(substring);
+QUENDEL_STRING_BENCHMARK_ALL_KINDS(length);
+QUENDEL_STRING_BENCHMARK(hashCode64);
+QUENDEL_STRING_BENCHMARK(toUTF16);
+QUENDEL_STRING_BENCHMARK_ALL_KINDS(toUTF32);
+QUENDEL_STRING_BENCHMARK(toUpperCase);
+QUENDEL_STRING_BENCHMARK(constructFromCharPointer);
+QUENDEL_STRING_BENCHMARK_ALL_KINDS(fromUTF8);
+QUENDEL_STRING_BENCHMARK_ALL_KINDS(fileGetFileName);
+QUENDEL_STRING_BENCHMARK(concatenate);

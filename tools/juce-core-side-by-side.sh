@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# What the juce_core patch (cmake/JuceCorePatch.cmake) costs: the same benchmarks against Debian's
+# juce_core and against the patched one, measured in one run and printed side by side.
+#
+#   bash tools/juce-core-side-by-side.sh strings [rounds] [filter]
+#       String operations on 10 KB of ASCII, UTF-8 and ill-formed text: build/bench/string_original_bench
+#       (Debian's) against build/bench/string_patched_bench; build first with tools/build.sh.
+#   bash tools/juce-core-side-by-side.sh presets [rounds] [filter]
+#       the preset listing and catalogue benchmarks of build/ against the same built in
+#       build-debian-core/ with -DQUENDEL_PATCH_JUCE_CORE=OFF (configured and built here).
+#
+# The two programs run in turn, round after round (5 by default), the first of each pair changing
+# from round to round, all on one processor (QUENDEL_BENCH_CPU, the last one by default); a
+# benchmark's figure is its best over the rounds (CPU time, or wall time where it measures that).
+# The table: benchmark, Debian, patched, patched/Debian.
+set -euo pipefail
+source "$(dirname "$0")/build-env.sh"
+cd "$QUENDEL_ROOT"
+mode="${1:-strings}"
+rounds="${2:-5}"
+cpu="${QUENDEL_BENCH_CPU:-$(($(nproc) - 1))}"
+case "$mode" in
+strings)
+    filter="${3:-.}"
+    debian=(build/bench/string_original_bench)
+    patched=(build/bench/string_patched_bench)
+    ;;
+presets)
+    # The arrow step at 20,000 presets, the menu, a whole walk, the catalogue's sort and scan.
+    filter="${3:-^(arrowStep|buildMenu|walkFolder|sortCatalogue|scanFolder)(/|$)}"
+    cmake -S . -B build-debian-core -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENDEL_PATCH_JUCE_CORE=OFF \
+        -DQUENDEL_BUILD_TESTS=OFF -DQUENDEL_BUILD_PLUGINS=OFF >/dev/null
+    cmake --build build-debian-core -j "$QUENDEL_JOBS" --target preset_listing_bench catalogue_bench >/dev/null
+    debian=(build-debian-core/bench/preset_listing_bench build-debian-core/bench/catalogue_bench)
+    patched=(build/bench/preset_listing_bench build/bench/catalogue_bench)
+    ;;
+*)
+    echo "usage: $0 strings|presets [rounds] [filter]" >&2
+    exit 2
+    ;;
+esac
+for program in "${debian[@]}" "${patched[@]}"; do
+    [ -x "$program" ] || { echo "$program is missing: build first (tools/build.sh)" >&2; exit 1; }
+done
+
+results=$(mktemp -d)
+trap 'rm -rf "$results"' EXIT
+run() { # <side> <round> <program>
+    taskset -c "$cpu" "$3" --benchmark_filter="$filter" --benchmark_min_time=0.2 --benchmark_format=json \
+        >"$results/$1.$2.$(basename "$3").json" 2>/dev/null
+}
+for ((round = 0; round < rounds; ++round)); do
+    for i in "${!debian[@]}"; do
+        if ((round % 2 == 0)); then
+            run debian "$round" "${debian[$i]}"
+            run patched "$round" "${patched[$i]}"
+        else
+            run patched "$round" "${patched[$i]}"
+            run debian "$round" "${debian[$i]}"
+        fi
+    done
+done
+
+python3 - "$results" "$mode" "$rounds" "$cpu" <<'PY'
+import json, os, sys
+folder, mode, rounds, cpu = sys.argv[1:5]
+best = {"debian": {}, "patched": {}}
+order = []
+for name in sorted(os.listdir(folder)):
+    side = name.split(".")[0]
+    with open(os.path.join(folder, name)) as f:
+        text = f.read()
+    if not text.strip():
+        continue  # no benchmark of this program matched the filter
+    for b in json.loads(text).get("benchmarks", []):
+        if b.get("error_occurred"):
+            sys.exit(f"{b['name']} failed ({side}): {b.get('error_message')}")
+        seconds = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b.get("time_unit", "ns")]
+        figure = (b["real_time"] if b["name"].endswith("/real_time") else b["cpu_time"]) * seconds
+        key = b["name"].replace("/real_time", "")
+        if key not in order:
+            order.append(key)
+        best[side][key] = min(figure, best[side].get(key, figure))
+
+def shown(s):
+    for unit, scale in (("s", 1.0), ("ms", 1e-3), ("µs", 1e-6)):
+        if s >= scale:
+            return f"{s / scale:.3g} {unit}"
+    return f"{s / 1e-9:.3g} ns"
+
+print(f"juce_core {mode}: best of {rounds} rounds each, pinned to processor {cpu}")
+print("| benchmark | Debian | patched | patched/Debian |")
+print("|---|---:|---:|---:|")
+for key in order:
+    d, p = best["debian"].get(key), best["patched"].get(key)
+    if d is None or p is None:
+        continue
+    print(f"| {key} | {shown(d)} | {shown(p)} | {p / d:.2f} |")
+PY

@@ -12,10 +12,12 @@
 # that differ in any byte stay different when compared, hashed or sorted (with one shared U+FFFD,
 # "A\xe8" and "A\xe9" were one name, and preset stepping stopped between them), and a name keeps
 # its bytes through UTF-16, UTF-32, substrings and case changes. The decoding never reads past a
-# null, and a step never takes more bytes than its character takes when written again. A byte
-# below 0x80 is decoded in the header with no call; only the rest goes to the out-of-line decoder
-# (a call for every character made String several times slower). UTF-8 is copied into UTF-8 byte
-# for byte and sized by its bytes. String(const char*) takes UTF-8 like the other 8-bit
+# null, and a step never takes more bytes than its character takes when written again. ASCII and
+# the well-formed two- and three-byte forms are decoded in the header, forced inline (GCC stops
+# inlining in juce_core's large unit, and a call for every character made String several times
+# slower); only the rest goes to the out-of-line decoder. Two UTF-8 texts compare byte by byte up
+# to their first difference, as equal bytes are equal characters here. UTF-8 is copied into UTF-8
+# byte for byte and sized by its bytes. String(const char*) takes UTF-8 like the other 8-bit
 # constructors. What a child process prints (the path zenity or kdialog answers) keeps its bytes
 # too, instead of being read as Windows-1252 when it is not UTF-8. CharPointer_UTF16 pairs only a
 # high surrogate with a low one (a lone U+DCxx took the next character along), and XmlElement

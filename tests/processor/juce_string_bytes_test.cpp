@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -322,17 +323,32 @@ TEST(JuceStringBytes, NamesThatDifferInOneByteStayApart)
 // Random bytes weighted towards the ones that make and break UTF-8 sequences: the steps forwards
 // and backwards meet the same characters, as many as length() counts, and the characters written
 // again (through UTF-32 and UTF-16) are the bytes.
-TEST(JuceStringBytes, StepsBothWaysAgreeWithLengthOnHostileBytes)
+namespace
+{
+// Up to maxSize random bytes weighted towards the ones that make and break UTF-8 sequences.
+std::string hostileBytes(juce::Random& random, int minSize, int maxSize)
 {
     const unsigned char alphabet[] = {'a',  0x80, 0x82, 0x8f, 0x90, 0x9f, 0xa0, 0xa9, 0xac, 0xbf, 0xc0,
                                       0xc2, 0xc3, 0xdf, 0xe0, 0xe2, 0xed, 0xef, 0xf0, 0xf4, 0xf5, 0xff};
+    std::string bytes;
+    const int size = minSize + random.nextInt(maxSize - minSize + 1);
+    for (int i = 0; i < size; ++i)
+        bytes += (char)alphabet[random.nextInt((int)sizeof(alphabet))];
+    return bytes;
+}
+
+int signOf(int value)
+{
+    return (value > 0) - (value < 0);
+}
+} // namespace
+
+TEST(JuceStringBytes, StepsBothWaysAgreeWithLengthOnHostileBytes)
+{
     juce::Random random(7);
     for (int round = 0; round < 2000; ++round)
     {
-        std::string bytes;
-        const int size = 1 + random.nextInt(12);
-        for (int i = 0; i < size; ++i)
-            bytes += (char)alphabet[random.nextInt((int)sizeof(alphabet))];
+        const auto bytes = hostileBytes(random, 1, 12);
         SCOPED_TRACE(testing::PrintToString(bytes));
 
         const auto s = juce::String::fromUTF8(bytes.c_str());
@@ -350,5 +366,47 @@ TEST(JuceStringBytes, StepsBothWaysAgreeWithLengthOnHostileBytes)
         EXPECT_EQ(bytesOf(juce::String(s.toUTF32())), bytes);
         EXPECT_EQ(bytesOf(juce::String(s.toUTF16())), bytes);
         EXPECT_EQ(juce::CharPointer_UTF8::getBytesRequiredFor(s.toUTF32()), bytes.size());
+    }
+}
+
+// Random pairs of such texts that share their first bytes, as sorted names do, so that they
+// differ inside a sequence as often as between characters: comparing them agrees with comparing
+// their characters one by one, every substring holds the characters it should, and the
+// conversion to UTF-32 reads the same characters, whether every character is one byte or not.
+TEST(JuceStringBytes, ComparisonsSubstringsAndConversionsAgreeWithTheCharacters)
+{
+    juce::Random random(11);
+    for (int round = 0; round < 2000; ++round)
+    {
+        const auto common = hostileBytes(random, 0, 6);
+        const auto aBytes = common + hostileBytes(random, 0, 5), bBytes = common + hostileBytes(random, 0, 5);
+        SCOPED_TRACE(testing::PrintToString(aBytes) + " against " + testing::PrintToString(bBytes));
+
+        const auto a = juce::String::fromUTF8(aBytes.c_str()), b = juce::String::fromUTF8(bBytes.c_str());
+        const auto aCharacters = charactersOf(a), bCharacters = charactersOf(b);
+        const int expected = aCharacters < bCharacters ? -1 : bCharacters < aCharacters ? 1 : 0;
+        EXPECT_EQ(signOf(a.compare(b)), expected);
+        EXPECT_EQ(signOf(b.compare(a)), -expected);
+        EXPECT_EQ(a == b, expected == 0);
+        EXPECT_EQ(signOf(a.compare(bBytes.c_str())), expected) << "against the bytes";
+
+        std::vector<juce::juce_wchar> fromUtf32;
+        for (auto p = a.toUTF32(); !p.isEmpty();)
+            fromUtf32.push_back(p.getAndAdvance());
+        EXPECT_EQ(fromUtf32, aCharacters);
+
+        const int length = (int)aCharacters.size();
+        const auto part = [&](int start, int end)
+        {
+            start = std::clamp(start, 0, length);
+            end = std::clamp(end, start, length);
+            return std::vector<juce::juce_wchar>(aCharacters.begin() + start, aCharacters.begin() + end);
+        };
+        for (int start = -1; start <= length + 1; ++start)
+        {
+            EXPECT_EQ(charactersOf(a.substring(start)), part(start, length)) << "from " << start;
+            for (int end = start - 1; end <= length + 1; ++end)
+                EXPECT_EQ(charactersOf(a.substring(start, end)), part(start, end)) << start << " to " << end;
+        }
     }
 }

@@ -50,6 +50,21 @@ struct LatinFolder
                                          "Caf\xe9 \xe0 la carte.quendel", "Plain.quendel"};
 };
 
+// The file chooser's browser as the plug-in's Save Preset... opens it, offered `file`.
+struct SaveDialog
+{
+    explicit SaveDialog(const juce::File& file)
+        : browser(juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                      juce::FileBrowserComponent::warnAboutOverwriting,
+                  file, &filter, nullptr)
+    {
+        browser.setSize(500, 400);
+    }
+
+    juce::WildcardFileFilter filter{"*.quendel", "*", "presets"};
+    juce::FileBrowserComponent browser;
+};
+
 template <typename Type> Type* findChild(juce::Component& parent)
 {
     for (auto* child : parent.getChildren())
@@ -104,12 +119,8 @@ TEST(FileChooserNames, TheSaveDialogShowsItsStartPathWhole)
 {
     LatinFolder latin;
     const juce::File proposed(fromBytes(latin.folder + "/My preset.quendel"));
-    juce::WildcardFileFilter filter("*.quendel", "*", "presets");
-    juce::FileBrowserComponent browser(juce::FileBrowserComponent::saveMode |
-                                           juce::FileBrowserComponent::canSelectFiles |
-                                           juce::FileBrowserComponent::warnAboutOverwriting,
-                                       proposed, &filter, nullptr);
-    browser.setSize(500, 400);
+    SaveDialog dialog(proposed);
+    auto& browser = dialog.browser;
 
     auto* pathBox = findChild<juce::ComboBox>(browser);
     auto* nameBox = findChild<juce::TextEditor>(browser);
@@ -131,12 +142,8 @@ TEST(FileChooserNames, TheSaveDialogReturnsAnOfferedFileByItsBytes)
     const std::string bytes = latin.folder + "/Caf\xe9 \xe0 la carte.quendel";
     const juce::File offered(fromBytes(bytes));
     ASSERT_TRUE(offered.existsAsFile());
-    juce::WildcardFileFilter filter("*.quendel", "*", "presets");
-    juce::FileBrowserComponent browser(juce::FileBrowserComponent::saveMode |
-                                           juce::FileBrowserComponent::canSelectFiles |
-                                           juce::FileBrowserComponent::warnAboutOverwriting,
-                                       offered, &filter, nullptr);
-    browser.setSize(500, 400);
+    SaveDialog dialog(offered);
+    auto& browser = dialog.browser;
 
     auto* nameBox = findChild<juce::TextEditor>(browser);
     ASSERT_NE(nameBox, nullptr);

@@ -149,6 +149,24 @@ std::vector<juce::juce_wchar> charactersOf(const juce::String& s)
     return out;
 }
 
+// The characters met stepping back from the end of the text.
+std::vector<juce::juce_wchar> charactersBackwards(const juce::String& s)
+{
+    std::vector<juce::juce_wchar> characters;
+    const auto start = s.getCharPointer();
+    for (auto p = start.findTerminatingNull(); p != start;)
+    {
+        --p;
+        if (p.getAddress() < start.getAddress())
+        {
+            ADD_FAILURE() << "stepped back past the start";
+            break;
+        }
+        characters.insert(characters.begin(), *p);
+    }
+    return characters;
+}
+
 std::string bytesOf(const juce::String& s)
 {
     return std::string(s.toRawUTF8(), s.getNumBytesAsUTF8());
@@ -192,14 +210,7 @@ TEST(JuceStringBytes, ConversionsAndStepsAgreeWithTheDecoding)
         EXPECT_EQ(bytesOf(juce::String(s.toWideCharPointer())), sequence.bytes);
 
         // Stepping back from the end meets the same characters.
-        std::vector<juce::juce_wchar> backwards;
-        const auto start = s.getCharPointer();
-        for (auto p = start.findTerminatingNull(); p != start;)
-        {
-            --p;
-            ASSERT_GE(p.getAddress(), start.getAddress()) << "stepped back past the start";
-            backwards.insert(backwards.begin(), *p);
-        }
+        const auto backwards = charactersBackwards(s);
         EXPECT_EQ(backwards, expected);
         for (int i = 0; i < (int)expected.size(); ++i)
             EXPECT_EQ(s[i], expected[(size_t)i]) << "character " << i;
@@ -354,14 +365,7 @@ TEST(JuceStringBytes, StepsBothWaysAgreeWithLengthOnHostileBytes)
         const auto s = juce::String::fromUTF8(bytes.c_str());
         const auto forwards = charactersOf(s);
         ASSERT_EQ(forwards.size(), (size_t)s.length());
-        std::vector<juce::juce_wchar> backwards;
-        const auto start = s.getCharPointer();
-        for (auto p = start.findTerminatingNull(); p != start;)
-        {
-            --p;
-            ASSERT_GE(p.getAddress(), start.getAddress()) << "stepped back past the start";
-            backwards.insert(backwards.begin(), *p);
-        }
+        const auto backwards = charactersBackwards(s);
         EXPECT_EQ(backwards, forwards);
         EXPECT_EQ(bytesOf(juce::String(s.toUTF32())), bytes);
         EXPECT_EQ(bytesOf(juce::String(s.toUTF16())), bytes);

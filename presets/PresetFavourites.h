@@ -5,7 +5,6 @@
 #include "processor/api/PresetData.h"
 
 #include <set>
-#include <string>
 
 // The favourites file "favorite.txt" in the preset folder: one favourite key
 // (PresetData::getUniqueString) a line, UTF-8 without byte-order mark, lines separated by CR LF

@@ -133,9 +133,9 @@ void ZarnPresetListBox::removeRow(const juce::String& path)
 
 void ZarnPresetListBox::favouriteKeyChanged(const juce::String& oldKey, const juce::String& newKey)
 {
-    const PresetFavourites::KeySet oldStored(juce::StringArray(PresetFavourites::storedKey(oldKey)));
+    const auto oldStored = PresetFavourites::storedKey(oldKey);
     for (auto& key : keysLastRead)
-        if (oldStored.contains(key))
+        if (key.equalsIgnoreCase(oldStored))
             key = PresetFavourites::storedKey(newKey);
 }
 

@@ -2,7 +2,6 @@
 
 #include "presets/PresetFileActions.h"
 #include "presets/PresetFolderLister.h"
-#include "processor/api/FileDescriptor.h"
 #include "processor/api/RegularFile.h"
 #include "processor/api/SafeXml.h"
 #include "processor/api/VerifiedFile.h"
@@ -22,9 +21,7 @@
 #include <vector>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -221,42 +218,20 @@ enum class State
 };
 
 // "installing\n" and "complete\n" with room to spare; a longer file is nothing this program wrote.
-constexpr ssize_t maxRecordBytes = 64;
+constexpr juce::int64 maxRecordBytes = 64;
 
-// Read by lstat and an open that follows no link and never waits (a FIFO put there since).
+// Read without following a link and without waiting (a FIFO put there since).
 State read(const juce::File& marker)
 {
-    const std::string path = marker.getFullPathName().toStdString();
     struct stat named
     {
     };
-    if (path.empty() || ::lstat(path.c_str(), &named) != 0)
-        return errno == ENOENT ? State::missing : State::notAFile;
-    if (!S_ISREG(named.st_mode) || named.st_size > maxRecordBytes)
+    if (::lstat(marker.getFullPathName().toRawUTF8(), &named) != 0 && errno == ENOENT)
+        return State::missing;
+    const auto bytes = RegularFile::readBytes(marker, maxRecordBytes, RegularFile::Links::refuse);
+    if (!bytes.has_value())
         return State::notAFile;
-    const FileDescriptor opened(
-        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat info
-    {
-    };
-    if (opened.fd < 0 || ::fstat(opened.fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return State::notAFile;
-    char bytes[maxRecordBytes + 1];
-    ssize_t total = 0;
-    while (total < (ssize_t)sizeof(bytes))
-    {
-        const auto got = ::read(opened.fd, bytes + total, sizeof(bytes) - (size_t)total);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return State::notAFile;
-        if (got == 0)
-            break;
-        total += got;
-    }
-    if (total > maxRecordBytes)
-        return State::notAFile;
-    const std::string text(bytes, (size_t)total);
+    const auto text = bytes->toString();
     if (text == installingText)
         return State::installing;
     return text == completeText ? State::complete : State::other;

@@ -13,7 +13,7 @@ namespace RegularFile
 namespace
 {
 // Opens for reading without waiting: a FIFO without a writer opens at once instead of blocking.
-int openNonBlocking(const juce::File& file)
+int openNonBlocking(const juce::File& file, Links links = Links::follow)
 {
     const auto path = file.getFullPathName();
     if (path.isEmpty())
@@ -21,9 +21,10 @@ int openNonBlocking(const juce::File& file)
         errno = ENOENT;
         return -1;
     }
+    const int flags =
+        O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (links == Links::refuse ? O_NOFOLLOW : 0);
     int fd;
-    while ((fd = ::open(path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)) < 0 &&
-           errno == EINTR)
+    while ((fd = ::open(path.toRawUTF8(), flags)) < 0 && errno == EINTR)
     {
     }
     return fd;
@@ -74,9 +75,9 @@ Check check(const juce::File& file)
     return S_ISREG(info.st_mode) ? Check::regular : Check::notRegular;
 }
 
-std::optional<juce::MemoryBlock> readBytes(const juce::File& file, juce::int64 maxBytes)
+std::optional<juce::MemoryBlock> readBytes(const juce::File& file, juce::int64 maxBytes, Links links)
 {
-    const FileDescriptor opened(openNonBlocking(file));
+    const FileDescriptor opened(openNonBlocking(file, links));
     struct stat info
     {
     };

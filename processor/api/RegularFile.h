@@ -22,8 +22,17 @@ enum class Check
 // What is at `file`, found by opening it as a read would (never blocks).
 Check check(const juce::File& file);
 
+// Whether a link at the path is followed to its file, or counts as no regular file (for a file
+// that must be one of its folder's own).
+enum class Links
+{
+    follow,
+    refuse
+};
+
 // The file's bytes, or nothing when it is not a readable regular file or holds more than maxBytes.
-std::optional<juce::MemoryBlock> readBytes(const juce::File& file, juce::int64 maxBytes);
+std::optional<juce::MemoryBlock> readBytes(const juce::File& file, juce::int64 maxBytes,
+                                           Links links = Links::follow);
 
 // The file's text as juce::File::loadFileAsString reads it (a byte-order mark is honoured), or
 // nothing as for readBytes.

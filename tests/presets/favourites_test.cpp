@@ -77,8 +77,8 @@ TEST_F(PresetFolderFixture, FavouritesReadBackInAnyLineEndAndCase)
     const auto file = root.getChildFile("favorite.txt");
     const char* texts[] = {"Bass Sub Deep One\r\n  Lead 1", "Bass Sub Deep One\n  Lead 1\n",
                            "Bass Sub Deep One\r  Lead 1",
-                           "\xef\xbb\xbf"
-                           "BASS SUB deep one\r\n\r\n  LEAD 1"};
+                           ("\xef\xbb\xbf"
+                            "BASS SUB deep one\r\n\r\n  LEAD 1")};
     for (const auto* text : texts)
     {
         ASSERT_TRUE(file.replaceWithData(text, std::strlen(text)));

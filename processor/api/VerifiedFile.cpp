@@ -51,6 +51,18 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+// True for exactly the names createTemporary gives (toHexString writes lower-case digits without
+// leading zeros, at most 16 of them for 64 bits).
+bool isTemporaryName(const char* name)
+{
+    const auto prefixLength = std::strlen(temporaryPrefix);
+    if (std::strncmp(name, temporaryPrefix, prefixLength) != 0)
+        return false;
+    const char* const digits = name + prefixLength;
+    const auto count = std::strspn(digits, "0123456789abcdef");
+    return count >= 1 && count <= 16 && digits[count] == '\0';
+}
+
 // Takes a lock on the whole file without waiting; fails (EAGAIN) while another holds one that
 // conflicts. Locks of the open file, not of the process: another instance in the same process
 // opens the file anew, so its lock and a cleaner's exclude each other too (and a cleaner's close
@@ -255,13 +267,12 @@ int removeAbandonedIn(std::string path)
     std::vector<std::string> candidates;
     if (DIR* const dir = ::opendir(path.c_str()))
     {
-        const auto prefixLength = std::strlen(temporaryPrefix);
         for (int read = 0; read < maxEntriesLookedAt; ++read)
         {
             const auto* entry = ::readdir(dir);
             if (entry == nullptr)
                 break;
-            if (std::strncmp(entry->d_name, temporaryPrefix, prefixLength) == 0)
+            if (isTemporaryName(entry->d_name))
                 candidates.push_back(path + entry->d_name);
         }
         ::closedir(dir);

@@ -55,7 +55,9 @@ bool syncFileSystemOf(const juce::File& folder);
 // file written must be the one they name.
 std::string resolvedPath(const juce::File& target);
 
-// The temporary files are hidden files beside the target whose names start with this.
+// The temporary files are hidden files beside the target, named by this prefix and 1 to 16
+// lower-case hexadecimal digits. Any other name that starts with the prefix is someone else's (a
+// user may save a preset as ".quendel-write-mine.quendel") and is never removed.
 inline constexpr const char* temporaryPrefix = ".quendel-write-";
 
 // Removes from `folder` the temporary files that writes left when they were killed (kill -9, a

@@ -205,7 +205,9 @@ TEST(AbandonedWrites, AFileThatAnotherInstanceOfThisProcessWritesStays)
     EXPECT_EQ(aw::temporariesIn(folder).size(), 0) << "the failed write removed its own file";
 }
 
-// What the cleaner takes and what it leaves, besides files of live writers.
+// What the cleaner takes and what it leaves, besides files of live writers. Our names are the prefix
+// and 1 to 16 lower-case hexadecimal digits; any other name is someone's own file (a preset saved
+// as ".quendel-write-mine.quendel" is listed and loads as any other).
 TEST(AbandonedWrites, OnlyOldUnheldFilesOfOurNameAreRemoved)
 {
     statetest::ScopedTemporaryHome home;
@@ -228,12 +230,22 @@ TEST(AbandonedWrites, OnlyOldUnheldFilesOfOurNameAreRemoved)
     };
     const Case cases[] = {
         {"an old file of ours", [&] { return file(prefix + "0a1b", true); }, true},
+        {"an old file of ours, one digit", [&] { return file(prefix + "7", true); }, true},
+        {"an old file of ours, 16 digits", [&] { return file(prefix + "fedcba9876543210", true); }, true},
         {"a file of ours written to a moment ago", [&] { return file(prefix + "2c3d", false); }, false},
         {"another hidden file", [&] { return file(".quendel-other", true); }, false},
+        {"a user's preset of a name that starts like ours",
+         [&] { return file(prefix + "mine.quendel", true); }, false},
+        {"a user's preset: our prefix, then y", [&] { return file(prefix + "y.quendel", true); }, false},
+        {"a user's preset: our prefix, then hexadecimal digits and an extension",
+         [&] { return file(prefix + "0a1b.quendel", true); }, false},
+        {"the prefix alone", [&] { return file(prefix, true); }, false},
+        {"17 hexadecimal digits", [&] { return file(prefix + "10123456789abcdef", true); }, false},
+        {"upper-case hexadecimal digits", [&] { return file(prefix + "0A1B", true); }, false},
         {"a folder of our name",
          [&]
          {
-             const auto f = folder.getChildFile(prefix + "dir");
+             const auto f = folder.getChildFile(prefix + "d1");
              EXPECT_TRUE(f.createDirectory().wasOk());
              aw::age(f);
              return f;
@@ -243,7 +255,7 @@ TEST(AbandonedWrites, OnlyOldUnheldFilesOfOurNameAreRemoved)
          [&]
          {
              const auto target = file("target", true);
-             const auto f = folder.getChildFile(prefix + "link");
+             const auto f = folder.getChildFile(prefix + "1ee");
              EXPECT_TRUE(target.createSymbolicLink(f, true));
              aw::age(f);
              return f;
@@ -252,7 +264,7 @@ TEST(AbandonedWrites, OnlyOldUnheldFilesOfOurNameAreRemoved)
         {"a FIFO of our name",
          [&]
          {
-             const auto f = folder.getChildFile(prefix + "fifo");
+             const auto f = folder.getChildFile(prefix + "f1f0");
              EXPECT_EQ(::mkfifo(f.getFullPathName().toRawUTF8(), 0600), 0);
              aw::age(f);
              return f;
@@ -263,13 +275,14 @@ TEST(AbandonedWrites, OnlyOldUnheldFilesOfOurNameAreRemoved)
     for (const auto& c : cases)
         made.emplace_back(&c, c.make());
 
-    EXPECT_EQ(VerifiedFile::removeAbandonedTemporaries(folder), 1);
+    EXPECT_EQ(VerifiedFile::removeAbandonedTemporaries(folder), 3);
     for (const auto& [c, f] : made)
         EXPECT_EQ(!f.exists() && !f.isSymbolicLink(), c->removed) << c->name;
 }
 
 // A settings write killed at a start leaves its file beside the settings file, an install killed
-// in the preset folder one there: the next instance's start removes both.
+// in the preset folder one there: the next instance's start removes both. A user's preset whose
+// name starts as ours do stays.
 TEST(AbandonedWrites, AnInstancesStartRemovesThemBesideTheSettingsAndInThePresetFolder)
 {
     statetest::ScopedTemporaryHome home;
@@ -278,17 +291,23 @@ TEST(AbandonedWrites, AnInstancesStartRemovesThemBesideTheSettingsAndInThePreset
     }
     const juce::File presets(ZarnProperties().getDefaultPresetDirectory());
     const auto settingsFolder = home.settingsFile().getParentDirectory();
-    juce::Array<juce::File> left;
+    juce::Array<juce::File> left, mine;
     for (const auto& folder : {settingsFolder, presets})
     {
         const auto f = folder.getChildFile(juce::String(VerifiedFile::temporaryPrefix) + "5e6f");
         ASSERT_TRUE(f.replaceWithText("half written"));
         aw::age(f);
         left.add(f);
+        const auto preset = folder.getChildFile(juce::String(VerifiedFile::temporaryPrefix) + "mine.quendel");
+        ASSERT_TRUE(preset.replaceWithText("<zarn/>"));
+        aw::age(preset);
+        mine.add(preset);
     }
     {
         ZarnProperties next;
     }
     for (const auto& f : left)
         EXPECT_FALSE(f.exists()) << f.getFullPathName();
+    for (const auto& f : mine)
+        EXPECT_EQ(f.loadFileAsString(), juce::String("<zarn/>")) << f.getFullPathName();
 }

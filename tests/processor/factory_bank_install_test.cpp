@@ -300,7 +300,7 @@ TEST(FactoryBankInstall, AKilledWritesFileInABankFolderIsTakenByTheNextInstall)
     ASSERT_EQ(left.size(), 1) << "the killed write leaves its file in " << folderOf(last);
     bi::put(folder.presets.getChildFile(paths[last]), "written by the start soon after");
     bi::makeOld(left.getFirst());
-    const auto young = folder.presets.getChildFile(folderOf(1)).getChildFile(pattern.replace("*", "young"));
+    const auto young = folder.presets.getChildFile(folderOf(1)).getChildFile(pattern.replace("*", "ba5e"));
     bi::put(young, "being written");
 
     {

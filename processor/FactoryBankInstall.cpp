@@ -228,13 +228,11 @@ bool run(const Request& request)
     // A start killed during the install left its temporary file in the bank folder it was writing,
     // where the starts' own clearing (the top of the preset folder) never looks; a write into that
     // folder takes it only when it comes late enough, and the bank's folders may see no write again.
-    // Cleared before the writes, so that the space it holds is there for them.
+    // Cleared before the writes, so that the space it holds is there for them. Reached from the
+    // preset folder without following a link: a bank folder that is one, or becomes one meanwhile,
+    // is not the bank's.
     for (const auto& folder : bankFolders)
-    {
-        const auto bankFolder = dir.getChildFile(juce::String::fromUTF8(folder.c_str()));
-        if (!bankFolder.isSymbolicLink() && !passesThroughLink(dir, bankFolder) && bankFolder.isDirectory())
-            (void)VerifiedFile::removeAbandonedTemporaries(bankFolder);
-    }
+        (void)VerifiedFile::removeAbandonedTemporariesBelow(dir, folder);
 
     // Some 330 new files: flushed to the disk once at the end rather than one by one, which would
     // double the time the first start takes.

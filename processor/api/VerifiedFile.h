@@ -68,8 +68,15 @@ inline constexpr const char* temporaryPrefix = ".quendel-write-";
 // file system that keeps no locks. Short, so that a host started again soon after a crash still
 // clears what the crash left; a writer that loses its file anyway fails its rename and says so.
 // Looks at the first maxEntriesLookedAt entries of the folder. Every successful write runs it on
-// the folder it wrote into.
+// the folder it wrote into. The folder's path is resolved once (a link on the way is followed):
+// the listing and every removal happen in the folder so opened, whatever is renamed meanwhile.
 int removeAbandonedTemporaries(const juce::File& folder);
 inline constexpr int abandonedAfterSeconds = 10;
 inline constexpr int maxEntriesLookedAt = 20000;
+
+// The same for the folder `below` (a relative path of '/'-separated names, as bytes) inside `top`,
+// reached from `top` one name at a time without following a link: a link anywhere below `top`,
+// also one put there meanwhile, leaves everything where it leads untouched. 0 when there is no
+// such folder.
+int removeAbandonedTemporariesBelow(const juce::File& top, const std::string& below);
 } // namespace VerifiedFile

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "folder_swap.h"
 #include "processor/api/VerifiedFile.h"
 #include "processor/ZarnProperties.h"
 #include "state_support.h"
@@ -310,4 +311,47 @@ TEST(AbandonedWrites, AnInstancesStartRemovesThemBesideTheSettingsAndInThePreset
         EXPECT_FALSE(f.exists()) << f.getFullPathName();
     for (const auto& f : mine)
         EXPECT_EQ(f.loadFileAsString(), juce::String("<zarn/>")) << f.getFullPathName();
+}
+
+// A folder swapped for a link to another folder at the moment its clearing lists it (as another
+// process could, between a check and the listing): the clearing stays in the folder it opened,
+// and nothing where the link leads is touched.
+TEST(AbandonedWrites, AFolderSwappedForALinkWhileItIsClearedLeavesWhereTheLinkLeadsAlone)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const juce::File& folder)> clear;
+    };
+    const Case cases[] = {
+        {"the folder a write went into", [](const juce::File& folder)
+         { EXPECT_TRUE(VerifiedFile::writeText(folder.getChildFile("Other.quendel"), "other")); }},
+        {"a folder cleared at a start",
+         [](const juce::File& folder) { (void)VerifiedFile::removeAbandonedTemporaries(folder); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        statetest::ScopedTemporaryHome home;
+        const auto folder = home.get().getChildFile("Bass");
+        const auto moved = home.get().getChildFile("Bass moved");
+        const auto elsewhere = home.get().getChildFile("elsewhere");
+        const auto temporaryName = juce::String(VerifiedFile::temporaryPrefix) + "5e6f";
+        for (const auto& f : {folder, elsewhere})
+        {
+            ASSERT_TRUE(f.createDirectory().wasOk());
+            ASSERT_TRUE(f.getChildFile(temporaryName).replaceWithText("half written"));
+            aw::age(f.getChildFile(temporaryName));
+        }
+
+        folderswap::armAtListing(folder.getFullPathName().toStdString(),
+                                 moved.getFullPathName().toStdString(),
+                                 elsewhere.getFullPathName().toStdString());
+        c.clear(folder);
+        folderswap::disarm();
+
+        ASSERT_TRUE(folderswap::hasSwapped()) << "the folder was never listed";
+        EXPECT_TRUE(elsewhere.getChildFile(temporaryName).existsAsFile()) << "nothing where the link leads";
+        EXPECT_FALSE(moved.getChildFile(temporaryName).exists()) << "the folder opened is cleared";
+    }
 }

@@ -21,6 +21,13 @@ juce::File xvfbSocket(const juce::String& display)
     return juce::File("/tmp/.X11-unix/X" + display.fromFirstOccurrenceOf(":", false, false));
 }
 
+// The process that holds the display now, as its lock file (/tmp/.X<n>-lock) names it; 0 for none.
+pid_t displayHolder(const juce::String& display)
+{
+    const auto lock = juce::File("/tmp/.X" + display.fromFirstOccurrenceOf(":", false, false) + "-lock");
+    return (pid_t)lock.loadFileAsString().trim().getIntValue();
+}
+
 // Still a running Xvfb or openbox: a zombie, or another program that took the number since, is not.
 bool stillRuns(pid_t pid)
 {
@@ -92,7 +99,18 @@ TEST(XvfbServer, EndsAndIsReapedWithItsObject)
         EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1) << pid;
         EXPECT_EQ(errno, ECHILD) << pid;
     }
-    EXPECT_FALSE(xvfbSocket(display).exists());
+    // Its socket is gone. Another test's server may have taken the freed number at once: a socket
+    // there then belongs to that server, which holds the display's lock (a server started with
+    // -displayfd makes its socket first and takes the lock just after).
+    const auto anotherServerHoldsTheDisplay = [&]
+    {
+        const auto holder = displayHolder(display);
+        return holder != serverPid && stillRuns(holder);
+    };
+    EXPECT_TRUE(xvfbTestWaitFor(10000, [&]
+                                { return !xvfbSocket(display).exists() || anotherServerHoldsTheDisplay(); }))
+        << display << " still has a socket, held by " << displayHolder(display) << " (ours was " << serverPid
+        << ")";
     EXPECT_FALSE(folder.exists());
 }
 

@@ -56,9 +56,10 @@ void PresetBrowser::launch(std::unique_ptr<juce::FileChooser> chooser, int flags
 
 PresetSaveOffer PresetBrowser::saveOfferFor(ZarnCore& core)
 {
+    const auto& params = core.getParams();
     return PresetSaveOffer::forProgram({core.getDefaultPresetDirectory(), core.getProgramNameInternal(),
-                                        core.getProgramFullPath(),
-                                        core.getParams().isProgramPathFromDocument()});
+                                        core.getProgramFullPath(), params.isProgramPathFromDocument(),
+                                        params.isProgramNameFromFile()});
 }
 
 void PresetBrowser::presetSave(ZarnCore& core)

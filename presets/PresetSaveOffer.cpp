@@ -35,7 +35,7 @@ bool holdsReplacement(const juce::String& text)
 }
 
 const juce::String saveTitle{"Save preset."};
-const juce::String lostPathTitle{"Save preset. The session could not keep the name of its file: "
+const juce::String lostNameTitle{"Save preset. The session could not keep the name of its file: "
                                  "choose the file to replace, or save it under the new name offered."};
 } // namespace
 
@@ -53,6 +53,10 @@ PresetSaveOffer PresetSaveOffer::forProgram(const Program& program)
     // Nor is a file offered where the program's own file is gone (restored from a state, or removed
     // since): its name may be another preset's elsewhere.
     const bool fileGone = programFile != juce::File() && !programFile.exists();
+    // A name that shows the same as the file's but did not come from it: the program was named by a
+    // state restored into it, maybe one saved with a twin of the file. Which file the session meant
+    // is not known.
+    bool nameLost = false;
     if (programFile != juce::File() && (pathLost || fileGone))
     {
         const auto folder = programFile.getParentDirectory();
@@ -61,14 +65,15 @@ PresetSaveOffer PresetSaveOffer::forProgram(const Program& program)
     }
     else if (programFile != juce::File())
     {
-        // A program still named after its file is offered that file, by the bytes of its name:
-        // the name shown stands for another file wherever it is not UTF-8, and the dialog's overwrite
+        // A program named after its file is offered that file, by the bytes of its name: the name
+        // shown stands for another file wherever it is not UTF-8, and the dialog's overwrite
         // question would never come up for the file the user means to replace.
-        const bool namedAfterFile =
-            programFile.getFileNameWithoutExtension() == name || nameShownFor(programFile) == name;
-        if (programFile.existsAsFile() && namedAfterFile &&
+        const bool sameBytes = programFile.getFileNameWithoutExtension() == name;
+        const bool sameShown = nameShownFor(programFile) == name;
+        if (programFile.existsAsFile() && (sameBytes || (sameShown && program.nameFromFile)) &&
             programFile.getFileExtension().equalsIgnoreCase(extension))
             return {programFile, saveTitle};
+        nameLost = sameShown && !sameBytes && !program.nameFromFile && programFile.existsAsFile();
         startFolder = withTrailingSeparator(programFile.getParentDirectory().getFullPathName());
     }
 
@@ -78,5 +83,5 @@ PresetSaveOffer PresetSaveOffer::forProgram(const Program& program)
     if (pathLost || fileGone || holdsReplacement(name))
         proposed = PresetFileActions::freeName(fileAt(startFolder), name.isNotEmpty() ? name : "Preset", {},
                                                extension, true);
-    return {proposed, pathLost ? lostPathTitle : saveTitle};
+    return {proposed, pathLost || nameLost ? lostNameTitle : saveTitle};
 }

@@ -13,15 +13,19 @@ struct PresetSaveOffer
         juce::String name;             // the program's name
         juce::String path;             // the program's file, by the bytes of its path
         bool pathFromDocument = false; // the path was read from a host's state
+        bool nameFromFile = false;     // a load or a save took the name from the file at path
     };
 
     // Starts in the program's folder (the preset folder for a program without a file) with the
-    // program's name proposed; a program still named after its file is offered that file itself,
-    // whatever bytes its name holds. A name that holds U+FFFD (a sequence of a file name that was not
-    // UTF-8, as documents and the display hold it) is offered only where no file is, and so is the
-    // name of a program whose path, restored from a host's state, holds U+FFFD: the title then says
-    // that the session could not keep the name of its file. A program whose file is gone is offered
-    // only a name where no file is, in that file's folder if it is still there.
+    // program's name proposed; a program named after its file is offered that file itself, by the
+    // bytes of its name. Named after its file means the same bytes, or the name shown for the file
+    // when a load or a save took it from there: names that differ only in bytes that are not UTF-8
+    // show alike, so a name the same as shown from anywhere else (a state restored, a twin's) cannot
+    // tell the file from its twins. Such a name, like any name that holds U+FFFD, is offered only
+    // where no file is, and so is the name of a program whose path, restored from a host's state,
+    // holds U+FFFD: the title then says that the session could not keep the name of its file. A
+    // program whose file is gone is offered only a name where no file is, in that file's folder if
+    // it is still there.
     static PresetSaveOffer forProgram(const Program& program);
 
     juce::File file;

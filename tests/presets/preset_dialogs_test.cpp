@@ -246,6 +246,73 @@ TEST_F(PresetDialogs, SaveOffersALoadedPresetByTheBytesOfItsName)
     }
 }
 
+// Two presets whose names differ only in a Latin-1 byte ("A" with e-grave and with e-acute) show
+// alike ("A" and U+FFFD). With A\xe8 loaded, the host restores a state saved with A\xe9 (or with
+// A\xe8 itself), as a host preset, a session or a VST2 program chunk: the program keeps A\xe8's
+// file and takes the state's name and sound. That name cannot tell the twins apart, so Save
+// Preset... offers neither: a new name in their folder, under the title that says why. Accepting it
+// (as a user pressing Save does) leaves both twins as they were.
+TEST_F(PresetDialogs, SaveAfterATwinsStateIsRestoredOffersNeitherTwin)
+{
+    const std::string folder = presets.get().getFullPathName().toStdString() + "/Bytes";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const juce::File loaded(juce::String(juce::CharPointer_UTF8((folder + "/A\xe8.quendel").c_str())));
+    const juce::File twin(juce::String(juce::CharPointer_UTF8((folder + "/A\xe9.quendel").c_str())));
+    const auto volumeOf = [this](float value)
+    {
+        parameter("volume").setValueNotifyingHost(value);
+        return core->getCurrentProgramStateInformationAsXml("Bytes");
+    };
+    ASSERT_TRUE(loaded.replaceWithText(volumeOf(0.125f), false, false, nullptr));
+    ASSERT_TRUE(twin.replaceWithText(volumeOf(0.25f), false, false, nullptr));
+    const auto loadedBytes = bytesOf(loaded), twinBytes = bytesOf(twin);
+    PresetChooser chooser;
+    chooser.core = core.get();
+
+    struct Case
+    {
+        const char* label;
+        const juce::File& savedWith;
+        bool programChunk; // restored as the current program's state, as a VST2 host recalls a preset
+    };
+    const Case cases[] = {{"the twin's state", twin, false},
+                          {"the twin's program chunk", twin, true},
+                          {"its own state", loaded, false}};
+    int run = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(core->loadPresetByFile(c.savedWith, true, false));
+        juce::MemoryBlock state;
+        core->getStateInformation(state);
+        ASSERT_TRUE(core->loadPresetByFile(loaded, true, false));
+        if (c.programChunk)
+            core->setCurrentProgramStateInformation(state.getData(), (int)state.getSize());
+        else
+            core->setStateInformation(state.getData(), (int)state.getSize());
+        ASSERT_EQ(core->getProgramFullPath(), loaded.getFullPathName())
+            << "the file is kept while one is set";
+
+        ++run;
+        const std::string offeredName = "A\xef\xbf\xbd.quendel";
+        answer(run, juce::String(juce::CharPointer_UTF8((folder + "/" + offeredName).c_str())));
+        PresetChooser::optionsMenuStaticCallback(PresetChooser::savePresetId, &chooser);
+        waitForAnswer(run);
+
+        const auto offered = bytesOf(record / ("args." + juce::String(run)));
+        EXPECT_NE(offered.find("\n--filename=" + offeredName + "\n"), std::string::npos) << offered;
+        EXPECT_NE(offered.find("could not keep the name of its file"), std::string::npos) << offered;
+        EXPECT_EQ(bytesOf(record / ("cwd." + juce::String(run))), folder + "\n");
+        EXPECT_EQ(bytesOf(loaded), loadedBytes) << "the loaded twin is not replaced";
+        EXPECT_EQ(bytesOf(twin), twinBytes) << "nor the other";
+        const juce::File written(juce::String(juce::CharPointer_UTF8((folder + "/" + offeredName).c_str())));
+        EXPECT_NE(
+            written.loadFileAsString().indexOf(c.savedWith == twin ? "volume=\"0.25" : "volume=\"0.125"), -1)
+            << "the sound restored is in the new file";
+        written.deleteFile();
+    }
+}
+
 // A host's state holds the preset's path in UTF-8, with U+FFFD for a byte of its name that was
 // not: restored, the path no longer names the preset and may name another file (the one an
 // earlier save made of the name as shown). The save dialog then offers no file that exists, and

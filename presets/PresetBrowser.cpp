@@ -70,8 +70,8 @@ void PresetBrowser::presetSave(ZarnCore& core)
 
 void PresetBrowser::launchSave(ZarnCore& core, const juce::File& proposed, const juce::String& title)
 {
-    auto chooser =
-        std::make_unique<juce::FileChooser>(title, proposed, presetWildcard(), true, false, nullptr);
+    auto chooser = std::make_unique<juce::FileChooser>(
+        title, proposed, presetWildcard(), PresetSaveOffer::desktopDialogCanOffer(proposed), false, nullptr);
     launch(std::move(chooser),
            juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
                juce::FileBrowserComponent::warnAboutOverwriting,

@@ -22,7 +22,9 @@ public:
     PresetBrowser() = default;
     ~PresetBrowser();
 
-    // Save dialog, offering what PresetSaveOffer decides for the current program.
+    // Save dialog, offering what PresetSaveOffer decides for the current program: the desktop's
+    // dialog where it can show the file, else JUCE's own chooser (both ask before they replace a
+    // file).
     void presetSave(ZarnCore& core);
     // What the save dialog offers for the processor's current program, without a dialog.
     static PresetSaveOffer saveOfferFor(ZarnCore& core);

@@ -37,7 +37,18 @@ bool holdsReplacement(const juce::String& text)
 const juce::String saveTitle{"Save preset."};
 const juce::String lostNameTitle{"Save preset. The session could not keep the name of its file: "
                                  "choose the file to replace, or save it under the new name offered."};
+
+PresetSaveOffer offer(const juce::File& file, const juce::String& title)
+{
+    return {file, title, PresetSaveOffer::desktopDialogCanOffer(file)};
+}
 } // namespace
+
+bool PresetSaveOffer::desktopDialogCanOffer(const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    return std::strcmp(SafeXml::readableText(path).toRawUTF8(), path.toRawUTF8()) == 0;
+}
 
 PresetSaveOffer PresetSaveOffer::forProgram(const Program& program)
 {
@@ -72,7 +83,7 @@ PresetSaveOffer PresetSaveOffer::forProgram(const Program& program)
         const bool sameShown = nameShownFor(programFile) == name;
         if (programFile.existsAsFile() && (sameBytes || (sameShown && program.nameFromFile)) &&
             programFile.getFileExtension().equalsIgnoreCase(extension))
-            return {programFile, saveTitle};
+            return offer(programFile, saveTitle);
         nameLost = sameShown && !sameBytes && !program.nameFromFile && programFile.existsAsFile();
         startFolder = withTrailingSeparator(programFile.getParentDirectory().getFullPathName());
     }
@@ -83,5 +94,5 @@ PresetSaveOffer PresetSaveOffer::forProgram(const Program& program)
     if (pathLost || fileGone || holdsReplacement(name))
         proposed = PresetFileActions::freeName(fileAt(startFolder), name.isNotEmpty() ? name : "Preset", {},
                                                extension, true);
-    return {proposed, pathLost || nameLost ? lostNameTitle : saveTitle};
+    return offer(proposed, pathLost || nameLost ? lostNameTitle : saveTitle);
 }

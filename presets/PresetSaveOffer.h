@@ -2,8 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
-// What Save Preset... offers for the current program: the file the dialog proposes and the dialog's
-// title. Decided from the program alone, so that no dialog is needed to see it.
+// What Save Preset... offers for the current program: the file the dialog proposes, the dialog's
+// title and which dialog can show that file. Decided from the program alone, so that no dialog is
+// needed to see it.
 struct PresetSaveOffer
 {
     // The program as the save finds it.
@@ -28,6 +29,12 @@ struct PresetSaveOffer
     // it is still there.
     static PresetSaveOffer forProgram(const Program& program);
 
+    // False where the desktop's dialog cannot offer the file: zenity (GTK) and kdialog (Qt) take
+    // names as UTF-8, and zenity neither lists nor accepts a name that is not ("Invalid file name"),
+    // in the folder it starts in or anywhere on its path. JUCE's own chooser takes names as bytes.
+    static bool desktopDialogCanOffer(const juce::File& file);
+
     juce::File file;
     juce::String title;
+    bool desktopDialog = true; // else JUCE's own chooser
 };

@@ -1,14 +1,18 @@
 // Save Preset in the built plug-ins, in the project's host on a private X server, with the file
-// dialog the user gets.
+// dialog the user gets: JUCE's own chooser, or the real zenity where it is installed.
 // - Two presets whose names differ only in a Latin-1 byte ("A" with e-grave and with e-acute) show
 //   alike. With A\xe8 loaded, the host recalled a state of its own saved with A\xe9: Save Preset
 //   offered A\xe8 under the plain title, and confirming wrote A\xe9's sound over A\xe8.
+// - zenity (GTK) neither lists nor accepts a name that is not UTF-8 ("Invalid file name", OK stays
+//   disabled): such a preset could not be saved over while zenity was installed. JUCE's chooser
+//   takes it; a preset whose path is UTF-8 still goes through zenity.
 
 #include <gtest/gtest.h>
 
 #include "EditorSpots.h"
 #include "XvfbServer.h"
 #include "editor/ZarnScalableComponent.h"
+#include "presets/PresetChooser.h"
 #include "support/HostProcess.h"
 #include "support/TestPaths.h"
 
@@ -30,7 +34,7 @@ namespace
 {
 struct Spots
 {
-    juce::Point<int> nextPreset, previousPreset, saveIcon;
+    juce::Point<int> nextPreset, previousPreset, saveIcon, presetName;
 };
 
 Spots findSpots()
@@ -43,6 +47,7 @@ Spots findSpots()
             spots.nextPreset = centreIn(editor, panel.presetComponent.presetUpButton);
             spots.previousPreset = centreIn(editor, panel.presetComponent.presetDownButton);
             spots.saveIcon = centreIn(editor, *panel.saveButton);
+            spots.presetName = centreIn(editor, panel.presetComponent.chooser);
         });
     return spots;
 }
@@ -139,11 +144,18 @@ protected:
         // machine has installed, and JUCE opens its own chooser.
         noPrograms = std::make_unique<juce::TemporaryFile>();
         noPrograms->getFile().createDirectory();
+        // A folder with "which" (JUCE looks for zenity with it) and the real zenity, without kdialog.
+        zenityPrograms = std::make_unique<juce::TemporaryFile>();
+        const auto bin = zenityPrograms->getFile();
+        bin.createDirectory();
+        juce::File("/usr/bin/which").createSymbolicLink(bin.getChildFile("which"), true);
+        realZenity().createSymbolicLink(bin.getChildFile("zenity"), true);
     }
     static void TearDownTestSuite()
     {
         server.reset();
         noPrograms.reset();
+        zenityPrograms.reset();
     }
 
     void SetUp() override
@@ -152,13 +164,16 @@ protected:
         ASSERT_NE(spots.saveIcon, juce::Point<int>()) << "the save icon was not found";
     }
 
-    // Runs the steps in the editor of the plug-in, in the home; returns the host's output.
+    static juce::File realZenity() { return juce::File("/usr/bin/zenity"); }
+
+    // Runs the steps in the editor of the plug-in, in the home; returns the host's output. With
+    // `withZenity` the real zenity is on PATH.
     static hostprocess::Result runSteps(const juce::File& plugin, const PresetHome& home,
-                                        const juce::StringArray& steps)
+                                        const juce::StringArray& steps, bool withZenity)
     {
         juce::StringArray arguments{
             "DISPLAY=" + server->getDisplay(), "HOME=" + home.home.getFullPathName(),
-            "PATH=" + noPrograms->getFile().getFullPathName(),
+            "PATH=" + (withZenity ? zenityPrograms : noPrograms)->getFile().getFullPathName(),
             hostprocess::hostExecutable().getFullPathName(), "editor", plugin.getFullPathName(), "--out",
             home.home.getChildFile("editor.png").getFullPathName(),
             // JUCE's chooser lists its folder on a thread of its own; room for a loaded machine.
@@ -176,11 +191,12 @@ protected:
     }
 
     static std::unique_ptr<XvfbServer> server;
-    static std::unique_ptr<juce::TemporaryFile> noPrograms;
+    static std::unique_ptr<juce::TemporaryFile> noPrograms, zenityPrograms;
     static Spots spots;
 };
 std::unique_ptr<XvfbServer> SavePresetHost::server;
 std::unique_ptr<juce::TemporaryFile> SavePresetHost::noPrograms;
+std::unique_ptr<juce::TemporaryFile> SavePresetHost::zenityPrograms;
 Spots SavePresetHost::spots;
 } // namespace
 
@@ -199,7 +215,8 @@ TEST_F(SavePresetHost, AfterATwinsStateIsRecalledNeitherTwinIsReplaced)
         const auto r =
             runSteps(plugin, home,
                      {at(spots.nextPreset), at(spots.nextPreset), "state:keep", at(spots.previousPreset),
-                      "state:restore", at(spots.saveIcon), "key:Return", "key:Return"});
+                      "state:restore", at(spots.saveIcon), "key:Return", "key:Return"},
+                     false);
         EXPECT_EQ(r.exitCode, 0) << r.output;
 
         auto expected = before;
@@ -216,4 +233,98 @@ TEST_F(SavePresetHost, AfterATwinsStateIsRecalledNeitherTwinIsReplaced)
                 EXPECT_EQ(now[i].second, expected[i].second) << "unchanged";
         }
     }
+}
+
+// With zenity installed, a preset whose name or folder is not UTF-8 goes to JUCE's chooser, which
+// offers that file by its bytes and asks before it replaces it: Return saves, and Return again
+// replaces it, or Escape keeps it (and Escape closes the chooser).
+TEST_F(SavePresetHost, WithZenityInstalledAPresetNamedInOtherBytesIsSavedOverAfterTheQuestion)
+{
+    if (!realZenity().existsAsFile())
+        GTEST_SKIP() << "zenity is not installed (tools/install-deps.sh installs it)";
+    struct Case
+    {
+        const char* label;
+        std::string folder, preset;
+        juce::StringArray answer; // after the save icon
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"a name not in UTF-8, replaced", "Bytes", "A\xe8.quendel", {"key:Return", "key:Return"}, true},
+        {"a name not in UTF-8, kept",
+         "Bytes",
+         "A\xe8.quendel",
+         {"key:Return", "key:Escape", "key:Escape"},
+         false},
+        {"a folder not in UTF-8, replaced", "Voil\xe0", "Plain.quendel", {"key:Return", "key:Return"}, true},
+    };
+    for (const auto& [format, plugin] : formats())
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(juce::String(format) + ", " + c.label);
+            PresetHome home(juce::String("zenity-bytes-") + format, c.folder, {{c.preset, 0.125f}});
+            const auto before = home.entries();
+            juce::StringArray steps{at(spots.nextPreset), "set:volume=0.75", at(spots.saveIcon)};
+            steps.addArray(c.answer);
+            const auto r = runSteps(plugin, home, steps, true);
+            EXPECT_EQ(r.exitCode, 0) << r.output;
+
+            const auto now = home.entries();
+            ASSERT_EQ(now.size(), 1u) << "no file beside it:\n" << namesOf(now) << r.output;
+            EXPECT_EQ(now[0].first, c.preset);
+            if (c.replaced)
+                EXPECT_TRUE(setsVolume(now[0].second, 0.75f)) << now[0].second << "\n" << r.output;
+            else
+                EXPECT_EQ(now[0].second, before[0].second) << r.output;
+        }
+}
+
+// A preset whose path is UTF-8 still goes through zenity, from the save icon and from Save Preset...
+// in the preset menu: zenity's window comes up with the preset's name; typed over, the new name is
+// saved beside it; Escape saves nothing.
+TEST_F(SavePresetHost, WithZenityInstalledAPresetInUtf8GoesThroughZenity)
+{
+    if (!realZenity().existsAsFile())
+        GTEST_SKIP() << "zenity is not installed (tools/install-deps.sh installs it)";
+    const juce::StringArray fromIcon{at(spots.saveIcon)};
+    const juce::StringArray fromMenu{at(spots.presetName) + "|menus=1", "key:Down|menus=1",
+                                     "key:Return|menus=0"};
+    struct Case
+    {
+        const char* label;
+        const juce::StringArray& open;
+        juce::StringArray answer; // in zenity's window
+        bool savedAsNew;
+    };
+    const Case cases[] = {
+        {"the save icon, a new name", fromIcon, {"key:n", "key:e", "key:w", "key:Return"}, true},
+        {"the preset menu, Escape", fromMenu, {"key:Escape"}, false},
+    };
+    for (const auto& [format, plugin] : formats())
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(juce::String(format) + ", " + c.label);
+            PresetHome home(juce::String("zenity-utf8-") + format, "Voil\xc3\xa0",
+                            {{"Plain.quendel", 0.125f}});
+            const auto before = home.entries();
+            juce::StringArray steps{at(spots.nextPreset), "set:volume=0.75"};
+            steps.addArray(c.open);
+            steps.add("window:Save preset.");
+            steps.addArray(c.answer);
+            steps.add("window-gone:Save preset.");
+            const auto r = runSteps(plugin, home, steps, true);
+            EXPECT_EQ(r.exitCode, 0) << "zenity's window came and went\n" << r.output;
+
+            auto now = home.entries();
+            if (c.savedAsNew)
+            {
+                ASSERT_EQ(now.size(), 2u) << namesOf(now) << r.output;
+                EXPECT_EQ(now[0].first, "Plain.quendel");
+                EXPECT_EQ(now[0].second, before[0].second) << "the preset loaded stays";
+                EXPECT_EQ(now[1].first, "new.quendel");
+                EXPECT_TRUE(setsVolume(now[1].second, 0.75f)) << now[1].second;
+            }
+            else
+                EXPECT_EQ(now, before) << r.output;
+        }
 }

@@ -192,60 +192,6 @@ TEST_F(PresetDialogs, SaveIntoAFolderWhoseNameIsNotUtf8LandsInThatFolder)
     EXPECT_EQ(core->getProgramNameInternal(), "Latin");
 }
 
-// A preset whose name holds a lone Latin-1 byte (at its start, in its middle, at its end), loaded
-// from its folder, shows that byte as U+FFFD. Save Preset... offers the file by its own bytes, in
-// its folder and with the overwrite question: accepting the offer replaces that file, and nothing
-// is written beside it under the name as shown (which offered "\xef\xbf\xbd" in place of the byte).
-TEST_F(PresetDialogs, SaveOffersALoadedPresetByTheBytesOfItsName)
-{
-    const std::string folder = presets.get().getFullPathName().toStdString() + "/Voil\xe0";
-    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-    const juce::String r = juce::String::charToString(0xfffd);
-    const auto original = core->getCurrentProgramStateInformationAsXml("Original");
-    PresetChooser chooser;
-    chooser.core = core.get();
-
-    struct Case
-    {
-        const char* where;
-        std::string name;
-        juce::String shown;
-    };
-    const Case cases[] = {{"start", "\xe0lone", r + "lone"},
-                          {"middle", "lo\xe0ne", "lo" + r + "ne"},
-                          {"end", "lone\xe0", "lone" + r}};
-    int run = 0;
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.where);
-        const std::string bytes = folder + "/" + c.name + ".quendel";
-        const juce::File file(juce::String(juce::CharPointer_UTF8(bytes.c_str())));
-        ASSERT_TRUE(file.replaceWithText(original, false, false, nullptr));
-        ASSERT_TRUE(core->loadPresetByFile(file, true, false));
-        ASSERT_EQ(core->getProgramNameInternal(), c.shown);
-
-        ++run;
-        answer(run, file.getFullPathName());
-        PresetChooser::optionsMenuStaticCallback(PresetChooser::savePresetId, &chooser);
-        waitForAnswer(run);
-
-        // Read as bytes: a juce::String read from a file takes bytes that are not UTF-8 as Windows-1252.
-        const auto offered = bytesOf(record / ("args." + juce::String(run)));
-        EXPECT_NE(offered.find("\n--filename=" + c.name + ".quendel\n"), std::string::npos) << offered;
-        EXPECT_NE(offered.find("\n--confirm-overwrite\n"), std::string::npos) << offered;
-        EXPECT_EQ(bytesOf(record / ("cwd." + juce::String(run))), folder + "\n");
-
-        EXPECT_NE(file.loadFileAsString(), original) << "the preset is saved over";
-        EXPECT_EQ(juce::File(juce::String(juce::CharPointer_UTF8(folder.c_str())))
-                      .getNumberOfChildFiles(juce::File::findFiles),
-                  1)
-            << "and nothing beside it";
-        EXPECT_EQ(core->getProgramFullPath().toStdString(), bytes);
-        EXPECT_EQ(core->getProgramNameInternal(), c.shown) << "the name shown stays";
-        ASSERT_TRUE(file.deleteFile());
-    }
-}
-
 // Two presets whose names differ only in a Latin-1 byte ("A" with e-grave and with e-acute) show
 // alike ("A" and U+FFFD). With A\xe8 loaded, the host restores a state saved with A\xe9 (or with
 // A\xe8 itself), as a host preset, a session or a VST2 program chunk: the program keeps A\xe8's

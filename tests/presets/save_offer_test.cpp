@@ -1,6 +1,7 @@
 // What Save Preset... offers (PresetBrowser::saveOfferFor) for programs made the way the plug-in
-// makes them, loaded from files and saved through the dialog's result, without a dialog. The file
-// offered is what a user who presses Save gets.
+// makes them, loaded from files and saved through the dialog's result, without a dialog: a preset
+// whose path is not UTF-8 goes to JUCE's own chooser, which the headless tests cannot open (the
+// host tests in tests/host open it). The file offered is what a user who presses Save gets.
 
 #include "preset_menu_support.h"
 
@@ -35,7 +36,8 @@ protected:
 
 // A preset whose name holds a lone Latin-1 byte (at its start, in its middle, at its end) shows it
 // as U+FFFD; loaded, it is offered by the bytes of its name, in its folder; saved there (as the
-// dialog returns it), it is offered again.
+// dialog returns it), it is offered again. The dialog is JUCE's own wherever the path is not UTF-8,
+// in the name or in the folder, and zenity's where it is.
 TEST_F(SaveOffer, APresetLoadedOrSavedIsOfferedByTheBytesOfItsName)
 {
     const juce::String r = juce::String::charToString(0xfffd);
@@ -45,12 +47,13 @@ TEST_F(SaveOffer, APresetLoadedOrSavedIsOfferedByTheBytesOfItsName)
         const char* label;
         std::string folder, name;
         juce::String shown;
+        bool desktopDialog;
     };
-    const Case cases[] = {{"a lone byte at the start", "Bytes", "\xe0lone", r + "lone"},
-                          {"in the middle", "Bytes", "lo\xe0ne", "lo" + r + "ne"},
-                          {"at the end", "Bytes", "lone\xe0", "lone" + r},
-                          {"a plain name in a folder that is not UTF-8", "Voil\xe0", "Plain", "Plain"},
-                          {"a plain name in a folder in UTF-8", "Voil\xc3\xa0", "Plain", "Plain"}};
+    const Case cases[] = {{"a lone byte at the start", "Bytes", "\xe0lone", r + "lone", false},
+                          {"in the middle", "Bytes", "lo\xe0ne", "lo" + r + "ne", false},
+                          {"at the end", "Bytes", "lone\xe0", "lone" + r, false},
+                          {"a plain name in a folder that is not UTF-8", "Voil\xe0", "Plain", "Plain", false},
+                          {"a plain name in a folder in UTF-8", "Voil\xc3\xa0", "Plain", "Plain", true}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.label);
@@ -67,6 +70,7 @@ TEST_F(SaveOffer, APresetLoadedOrSavedIsOfferedByTheBytesOfItsName)
             const auto offer = PresetBrowser::saveOfferFor(*core);
             EXPECT_EQ(offer.file.getFullPathName().toStdString(), folder + "/" + c.name + ".quendel");
             EXPECT_EQ(offer.title, "Save preset.");
+            EXPECT_EQ(offer.desktopDialog, c.desktopDialog);
 
             browser.saveChosenFile(*core, offer.file);
             EXPECT_NE(contentsOf(file).find("programname=\"" + c.shown.toStdString() + "\""),
@@ -103,4 +107,29 @@ TEST_F(SaveOffer, AProgramKeepsItsFileThroughALoadOfStepsOnlyAndNotThroughAHosts
     const auto offer = PresetBrowser::saveOfferFor(*core);
     EXPECT_EQ(offer.file.getFullPathName().toStdString(), folder + "/Renamed.quendel") << "named by the host";
     EXPECT_EQ(offer.title, "Save preset.");
+    EXPECT_TRUE(offer.desktopDialog);
+}
+
+// zenity (GTK) and kdialog take names as UTF-8: the desktop's dialog only for a path that is UTF-8
+// through and through, JUCE's own chooser for any other.
+TEST(SaveOfferDialog, TheDesktopDialogOnlyForAPathInUtf8)
+{
+    struct Case
+    {
+        const char* label;
+        std::string path;
+        bool desktopDialog;
+    };
+    const Case cases[] = {
+        {"plain", "/tmp/Presets/Pad.quendel", true},
+        {"accents in UTF-8", "/tmp/Voil\xc3\xa0/Caf\xc3\xa9.quendel", true},
+        {"U+FFFD's own bytes", "/tmp/Presets/A\xef\xbf\xbd.quendel", true},
+        {"a Latin-1 byte in the name", "/tmp/Presets/A\xe8.quendel", false},
+        {"a Latin-1 byte in the folder", "/tmp/Voil\xe0/Pad.quendel", false},
+        {"a Latin-1 byte further up", "/tmp/Voil\xe0/Bass/Pad.quendel", false},
+        {"an overlong null", "/tmp/Presets/a\xc0\x80.quendel", false},
+        {"a lone surrogate", "/tmp/Presets/a\xed\xa0\x80.quendel", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PresetSaveOffer::desktopDialogCanOffer(fileAtBytes(c.path)), c.desktopDialog) << c.label;
 }

@@ -2,7 +2,8 @@
 // deepest document the reader still takes, a state the plug-in writes with every text at its
 // longest, the same number of entity references each behind a run of text, and a hostile 12.6 MB state of
 // about 3 million entity references, which is refused. Each is handed to ZarnCore::setStateInformation as a
-// host hands it over.
+// host hands it over. Also how long a host waits for the state it asks for, with a preset's texts of
+// several lengths.
 #include "processor/api/SafeXml.h"
 #include "processor/ZarnCore.h"
 #include "processor/ZarnProperties.h"
@@ -103,6 +104,49 @@ BENCHMARK(BM_StateAtTheBounds)
     ->DenseRange(entitiesAtTheBound, entitiesInterleaved)
     ->ArgName("document")
     ->Unit(benchmark::kMillisecond);
+
+namespace
+{
+// How long a host waits for the state it asks for: a preset's texts of a few words, of 5,000
+// characters each (kept whole), and a description that whole would pass the reader's bound on
+// references (cut, after the whole document was found too large).
+void BM_StateWritten(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::unique_ptr<ZarnCore> core(dynamic_cast<ZarnCore*>(createPluginFilter()));
+    const auto texts = [&state]() -> std::string
+    {
+        switch (state.range(0))
+        {
+        case 0:
+            return " author=\"Ann\" description=\"A warm pad.\" tags=\"Pad Warm\"";
+        case 1:
+        {
+            const auto text = repeated("0123456789", 500);
+            return " author=\"" + text + "\" description=\"" + text + "\" soundbank=\"" + text +
+                   "\" tags=\"" + text + "\"";
+        }
+        default:
+            return " description=\"" + repeated("\t", (size_t)SafeXml::maxEntities + 5000) + "\"";
+        }
+    }();
+    // In the benchmark's own home folder.
+    const auto preset =
+        juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile("texts.quendel");
+    preset.replaceWithText("<zarn version=\"3.0\"" + texts +
+                           "><programs><program programname=\"P\"/></programs></zarn>");
+    if (!core->loadPresetByFile(preset, true, false))
+        state.SkipWithError("the preset did not load");
+
+    juce::MemoryBlock block;
+    for (auto _ : state)
+        core->getStateInformation(block);
+    const char* names[] = {"short texts", "texts of 5,000 characters", "a description cut"};
+    state.SetLabel(std::string(names[state.range(0)]) + ", " + std::to_string(block.getSize()) + " bytes");
+}
+} // namespace
+
+BENCHMARK(BM_StateWritten)->DenseRange(0, 2)->ArgName("texts")->Unit(benchmark::kMicrosecond);
 
 namespace
 {

@@ -16,6 +16,9 @@ void ZarnScalableComponent::initializePresetStrip(juce::Component* editor)
     // A save from the panel's icon that was not written says so in the preset field, as one from
     // the preset menu does.
     presetDialogs.onSaved = [this](bool written) { presetComponent.chooser.showSaveResult(written); };
+    // A save that would cut a preset's long texts asks first, over the whole panel.
+    presetDialogs.programSave.questionOwner = this;
+    presetComponent.chooser.presetDialogs.programSave.questionOwner = this;
 }
 
 // The save icon was pressed.

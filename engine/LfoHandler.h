@@ -18,7 +18,7 @@ class RateText;
 // inversion setters may run on any thread and write atomics only. The rate text is formatted
 // by the reader from the published numbers (getRateText(), not on the audio thread); the tempo
 // LED reads getRateHz() and getTriangleValue().
-class LfoHandler : public LfoReadout
+class LfoHandler final : public LfoReadout
 {
 public:
     static constexpr int numSyncedRates = 32;

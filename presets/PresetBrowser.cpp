@@ -2,7 +2,6 @@
 
 #include "engine/ParamHelper.h"
 #include "engine/SynthEngine.h"
-#include "presets/PresetFileText.h"
 #include "presets/PresetSaveOffer.h"
 #include "presets/TuningFileReader.h"
 #include "processor/api/SafeXml.h"
@@ -102,17 +101,14 @@ void PresetBrowser::saveChosenFile(ZarnCore& core, const juce::File& chosen)
         return;
     }
 
-    // The document carries the new name, which becomes the program's; it stays only if the file
-    // was written, so the name never shows a preset that is not on disk.
-    const auto previousName = core.getProgramNameInternal();
-    const auto document = core.getCurrentProgramStateInformationAsXml(nameShownFor(target));
-    const bool written = PresetFileText::write(target, document);
-    if (written)
-        core.setProgramFullPath(target.getFullPathName());
-    else
-        core.setProgramNameInternal(previousName);
-    if (onSaved)
-        onSaved(written);
+    programSave.save(core, target, nameShownFor(target),
+                     [this, &core, target](bool written)
+                     {
+                         if (written)
+                             core.setProgramFullPath(target.getFullPathName());
+                         if (onSaved)
+                             onSaved(written);
+                     });
 }
 
 void PresetBrowser::presetLoad(ZarnCore& core, bool sequencerOnly)

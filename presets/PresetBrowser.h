@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "presets/PresetSaveOffer.h"
+#include "presets/ProgramFileSave.h"
 
 #include <functional>
 #include <memory>
@@ -36,15 +37,19 @@ public:
     void scalaTuningLoad(ZarnCore& core);
 
     // What the save dialog's result does with a chosen file: completes the preset extension, writes
-    // the program there and takes the file as the program's. When completing the name lands on a
-    // file that exists, the dialog is asked again with the completed name instead, so its own
-    // overwrite question covers the file that is replaced.
+    // the program there (through programSave, which asks before it cuts a text) and takes the file
+    // as the program's. When completing the name lands on a file that exists, the dialog is asked
+    // again with the completed name instead, so its own overwrite question covers the file that is
+    // replaced.
     void saveChosenFile(ZarnCore& core, const juce::File& chosen);
 
     // The dialog launched last (nullptr before the first).
     std::unique_ptr<juce::FileChooser> fileChooser;
-    // Told after each save of a chosen file whether the file was written.
+    // Told after each save of a chosen file whether the file was written (not after a save that the
+    // user cancelled when asked before a text was cut).
     std::function<void(bool written)> onSaved;
+    // Writes the program into the chosen file; its questions go over its questionOwner.
+    ProgramFileSave programSave;
 
 private:
     void launch(std::unique_ptr<juce::FileChooser> chooser, int flags,

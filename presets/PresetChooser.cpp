@@ -4,7 +4,6 @@
 #include "engine/SynthEngine.h"
 #include "presets/DesktopLauncher.h"
 #include "presets/PopupMenuPresets.h"
-#include "presets/PresetFileText.h"
 #include "processor/Params.h"
 #include "processor/api/ZarnConstants.h"
 #include "processor/ZarnCore.h"
@@ -250,15 +249,18 @@ void PresetChooser::loadDefaultPreset()
 void PresetChooser::setDefaultPreset()
 {
     auto& properties = core->getProperties();
-    const auto document = core->getCurrentProgramStateInformationAsXml({});
     const auto folder = properties.getDefaultPresetDirectory();
     if (!juce::File::isAbsolutePath(folder))
         return;
 
     const juce::File target(juce::File::addTrailingSeparator(folder) + "default." +
                             properties.presetExtension);
-    if (!PresetFileText::write(target, document))
-        showNotice(defaultNotSavedNotice);
+    presetDialogs.programSave.save(*core, target, {},
+                                   [this](bool written)
+                                   {
+                                       if (!written)
+                                           showNotice(defaultNotSavedNotice);
+                                   });
 }
 
 void PresetChooser::showPresetsFolder()

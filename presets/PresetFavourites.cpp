@@ -33,15 +33,16 @@ juce::StringArray readKeys(const juce::File& file)
         return {};
     // A key holds the bytes of folder and file names, which need not be UTF-8, and is matched by
     // them: the file is read as written, not as Windows-1252 as the framework reads text that is
-    // not UTF-8 (which made every such key another key). A text with a byte-order mark is the
+    // not UTF-8 (which made every such key another key). A UTF-8 byte-order mark changes nothing
+    // of that and is passed over; only UTF-16, which a byte-order mark announces, is the
     // framework's to read.
     const auto* data = static_cast<const char*>(bytes->getData());
     const auto size = bytes->getSize();
-    const bool hasByteOrderMark = size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian(data) ||
-                                                juce::CharPointer_UTF16::isByteOrderMarkLittleEndian(data) ||
-                                                (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark(data)));
-    return splitKeys(hasByteOrderMark ? juce::String::createStringFromData(data, (int)size)
-                                      : juce::String::fromUTF8(data, (int)size));
+    if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian(data) ||
+                      juce::CharPointer_UTF16::isByteOrderMarkLittleEndian(data)))
+        return splitKeys(juce::String::createStringFromData(data, (int)size));
+    const size_t markBytes = size >= 3 && juce::CharPointer_UTF8::isByteOrderMark(data) ? 3 : 0;
+    return splitKeys(juce::String::fromUTF8(data + markBytes, (int)(size - markBytes)));
 }
 
 KeySet::KeySet(const juce::StringArray& keys)

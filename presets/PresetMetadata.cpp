@@ -5,14 +5,16 @@
 
 namespace PresetMetadata
 {
-void loadXmlData(const juce::XmlElement* root, PresetData& data)
+void loadXmlData(const juce::XmlElement* root, PresetData& data, Texts texts)
 {
     if (root == nullptr)
         return;
 
-    // Every text is cut to the length a document keeps (see SafeXml::limitText).
-    const auto text = [root](const juce::String& name)
-    { return SafeXml::limitText(root->getStringAttribute(name)); };
+    const auto text = [root, texts](const juce::String& name)
+    {
+        const auto value = root->getStringAttribute(name);
+        return texts == Texts::whole ? value : SafeXml::limitText(value);
+    };
 
     data.author = text(AuthorXmlName);
 
@@ -32,6 +34,6 @@ void loadXmlData(const juce::XmlElement* root, PresetData& data)
     }
 
     data.description = text(DescriptionXmlName);
-    data.descriptionCut = root->getStringAttribute(DescriptionXmlName).length() > SafeXml::maxTextLength;
+    data.descriptionCut = data.description.length() < root->getStringAttribute(DescriptionXmlName).length();
 }
 } // namespace PresetMetadata

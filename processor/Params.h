@@ -33,7 +33,7 @@
 // - midiLearnMap: atomic entries (see MidiLearnMap).
 // - lfoRateText, arpSeqRateText: published lock-free by the engine on any thread, formatted by the
 //   reader (see RateText).
-class Params : public ITreeStateWrapper, public IEngineParameters
+class Params final : public ITreeStateWrapper, public IEngineParameters
 {
 public:
     static constexpr int numHostParameters = 75;

@@ -4,10 +4,14 @@
 #include "processor/api/SafeXml.h"
 #include "processor/api/ZarnConstants.h"
 
+#include <algorithm>
+#include <bitset>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -282,7 +286,8 @@ void readMpeSettings(StateDocumentTarget& target, const juce::XmlElement& progra
 
 namespace StateDocument
 {
-std::unique_ptr<juce::XmlElement> write(StateDocumentTarget& target, const juce::String& programName)
+std::unique_ptr<juce::XmlElement> write(StateDocumentTarget& target, const juce::String& programName,
+                                        MetadataTexts metadataTexts)
 {
     StateDocumentWriter::Contents contents;
     // A copy: writing a document must not change the current program.
@@ -315,7 +320,70 @@ std::unique_ptr<juce::XmlElement> write(StateDocumentTarget& target, const juce:
     for (int controller = 0; controller < StateDocumentTarget::numMidiMapSlots; ++controller)
         contents.midiMap[(size_t)controller] = target.getMidiMapEntry(controller);
 
-    return StateDocumentWriter::write(contents);
+    return StateDocumentWriter::write(contents, metadataTexts);
+}
+
+Text writeText(StateDocumentTarget& target, const juce::String& programName, SafeXml::Layout layout)
+{
+    const auto document = write(target, programName, MetadataTexts::whole);
+    Text result{SafeXml::toText(*document, layout), {}};
+
+    // With every long text cut the document is what MetadataTexts::cut writes, which always reads
+    // back: without a long text there is nothing to check.
+    struct LongText
+    {
+        juce::String name, whole;
+        size_t room = 0;
+    };
+    std::vector<LongText> longTexts;
+    for (const auto& name : {AuthorXmlName, DescriptionXmlName, SoundbankXmlName, TagsXmlName})
+        if (const auto whole = document->getStringAttribute(name); whole.length() > SafeXml::maxTextLength)
+            longTexts.push_back({name, whole, 0});
+    if (longTexts.empty() || SafeXml::isReadable(result.text))
+        return result;
+
+    // As few texts are cut as will do, and of as many those that take the most room in the
+    // document (their bytes as written, references included).
+    for (auto& text : longTexts)
+    {
+        juce::XmlElement alone("t");
+        alone.setAttribute(text.name, text.whole);
+        text.room = SafeXml::toText(alone, SafeXml::Layout::singleLine).getNumBytesAsUTF8();
+    }
+
+    // Each choice of texts to cut as a set of bits, one per long text.
+    std::vector<unsigned> choices;
+    for (unsigned choice = 1; choice < (1u << longTexts.size()); ++choice)
+        choices.push_back(choice);
+    const auto texts = [](unsigned choice) { return std::bitset<8>(choice).count(); };
+    const auto room = [&longTexts](unsigned choice)
+    {
+        size_t total = 0;
+        for (size_t i = 0; i < longTexts.size(); ++i)
+            if ((choice >> i) & 1u)
+                total += longTexts[i].room;
+        return total;
+    };
+    std::stable_sort(choices.begin(), choices.end(),
+                     [&](unsigned a, unsigned b)
+                     { return texts(a) != texts(b) ? texts(a) < texts(b) : room(a) > room(b); });
+
+    for (const auto choice : choices)
+    {
+        result.cutTexts.clear();
+        for (size_t i = 0; i < longTexts.size(); ++i)
+        {
+            const bool cut = (choice >> i) & 1u;
+            document->setAttribute(longTexts[i].name,
+                                   cut ? SafeXml::limitText(longTexts[i].whole) : longTexts[i].whole);
+            if (cut)
+                result.cutTexts.add(longTexts[i].name);
+        }
+        result.text = SafeXml::toText(*document, layout);
+        if (SafeXml::isReadable(result.text))
+            break;
+    }
+    return result;
 }
 
 void read(StateDocumentTarget& target, const juce::XmlElement* document, const juce::String& programName,
@@ -344,7 +412,9 @@ void read(StateDocumentTarget& target, const juce::XmlElement* document, const j
     // that saving a restored state gives the host the very same bytes.
     data.tags.clear();
     data.favourite = false;
-    PresetMetadata::loadXmlData(document, data);
+    // Whole: the program is saved again with what it was loaded with, however long (the writer
+    // keeps the document within the reader's bounds).
+    PresetMetadata::loadXmlData(document, data, PresetMetadata::Texts::whole);
     target.setPresetData(data);
 
     auto* programs = firstChildNamed(root, "programs");

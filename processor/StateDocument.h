@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/StateDocumentTarget.h"
+#include "processor/api/SafeXml.h"
 
 #include <memory>
 
@@ -11,8 +12,26 @@ namespace StateDocument
 {
 inline constexpr double currentVersion = StateDocumentWriter::currentVersion;
 
+using MetadataTexts = StateDocumentWriter::MetadataTexts;
+
 // The document of the current state. A non-empty programName first renames the current program.
-std::unique_ptr<juce::XmlElement> write(StateDocumentTarget& target, const juce::String& programName);
+std::unique_ptr<juce::XmlElement> write(StateDocumentTarget& target, const juce::String& programName,
+                                        MetadataTexts metadataTexts = MetadataTexts::cut);
+
+// A document as text, and the metadata attributes whose texts had to be cut in it.
+struct Text
+{
+    juce::String text;
+    // "author", "description", "soundbank", "tags": each that is shorter in `text` than the
+    // program holds it. Empty when every text is whole.
+    juce::StringArray cutTexts;
+};
+
+// The document of the current state as text in `layout`, with the program's metadata texts whole
+// as far as the document then stays within the reader's bounds (SafeXml::isReadable): where it
+// would not, as few of them as will do are cut to SafeXml::maxTextLength (with all of them cut it
+// always does). A non-empty programName first renames the current program.
+Text writeText(StateDocumentTarget& target, const juce::String& programName, SafeXml::Layout layout);
 
 // How a document's MIDI-learn map meets the current one: a preset adds its entries to it; a host's
 // saved state replaces it, so that a restored session answers controllers as it did when it was
@@ -23,10 +42,12 @@ enum class MidiMapReading
     replaceMap
 };
 
-// Applies a document. A null document or one whose root is not "zarn" changes nothing. A
-// non-empty programName wins over the document's own; a sequencer-only load applies the metadata,
-// the step pattern, the tuning and the MPE settings and no parameter. Every number read is made
-// finite and clamped to its range, and no count reaches outside the fixed stores.
+// Applies a document. A null document or one whose root is not "zarn" changes nothing. The
+// metadata texts are kept whole, the program's name, category, path and tuning name cut to
+// SafeXml::maxTextLength. A non-empty programName wins over the document's own; a sequencer-only
+// load applies the metadata, the step pattern, the tuning and the MPE settings and no parameter.
+// Every number read is made finite and clamped to its range, and no count reaches outside the
+// fixed stores.
 void read(StateDocumentTarget& target, const juce::XmlElement* document, const juce::String& programName,
           bool sequencerOnly, MidiMapReading midiMap = MidiMapReading::addEntries);
 

@@ -11,7 +11,7 @@ Contents::Contents()
         tuning[(size_t)n] = static_cast<float>(n);
 }
 
-std::unique_ptr<juce::XmlElement> write(const Contents& contents)
+std::unique_ptr<juce::XmlElement> write(const Contents& contents, MetadataTexts metadataTexts)
 {
     auto root = std::make_unique<juce::XmlElement>("zarn");
     root->setAttribute("curprogram", "0");
@@ -21,14 +21,17 @@ std::unique_ptr<juce::XmlElement> write(const Contents& contents)
     // no name, however it was set (from a UTF-16 file, from a file name's bytes), makes a document
     // the reader refuses (see SafeXml).
     using SafeXml::writableText;
+    // The metadata texts may go whole, with only what XML cannot hold replaced.
+    const auto metadataText = [metadataTexts](const juce::String& text)
+    { return metadataTexts == MetadataTexts::whole ? SafeXml::readableText(text) : writableText(text); };
 
     const auto& data = contents.metadata;
     if (data.author.isNotEmpty())
-        root->setAttribute(AuthorXmlName, writableText(data.author));
+        root->setAttribute(AuthorXmlName, metadataText(data.author));
     if (data.description.isNotEmpty())
-        root->setAttribute(DescriptionXmlName, writableText(data.description));
+        root->setAttribute(DescriptionXmlName, metadataText(data.description));
     if (data.bankKey.isNotEmpty())
-        root->setAttribute(SoundbankXmlName, writableText(data.bankKey));
+        root->setAttribute(SoundbankXmlName, metadataText(data.bankKey));
 
     if (!data.tags.isEmpty())
     {
@@ -36,7 +39,7 @@ std::unique_ptr<juce::XmlElement> write(const Contents& contents)
         auto tags = data.tags;
         tags.removeDuplicates(true);
         tags.removeEmptyStrings(true);
-        root->setAttribute(TagsXmlName, writableText(tags.joinIntoString(" ")));
+        root->setAttribute(TagsXmlName, metadataText(tags.joinIntoString(" ")));
     }
 
     auto* programs = new juce::XmlElement("programs");

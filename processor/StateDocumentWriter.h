@@ -63,5 +63,17 @@ struct Contents
     Contents();
 };
 
-std::unique_ptr<juce::XmlElement> write(const Contents& contents);
+// How a document holds the metadata texts (author, description, sound bank, tags).
+enum class MetadataTexts
+{
+    // Each cut to SafeXml::maxTextLength, as every other text is: a document written so stays
+    // within the reader's bounds whatever the texts hold.
+    cut,
+    // As long as they are, so that a preset from another tool is saved with what it was loaded
+    // with; whether the document then stays within the reader's bounds is for the caller to check.
+    whole
+};
+
+std::unique_ptr<juce::XmlElement> write(const Contents& contents,
+                                        MetadataTexts metadataTexts = MetadataTexts::cut);
 } // namespace StateDocumentWriter

@@ -16,6 +16,10 @@ class ZarnMidiProcessorBase;
 class ZarnAAXClientExtensions;
 class KeyboardBridge;
 struct MidiOutputProcessor;
+namespace StateDocument
+{
+struct Text;
+}
 namespace PresetFolderLister
 {
 class BackgroundWalks;
@@ -80,6 +84,9 @@ public:
     virtual void loadPreset(juce::String path) override;
     virtual void savePreset(juce::String path) override;
     virtual juce::String getCurrentProgramStateInformationAsXml(juce::String programName) override;
+    // The same document (a preset file's text, processor/StateDocument.h), and which metadata texts
+    // had to be cut in it so that it reads back: a save that would cut them asks first.
+    StateDocument::Text getCurrentProgramDocument(const juce::String& programName);
     virtual juce::String getDefaultPresetDirectory() override;
     virtual bool loadPresetByFile(juce::File file, bool nameFromFile, bool sequencerOnly) override;
     virtual void handleAsyncUpdate() override;

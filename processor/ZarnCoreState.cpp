@@ -22,9 +22,11 @@ void applyDocument(ZarnCore& core, const juce::XmlElement* document, const juce:
 
 void storeDocument(ZarnCore& core, juce::MemoryBlock& destData)
 {
+    // The metadata texts go whole, so that a restored session saves its preset with the texts it
+    // was loaded with; only where they would take the state past the reader's bounds are they cut.
+    // A host's state must always read back, and the host cannot be asked.
     StateDocumentCore target(core);
-    const auto document = StateDocument::write(target, {});
-    SafeXml::toBinary(*document, destData);
+    SafeXml::toBinary(StateDocument::writeText(target, {}, SafeXml::Layout::singleLine).text, destData);
 }
 } // namespace
 
@@ -52,8 +54,13 @@ void ZarnCore::setCurrentProgramStateInformation(const void* data, int sizeInByt
 
 juce::String ZarnCore::getCurrentProgramStateInformationAsXml(juce::String programName)
 {
+    return getCurrentProgramDocument(programName).text;
+}
+
+StateDocument::Text ZarnCore::getCurrentProgramDocument(const juce::String& programName)
+{
     StateDocumentCore target(*this);
-    return StateDocument::toPresetFileText(*StateDocument::write(target, programName));
+    return StateDocument::writeText(target, programName, SafeXml::Layout::file);
 }
 
 void ZarnCore::setStateInformationFromXml(const juce::XmlElement& xml, bool sequencerOnly)

@@ -10,7 +10,6 @@
 #include "BinaryData.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <fnmatch.h>
@@ -18,7 +17,6 @@
 #include <set>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -123,11 +121,6 @@ bool hasSubfolder(const juce::File& folder)
     return found;
 }
 
-bool isInside(const juce::File& file, const juce::File& folder)
-{
-    return file.isAChildOf(folder);
-}
-
 // The settings in the framework's own file format: all of them, or only the entries whose keys
 // the program knows.
 juce::String settingsText(const juce::StringPairArray& values, bool knownKeysOnly)
@@ -172,152 +165,6 @@ bool writeSettingsVerified(const juce::File& target, const juce::StringPairArray
     (void)target.getParentDirectory().createDirectory();
     return VerifiedFile::writeText(target, text);
 }
-
-// True when a folder between `root` (exclusive) and `file` (exclusive) is a symbolic link: writing
-// through it could leave the preset folder.
-bool passesThroughLink(const juce::File& root, const juce::File& file)
-{
-    for (auto dir = file.getParentDirectory(); dir != root && dir.isAChildOf(root);
-         dir = dir.getParentDirectory())
-        if (dir.isSymbolicLink())
-            return true;
-    return false;
-}
-
-// A bank entry's relative path, or an empty text when it could name something outside the folder.
-juce::String sanitiseBankPath(juce::String rel)
-{
-    rel = rel.replaceCharacter('\\', '/');
-    while (rel.endsWithChar('/'))
-        rel = rel.dropLastCharacters(1);
-    if (rel.isEmpty() || rel.startsWithChar('/') || rel.startsWithChar('~') || rel.containsChar(0))
-        return {};
-    for (auto& part : juce::StringArray::fromTokens(rel, "/", ""))
-        if (part.isEmpty() || part == "." || part == "..")
-            return {};
-    return rel;
-}
-
-// The factory bank's install record in the preset folder (factoryBankMarkerName).
-namespace FactoryBankMarker
-{
-constexpr const char* installingText = "installing\n";
-constexpr const char* completeText = "complete\n";
-
-enum class State
-{
-    missing,
-    installing,
-    complete,
-    // A file of the folder with other text (a later version's record, say): left alone, silently.
-    other,
-    // No file of the folder itself: a link (which would lead the "complete" write out of the
-    // folder), a folder, FIFO or device, a file longer than a record, one that cannot be read.
-    // Left alone too, but the bank's state cannot be known: the start says it did not install.
-    notAFile
-};
-
-// "installing\n" and "complete\n" with room to spare; a longer file is nothing this program wrote.
-constexpr juce::int64 maxRecordBytes = 64;
-
-// Read without following a link and without waiting (a FIFO put there since).
-State read(const juce::File& marker)
-{
-    struct stat named
-    {
-    };
-    if (::lstat(marker.getFullPathName().toRawUTF8(), &named) != 0 && errno == ENOENT)
-        return State::missing;
-    const auto bytes = RegularFile::readBytes(marker, maxRecordBytes, RegularFile::Links::refuse);
-    if (!bytes.has_value())
-        return State::notAFile;
-    const auto text = bytes->toString();
-    if (text == installingText)
-        return State::installing;
-    return text == completeText ? State::complete : State::other;
-}
-
-// The record is replaced where it is, never through a link put there meanwhile.
-VerifiedFile::Options inPlace()
-{
-    VerifiedFile::Options options;
-    options.followLinks = false;
-    return options;
-}
-
-// True when a file (not a folder) takes the place of one of `target`'s folders below `root`.
-bool fileInTheWay(const juce::File& root, const juce::File& target)
-{
-    for (auto folder = target.getParentDirectory(); folder != root && folder.isAChildOf(root);
-         folder = folder.getParentDirectory())
-        if (folder.exists() && !folder.isDirectory())
-            return true;
-    return false;
-}
-
-// Makes `folder` and the folders above it. Another instance's install may make one of them between
-// the framework's check and its own mkdir, which then fails the whole creation: a few more tries
-// find it there (the bank is a few levels deep).
-bool makeFolder(const juce::File& folder)
-{
-    for (int attempt = 0; attempt < 4; ++attempt)
-        if (folder.createDirectory().wasOk() || folder.isDirectory())
-            return true;
-    return false;
-}
-
-VerifiedFile::Options createOnly()
-{
-    VerifiedFile::Options options;
-    options.replaceExisting = false;
-    return options;
-}
-
-// True when every entry of `folder` (below `root`) other than hidden files is a folder of the bank
-// (bankFolders: paths relative to root, as UTF-8 bytes) holding the same, so no preset anywhere.
-// Read with readdir itself, names compared as bytes: a name that is not UTF-8 is no bank folder.
-bool holdsOnlyEmptyBankFolders(const std::string& rootPath, const std::string& relative,
-                               const std::set<std::string>& bankFolders, int depth)
-{
-    if (depth > 8)
-        return false;
-    const auto path = relative.empty() ? rootPath : rootPath + "/" + relative;
-    DIR* const dir = ::opendir(path.c_str());
-    if (dir == nullptr)
-        return false;
-    bool onlyBankFolders = true;
-    std::vector<std::string> subfolders;
-    while (onlyBankFolders)
-    {
-        const auto* entry = ::readdir(dir);
-        if (entry == nullptr)
-            break;
-        if (entry->d_name[0] == '.')
-            continue;
-        const auto child = relative.empty() ? std::string(entry->d_name) : relative + "/" + entry->d_name;
-        struct stat info
-        {
-        };
-        onlyBankFolders = bankFolders.count(child) > 0 &&
-                          ::lstat((rootPath + "/" + child).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-        if (onlyBankFolders)
-            subfolders.push_back(child);
-    }
-    ::closedir(dir);
-    for (const auto& subfolder : subfolders)
-        onlyBankFolders =
-            onlyBankFolders && holdsOnlyEmptyBankFolders(rootPath, subfolder, bankFolders, depth + 1);
-    return onlyBankFolders;
-}
-
-bool holdsOnlyEmptyBankFolders(const juce::File& root, const std::set<std::string>& bankFolders)
-{
-    std::string rootPath = root.getFullPathName().toStdString();
-    while (rootPath.size() > 1 && rootPath.back() == '/')
-        rootPath.pop_back();
-    return holdsOnlyEmptyBankFolders(rootPath, {}, bankFolders, 0);
-}
-} // namespace FactoryBankMarker
 
 // The default preset is looked for while the host waits for a new instance, so the search has
 // bounds that a preset folder holding a link to "/" or "/proc" cannot stretch: level by level from
@@ -538,119 +385,13 @@ void ZarnPropertiesBase::createFactoryPresets()
     if (factoryBank == nullptr || factoryBankSize <= 0)
         return;
 
-    const juce::File dir(getDefaultPresetDirectory());
-    const auto marker = dir.getChildFile(factoryBankMarkerName);
-    const auto state = FactoryBankMarker::read(marker);
-    if (state == FactoryBankMarker::State::notAFile)
-    {
-        // Neither written through nor replaced: a link there is the user's, and may be meant.
-        factoryBankIncomplete = true;
-        return;
-    }
-    if (state == FactoryBankMarker::State::complete || state == FactoryBankMarker::State::other)
-        return;
-
-    const auto text = juce::String::createStringFromData(factoryBank, factoryBankSize);
-    auto bank = juce::XmlDocument::parse(text);
-    if (bank == nullptr || !bank->getTagName().equalsIgnoreCase("programs"))
-        return;
-
-    struct Entry
-    {
-        juce::File target;
-        juce::XmlElement* preset;
-    };
-    std::vector<Entry> entries;
-    std::set<std::string> bankFolders;
-    for (auto* entry : bank->getChildIterator())
-    {
-        const auto rel = sanitiseBankPath(entry->getStringAttribute("path", "Not Saved"));
-        if (rel.isEmpty())
-            continue;
-        const auto target = dir.getChildFile(rel);
-        if (!isInside(target, dir))
-            continue;
-        entries.push_back({target, entry});
-        for (auto folder = target.getParentDirectory(); folder != dir && folder.isAChildOf(dir);
-             folder = folder.getParentDirectory())
-            bankFolders.insert(folder.getRelativePathFrom(dir).toStdString());
-    }
-
-    if (entries.empty())
-        return;
-
-    // Without the marker, a folder with subfolders was filled by an earlier version (complete or
-    // not, the two look alike, and the user may have deleted presets since) or by the user: left
-    // alone, unless it holds nothing but the bank's own folders, empty, as an earlier version's
-    // start on a full disk left it.
-    if (state == FactoryBankMarker::State::missing && !presetFolderWasEmpty &&
-        !FactoryBankMarker::holdsOnlyEmptyBankFolders(dir, bankFolders))
-        return;
-
-    // Recorded before the first folder is made, so that a start cut short (a full disk, a crash)
-    // leaves a folder that the next start recognises as unfinished; a start that cannot even write
-    // this makes nothing at all.
-    // Another instance that starts at the same time may have written it first (EEXIST).
-    if (state == FactoryBankMarker::State::missing &&
-        !VerifiedFile::writeText(marker, FactoryBankMarker::installingText,
-                                 FactoryBankMarker::createOnly()) &&
-        errno != EEXIST)
-    {
-        factoryBankIncomplete = true;
-        return;
-    }
-
-    // A start killed during the install left its temporary file in the bank folder it was writing,
-    // where the starts' own clearing (the top of the preset folder) never looks; a write into that
-    // folder takes it only when it comes late enough, and the bank's folders may see no write again.
-    // Cleared before the writes, so that the space it holds is there for them.
-    for (const auto& folder : bankFolders)
-    {
-        const auto bankFolder = dir.getChildFile(juce::String::fromUTF8(folder.c_str()));
-        if (!bankFolder.isSymbolicLink() && !passesThroughLink(dir, bankFolder) && bankFolder.isDirectory())
-            (void)VerifiedFile::removeAbandonedTemporaries(bankFolder);
-    }
-
-    // Some 330 new files: flushed to the disk once at the end rather than one by one, which would
-    // double the time the first start takes.
-    VerifiedFile::Options createOnly;
-    createOnly.replaceExisting = false;
-    createOnly.flushEach = false;
-    bool allThere = true;
-    int written = 0;
-    for (const auto& entry : entries)
-    {
-        // Checked before any folder is made, so nothing is created through a link either.
-        if (passesThroughLink(dir, entry.target))
-            continue;
-        if (!FactoryBankMarker::makeFolder(entry.target.getParentDirectory()))
-        {
-            // A file of the user's where the bank has a folder stays, as any file that exists.
-            allThere = allThere && FactoryBankMarker::fileInTheWay(dir, entry.target);
-            continue;
-        }
-        // Files that exist are never overwritten: a user's own file at that path, or a preset an
-        // earlier start of the same install wrote.
-        if (entry.target.exists() || entry.target.isSymbolicLink())
-            continue;
-
-        // Never over a file that appeared meanwhile; a failed write leaves no half-written preset.
-        if (VerifiedFile::writeText(entry.target, entry.preset->toString(), createOnly))
-        {
-            if (afterFactoryPreset)
-                afterFactoryPreset(++written);
-        }
-        else if (errno != EEXIST)
-        {
-            allThere = false;
-        }
-    }
-
-    // "complete" only once every preset is on the disk: a crash before leaves "installing", and
-    // the next start finishes the install.
-    allThere = allThere && VerifiedFile::syncFileSystemOf(dir) &&
-               VerifiedFile::writeText(marker, FactoryBankMarker::completeText, FactoryBankMarker::inPlace());
-    factoryBankIncomplete = !allThere;
+    FactoryBankInstall::Request request;
+    request.presetFolder = juce::File(getDefaultPresetDirectory());
+    request.bankData = factoryBank;
+    request.bankSize = factoryBankSize;
+    request.presetFolderWasEmpty = presetFolderWasEmpty;
+    request.afterEachPreset = afterFactoryPreset;
+    factoryBankIncomplete = !FactoryBankInstall::run(request);
 }
 
 void ZarnPropertiesBase::setProperty(juce::String key, juce::String value)

@@ -3,6 +3,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include "processor/FactoryBankInstall.h"
+
 #include <atomic>
 #include <functional>
 
@@ -78,9 +80,8 @@ public:
     const juce::String specialPresetsDirectoryKey{"specialPresetsDirectory"};
     const juce::String applicationName{"ZARN-Quendel-7"};
     const juce::String presetExtension{"quendel"};
-    // The hidden file in the preset folder that records the factory bank's install: "installing"
-    // from before its first file until every preset is written and on the disk, "complete" after.
-    static constexpr const char* factoryBankMarkerName = ".quendel-factory-bank";
+    // The hidden file in the preset folder that records the factory bank's install.
+    static constexpr const char* factoryBankMarkerName = FactoryBankInstall::markerName;
 
 private:
     // Serialises settings saves between host processes; declared before the options that point at it.

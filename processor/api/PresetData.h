@@ -15,8 +15,9 @@ struct PresetData
     juce::StringArray tags;
     juce::String author;
     juce::String description;
-    // The document's description is longer than a text the program keeps (SafeXml::maxTextLength):
-    // `description` is its beginning, and a save of it would drop the rest.
+    // The document's description is longer than the preset browser's record keeps
+    // (SafeXml::maxTextLength): `description` is its beginning, and a save of it would drop the
+    // rest. Never set for the current program's record, which keeps its texts whole.
     bool descriptionCut = false;
     bool favourite = false;
 

@@ -672,8 +672,12 @@ juce::String toText(const juce::XmlElement& document, Layout layout)
 
 void toBinary(const juce::XmlElement& document, juce::MemoryBlock& destData)
 {
+    toBinary(toText(document, Layout::singleLine), destData);
+}
+
+void toBinary(const juce::String& text, juce::MemoryBlock& destData)
+{
     constexpr juce::uint32 magicXmlNumber = 0x21324356;
-    const auto text = toText(document, Layout::singleLine);
     const auto length = text.getNumBytesAsUTF8();
     destData.setSize(8 + length + 1, false);
     auto* bytes = static_cast<char*>(destData.getData());

@@ -20,9 +20,10 @@
 // surrogates, nothing past U+10FFFF) or UTF-16 with a byte-order mark, elements with quoted
 // attributes of distinct names, text, comments, CDATA sections, the five named entities and
 // character references, one XML declaration and no document type declaration. It must also stay
-// within the bounds below, which the program's own documents never come near (their texts are cut
-// to maxTextLength when written). Such a document is read here, into the same elements JUCE's
-// parser would make of it, without recursion and in time linear in its size.
+// within the bounds below, which the program's own documents never come near while their texts are
+// cut to maxTextLength (a preset's metadata texts are written whole only where the document stays
+// within them). Such a document is read here, into the same elements JUCE's parser would make of
+// it, without recursion and in time linear in its size.
 namespace SafeXml
 {
 // Far deeper nesting than any document of the program has (a state is four levels deep), and
@@ -33,8 +34,10 @@ constexpr int maxDepth = 64;
 // maxTextLength and made of characters that need one.
 constexpr int maxEntities = 65536;
 
-// Longest text (a name, a category, a path, a description) a document keeps; longer texts are cut
-// when written and when read.
+// Longest name (a program's name, category and path, a tuning's name) a document keeps: longer ones
+// are cut when written and when read. A preset's metadata texts (author, sound bank, tags,
+// description) are cut to it only where the whole document would pass the bounds here, and the
+// preset browser's fields hold no more of them.
 constexpr int maxTextLength = 4096;
 
 // A document larger than this is no preset, state or settings file.
@@ -58,8 +61,9 @@ juce::String decodeUtf8(const char* bytes, size_t size);
 // A text that can hold bytes that are not UTF-8 (a path from a folder listing keeps the file
 // name's bytes, so that it still opens the file) decoded as decodeUtf8 does, each invalid sequence
 // as one U+FFFD: for a name that leaves the program as text (a program name a host shows, a name
-// stored in a document). Not for comparing names: two names that differ only in such bytes read
-// the same here.
+// stored in a document), and for any text a document holds whole (what no XML text can hold, a
+// surrogate or a value past U+10FFFF, is such a sequence too). Not for comparing names: two names
+// that differ only in such bytes read the same here.
 inline juce::String readableText(const juce::String& bytes)
 {
     const auto* raw = bytes.toRawUTF8();
@@ -112,4 +116,6 @@ juce::String toText(const juce::XmlElement& document, Layout layout = Layout::fi
 // The document as juce::AudioProcessor::copyXmlToBinary stores it ("VC2!", the text's length,
 // the text and a zero byte), with the text of toText(document, Layout::singleLine).
 void toBinary(const juce::XmlElement& document, juce::MemoryBlock& destData);
+// The same with a text already made (toText with Layout::singleLine).
+void toBinary(const juce::String& singleLineText, juce::MemoryBlock& destData);
 } // namespace SafeXml

@@ -18,8 +18,8 @@ namespace VerifiedFile
 {
 namespace
 {
-// The folder's path as bytes: a path reached through a link may not be UTF-8.
-int removeAbandonedIn(std::string folderPath);
+// Works in the folder that `folder` (a descriptor, also one opened with O_PATH) holds.
+int removeAbandonedIn(int folder);
 
 bool writeAll(int fd, const char* p, size_t numBytes)
 {
@@ -51,6 +51,24 @@ std::string folderOf(const std::string& path)
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+std::string nameOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// True for exactly the names createTemporary gives (toHexString writes lower-case digits without
+// leading zeros, at most 16 of them for 64 bits).
+bool isTemporaryName(const char* name)
+{
+    const auto prefixLength = std::strlen(temporaryPrefix);
+    if (std::strncmp(name, temporaryPrefix, prefixLength) != 0)
+        return false;
+    const char* const digits = name + prefixLength;
+    const auto count = std::strspn(digits, "0123456789abcdef");
+    return count >= 1 && count <= 16 && digits[count] == '\0';
+}
+
 // Takes a lock on the whole file without waiting; fails (EAGAIN) while another holds one that
 // conflicts. Locks of the open file, not of the process: another instance in the same process
 // opens the file anew, so its lock and a cleaner's exclude each other too (and a cleaner's close
@@ -75,14 +93,14 @@ bool sameFile(const struct stat& a, const struct stat& b)
 // A new hidden file in `folder`, opened for writing and locked until its descriptor closes: the
 // lock tells removeAbandonedTemporaries that a writer is still at work. Its name is short whatever
 // the target's name is: a target's name may already use all the bytes a name can have.
-int createTemporary(const std::string& folder, mode_t mode, std::string& path)
+int createTemporary(int folder, mode_t mode, std::string& name)
 {
     auto& random = juce::Random::getSystemRandom();
     for (int attempt = 0; attempt < 100; ++attempt)
     {
-        path = folder + (folder.back() == '/' ? "" : "/") + temporaryPrefix +
-               juce::String::toHexString(random.nextInt64()).toStdString();
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        name = temporaryPrefix + juce::String::toHexString(random.nextInt64()).toStdString();
+        const int fd =
+            ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         if (fd < 0)
         {
             if (errno != EEXIST)
@@ -101,7 +119,8 @@ int createTemporary(const std::string& folder, mode_t mode, std::string& path)
         struct stat opened
         {
         }, named{};
-        if (::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && sameFile(opened, named))
+        if (::fstat(fd, &opened) == 0 && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameFile(opened, named))
             return fd;
         ::close(fd);
     }
@@ -110,23 +129,23 @@ int createTemporary(const std::string& folder, mode_t mode, std::string& path)
 }
 
 // Makes the rename itself last: without it a crash soon after can bring back the old name.
-void syncFolder(const std::string& folder)
+void syncFolder(int folder)
 {
-    const FileDescriptor opened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor opened(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (opened.fd >= 0)
         (void)::fsync(opened.fd);
 }
 
-bool moveWithoutReplacing(const std::string& from, const std::string& to)
+bool moveWithoutReplacing(int folder, const std::string& from, const std::string& to)
 {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     // A file system without that rename: a hard link never replaces anything either.
-    if (::link(from.c_str(), to.c_str()) != 0)
+    if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0)
         return false;
-    ::unlink(from.c_str());
+    ::unlinkat(folder, from.c_str(), 0);
     return true;
 }
 } // namespace
@@ -166,11 +185,23 @@ bool write(const juce::File& target, const void* bytes, size_t numBytes, const O
         options.replaceExisting && options.followLinks ? resolvedPath(target) : requested.toStdString();
     if (finalPath.empty())
         return false;
+    const auto name = nameOf(finalPath);
+    if (name.empty())
+    {
+        errno = EISDIR;
+        return false;
+    }
+    // The folder is resolved once: the checks, the temporary file, the rename, the flush and the
+    // clearing all happen in the folder this descriptor holds, whatever is renamed meanwhile. O_PATH
+    // needs no right to read it: a folder that may only be written into still is.
+    const FileDescriptor folder(::open(folderOf(finalPath).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.fd < 0)
+        return false;
 
     struct stat existing
     {
     };
-    const bool exists = ::lstat(finalPath.c_str(), &existing) == 0;
+    const bool exists = ::fstatat(folder.fd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists && !options.replaceExisting)
     {
         errno = EEXIST;
@@ -182,12 +213,11 @@ bool write(const juce::File& target, const void* bytes, size_t numBytes, const O
         return false;
     }
 
-    const auto folder = folderOf(finalPath);
     std::string temporary;
     // A new file's mode is left to open(), which takes the umask off.
     const mode_t createMode =
         exists ? (mode_t)0600 : (options.newFileMode >= 0 ? (mode_t)options.newFileMode : (mode_t)0666);
-    FileDescriptor out(createTemporary(folder, createMode, temporary));
+    FileDescriptor out(createTemporary(folder.fd, createMode, temporary));
     if (out.fd < 0)
         return false;
 
@@ -222,57 +252,91 @@ bool write(const juce::File& target, const void* bytes, size_t numBytes, const O
     // file), so that no cleaner takes it between the checked close and the rename.
     const FileDescriptor lockHolder(::fcntl(out.fd, F_DUPFD_CLOEXEC, 0));
     ok = out.close() && ok;
-    ok = ok && (options.replaceExisting ? ::rename(temporary.c_str(), finalPath.c_str()) == 0
-                                        : moveWithoutReplacing(temporary, finalPath));
+    ok = ok &&
+         (options.replaceExisting ? ::renameat(folder.fd, temporary.c_str(), folder.fd, name.c_str()) == 0
+                                  : moveWithoutReplacing(folder.fd, temporary, name));
     if (!ok)
     {
         const int cause = errno;
-        ::unlink(temporary.c_str());
+        ::unlinkat(folder.fd, temporary.c_str(), 0);
         errno = cause;
         return false;
     }
     if (options.flushEach)
-        syncFolder(folder);
+        syncFolder(folder.fd);
     // A folder written into is a folder where an earlier write may have been killed.
-    (void)removeAbandonedIn(folder);
+    (void)removeAbandonedIn(folder.fd);
     return true;
 }
 
 int removeAbandonedTemporaries(const juce::File& folder)
 {
-    return removeAbandonedIn(folder.getFullPathName().toStdString());
+    const auto path = folder.getFullPathName().toStdString();
+    if (path.empty())
+        return 0;
+    const FileDescriptor opened(::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return opened.fd < 0 ? 0 : removeAbandonedIn(opened.fd);
+}
+
+int removeAbandonedTemporariesBelow(const juce::File& top, const std::string& below)
+{
+    const auto topPath = top.getFullPathName().toStdString();
+    if (topPath.empty())
+        return 0;
+    FileDescriptor folder(::open(topPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    std::string::size_type start = 0;
+    while (folder.fd >= 0 && start < below.size())
+    {
+        auto end = below.find('/', start);
+        if (end == std::string::npos)
+            end = below.size();
+        const auto name = below.substr(start, end - start);
+        start = end + 1;
+        if (name.empty() || name == ".")
+            continue;
+        if (name == "..")
+            return 0;
+        // Not O_PATH: with O_NOFOLLOW it would open a link itself, where this open fails on one.
+        const int next = ::openat(folder.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        folder.close();
+        folder.fd = next;
+    }
+    return folder.fd < 0 ? 0 : removeAbandonedIn(folder.fd);
 }
 
 namespace
 {
-int removeAbandonedIn(std::string path)
+int removeAbandonedIn(int folder)
 {
-    if (path.empty())
+    // The listing reads through a descriptor of its own (the folder's may be O_PATH), opened from
+    // the folder's descriptor, not by a path that could lead elsewhere by now.
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
         return 0;
-    if (path.back() != '/')
-        path += '/';
-
-    std::vector<std::string> candidates;
-    if (DIR* const dir = ::opendir(path.c_str()))
+    DIR* const dir = ::fdopendir(listing);
+    if (dir == nullptr)
     {
-        const auto prefixLength = std::strlen(temporaryPrefix);
-        for (int read = 0; read < maxEntriesLookedAt; ++read)
-        {
-            const auto* entry = ::readdir(dir);
-            if (entry == nullptr)
-                break;
-            if (std::strncmp(entry->d_name, temporaryPrefix, prefixLength) == 0)
-                candidates.push_back(path + entry->d_name);
-        }
-        ::closedir(dir);
+        ::close(listing);
+        return 0;
     }
+    std::vector<std::string> candidates;
+    for (int read = 0; read < maxEntriesLookedAt; ++read)
+    {
+        const auto* entry = ::readdir(dir);
+        if (entry == nullptr)
+            break;
+        if (isTemporaryName(entry->d_name))
+            candidates.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
 
     int removed = 0;
     const auto now = std::time(nullptr);
     for (const auto& candidate : candidates)
     {
         // Without following a link, and without waiting on a FIFO put there.
-        const FileDescriptor file(::open(candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        const FileDescriptor file(
+            ::openat(folder, candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat opened
         {
         }, named{};
@@ -284,8 +348,8 @@ int removeAbandonedIn(std::string path)
         // locks cannot tell, and its files stay.
         if (lockWholeFile(file.fd, F_RDLCK) != 0)
             continue;
-        if (::lstat(candidate.c_str(), &named) == 0 && sameFile(opened, named) &&
-            ::unlink(candidate.c_str()) == 0)
+        if (::fstatat(folder, candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameFile(opened, named) && ::unlinkat(folder, candidate.c_str(), 0) == 0)
             ++removed;
     }
     return removed;

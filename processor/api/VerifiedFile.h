@@ -55,7 +55,9 @@ bool syncFileSystemOf(const juce::File& folder);
 // file written must be the one they name.
 std::string resolvedPath(const juce::File& target);
 
-// The temporary files are hidden files beside the target whose names start with this.
+// The temporary files are hidden files beside the target, named by this prefix and 1 to 16
+// lower-case hexadecimal digits. Any other name that starts with the prefix is someone else's (a
+// user may save a preset as ".quendel-write-mine.quendel") and is never removed.
 inline constexpr const char* temporaryPrefix = ".quendel-write-";
 
 // Removes from `folder` the temporary files that writes left when they were killed (kill -9, a
@@ -66,8 +68,15 @@ inline constexpr const char* temporaryPrefix = ".quendel-write-";
 // file system that keeps no locks. Short, so that a host started again soon after a crash still
 // clears what the crash left; a writer that loses its file anyway fails its rename and says so.
 // Looks at the first maxEntriesLookedAt entries of the folder. Every successful write runs it on
-// the folder it wrote into.
+// the folder it wrote into. The folder's path is resolved once (a link on the way is followed):
+// the listing and every removal happen in the folder so opened, whatever is renamed meanwhile.
 int removeAbandonedTemporaries(const juce::File& folder);
 inline constexpr int abandonedAfterSeconds = 10;
 inline constexpr int maxEntriesLookedAt = 20000;
+
+// The same for the folder `below` (a relative path of '/'-separated names, as bytes) inside `top`,
+// reached from `top` one name at a time without following a link: a link anywhere below `top`,
+// also one put there meanwhile, leaves everything where it leads untouched. 0 when there is no
+// such folder.
+int removeAbandonedTemporariesBelow(const juce::File& top, const std::string& below);
 } // namespace VerifiedFile

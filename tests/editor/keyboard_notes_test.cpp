@@ -58,6 +58,7 @@ TEST_F(KeyboardNotesTest, MpeKeyboardPlaysThroughTheBridgeNotTheProcessorsInstru
     auto& processorNotes = core->getMpeProcessor().mpeInstrument;
 
     const auto point = whiteKeyPoint(middleCWhiteKeys);
+    const auto childrenBefore = keys.getNumChildComponents();
     keys.mouseDown(mouseAt(keys, point));
     EXPECT_EQ(processorNotes.getNumPlayingNotes(), 0) << "nothing reaches the audio side from this thread";
     EXPECT_EQ(strip->keyboardInstrument.getNumPlayingNotes(), 1);
@@ -69,8 +70,11 @@ TEST_F(KeyboardNotesTest, MpeKeyboardPlaysThroughTheBridgeNotTheProcessorsInstru
     EXPECT_GE(started.midiChannel, 2) << "a member channel of the lower zone";
     EXPECT_EQ(started.pitchbend, juce::MPEValue::centreValue());
 
-    // The keyboard follows a drag once it shows the note, which it does on its 30 Hz timer.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+    // The keyboard follows a drag only once it shows the note (a child component), which its 30 Hz
+    // timer adds: on a loaded machine the timer may come late, so the test waits for the note.
+    for (int slice = 0; slice < 400 && keys.getNumChildComponents() == childrenBefore; ++slice)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(25);
+    ASSERT_GT(keys.getNumChildComponents(), childrenBefore) << "the keyboard shows the note";
     // Sideways past a quarter key glides the pitch; up and down moves timbre.
     const auto dragged = point.translated(2.5f * 37.28f, -60.0f);
     keys.mouseDrag(mouseAt(keys, dragged, point));

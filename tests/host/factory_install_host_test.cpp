@@ -166,3 +166,51 @@ TEST(FactoryInstallHost, ARecordThatLinksOutOfThePresetFolderIsLeftAlone)
         home.deleteRecursively(false);
     }
 }
+
+// What killed writes left, and a user's presets whose names start as the temporary files' do, at
+// the start that finishes an install: beside the settings, at the top of the preset folder and in a
+// bank folder. The plug-in's own files go; the user's presets stay as they were.
+TEST(FactoryInstallHost, AStartRemovesOnlyThePluginsOwnTemporaryFiles)
+{
+    for (const auto& d : fi::installTargets())
+    {
+        SCOPED_TRACE(d.label);
+        const auto home = juce::File::createTempFile("quendel-install-home");
+        ASSERT_TRUE(home.createDirectory().wasOk());
+        const auto first = fi::startInstance(d.file, home);
+        ASSERT_EQ(first.exitCode, 0) << first.output;
+        const auto presets = fi::presetFolderIn(home);
+        const auto bankFolders =
+            presets.findChildFiles(juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::no);
+        ASSERT_FALSE(bankFolders.isEmpty());
+        ASSERT_TRUE(presets.getChildFile(".quendel-factory-bank")
+                        .replaceWithText("installing\n", false, false, nullptr));
+
+        const auto preset = presets.getChildFile("default.quendel").loadFileAsString();
+        ASSERT_TRUE(preset.isNotEmpty());
+        juce::Array<juce::File> ours, mine;
+        for (const auto& folder : {home.getChildFile(".nivomark"), presets, bankFolders.getFirst()})
+        {
+            const auto abandoned = folder.getChildFile(".quendel-write-5e6f");
+            ASSERT_TRUE(abandoned.replaceWithText("half written"));
+            fi::makeOld(abandoned);
+            ours.add(abandoned);
+            for (const auto* name : {".quendel-write-mine.quendel", ".quendel-write-y.quendel"})
+            {
+                const auto user = folder.getChildFile(name);
+                ASSERT_TRUE(user.replaceWithText(preset));
+                fi::makeOld(user);
+                mine.add(user);
+            }
+        }
+
+        const auto r = fi::startInstance(d.file, home);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(fi::marker(home), "complete\n");
+        for (const auto& f : ours)
+            EXPECT_FALSE(f.exists()) << f.getFullPathName();
+        for (const auto& f : mine)
+            EXPECT_TRUE(f.existsAsFile() && f.loadFileAsString() == preset) << f.getFullPathName();
+        home.deleteRecursively(false);
+    }
+}

@@ -5,6 +5,9 @@
 
 #include "presets/PresetFavourites.h"
 
+#include <string>
+#include <vector>
+
 namespace
 {
 PresetData favouriteRow(const juce::String& name, const juce::String& bank, const juce::String& tag,
@@ -77,8 +80,8 @@ TEST_F(PresetFolderFixture, FavouritesReadBackInAnyLineEndAndCase)
     const auto file = root.getChildFile("favorite.txt");
     const char* texts[] = {"Bass Sub Deep One\r\n  Lead 1", "Bass Sub Deep One\n  Lead 1\n",
                            "Bass Sub Deep One\r  Lead 1",
-                           "\xef\xbb\xbf"
-                           "BASS SUB deep one\r\n\r\n  LEAD 1"};
+                           ("\xef\xbb\xbf"
+                            "BASS SUB deep one\r\n\r\n  LEAD 1")};
     for (const auto* text : texts)
     {
         ASSERT_TRUE(file.replaceWithData(text, std::strlen(text)));
@@ -93,6 +96,69 @@ TEST_F(PresetFolderFixture, FavouritesReadBackInAnyLineEndAndCase)
     EXPECT_TRUE(PresetFavourites::readKeys(root.getChildFile("missing.txt")).isEmpty());
     ASSERT_TRUE(file.deleteFile() && file.createDirectory());
     EXPECT_TRUE(PresetFavourites::readKeys(file).isEmpty()) << "a folder of that name reads as empty";
+}
+
+// A key holds its preset's names by their bytes, which need not be UTF-8 (a folder from a Latin-1
+// system). A UTF-8 byte-order mark before the keys changes nothing of that: the keys read as they
+// do without it, and the next write stores the same bytes (without the mark). UTF-16, which only a
+// byte-order mark announces, is read as text.
+TEST_F(PresetFolderFixture, FavouritesReadTheirBytesAfterAByteOrderMark)
+{
+    const std::string latin1Name = "Caf\xe9";
+    const std::string latin1Key = "Bass Sub " + latin1Name;
+    const std::string otherKey = "  Lead \xc3\xa9";
+    const auto fromBytes = [](const std::string& bytes)
+    { return juce::String::fromUTF8(bytes.data(), (int)bytes.size()); };
+    const auto utf16 = [](const char16_t* text, bool bigEndian)
+    {
+        std::string bytes = bigEndian ? "\xfe\xff" : "\xff\xfe";
+        for (const auto* unit = text; *unit != 0; ++unit)
+        {
+            const char high = (char)(*unit >> 8), low = (char)(*unit & 0xff);
+            bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+        }
+        return bytes;
+    };
+    struct Case
+    {
+        const char* name;
+        std::string fileBytes;
+        std::vector<std::string> keys; // as UTF-8 bytes
+    };
+    const Case cases[] = {
+        {"no mark", latin1Key + "\r\n" + otherKey, {latin1Key, otherKey}},
+        {"a UTF-8 mark", "\xef\xbb\xbf" + latin1Key + "\r\n" + otherKey, {latin1Key, otherKey}},
+        {"a UTF-8 mark alone", "\xef\xbb\xbf", {}},
+        {"UTF-16 little-endian",
+         utf16(u"Bass Sub Caf\u00e9\r\n  Lead \u00e9", false),
+         {"Bass Sub Caf\xc3\xa9", otherKey}},
+        {"UTF-16 big-endian",
+         utf16(u"Bass Sub Caf\u00e9\r\n  Lead \u00e9", true),
+         {"Bass Sub Caf\xc3\xa9", otherKey}},
+    };
+    const auto file = PresetFavourites::fileIn(rootPath());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(file.replaceWithData(c.fileBytes.data(), c.fileBytes.size()));
+        juce::StringArray expected;
+        for (const auto& key : c.keys)
+            expected.add(fromBytes(key));
+        EXPECT_EQ(PresetFavourites::readKeys(file).joinIntoString("|"), expected.joinIntoString("|"));
+    }
+
+    // The preset from the Latin-1 folder keeps its star, and the file keeps its bytes.
+    const std::string withMark = "\xef\xbb\xbf" + latin1Key + "\r\n" + otherKey;
+    ASSERT_TRUE(file.replaceWithData(withMark.data(), withMark.size()));
+    juce::Array<PresetData> rows;
+    rows.add(favouriteRow(fromBytes(latin1Name), "Bass", "Sub", false));
+    const auto keysRead = PresetFavourites::readKeys(file);
+    rows.getReference(0).favourite = PresetFavourites::KeySet(keysRead).contains(rows[0].getUniqueString());
+    EXPECT_TRUE(rows[0].favourite) << "the star of a name that is not UTF-8";
+    ASSERT_TRUE(PresetFavourites::write(file, PresetFavourites::composeText(rows, keysRead)));
+    const auto written = bytesOf(file);
+    EXPECT_EQ(std::string(static_cast<const char*>(written.getData()), written.getSize()), withMark.substr(3))
+        << "the same keys by their bytes, without the mark";
 }
 
 TEST(FavouritesText, KeysOfMissingPresetsAreKept)

@@ -458,7 +458,9 @@ TEST_F(BrowserFileWrites, ADescriptionCutForTheFieldIsMarkedAndItsEditAskedAbout
         EXPECT_EQ(document->getStringAttribute(DescriptionXmlName),
                   c.edit == Edit::tags ? description : typed);
         if (c.edit == Edit::tags)
+        {
             EXPECT_EQ(document->getStringAttribute(TagsXmlName), typed);
+        }
         EXPECT_EQ(info.descriptionNote.isVisible(), c.edit == Edit::tags && cut)
             << "the note follows the saved description";
     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "folder_swap.h"
 #include "processor/api/VerifiedFile.h"
 #include "processor/ZarnProperties.h"
 #include "state_support.h"
@@ -205,7 +206,9 @@ TEST(AbandonedWrites, AFileThatAnotherInstanceOfThisProcessWritesStays)
     EXPECT_EQ(aw::temporariesIn(folder).size(), 0) << "the failed write removed its own file";
 }
 
-// What the cleaner takes and what it leaves, besides files of live writers.
+// What the cleaner takes and what it leaves, besides files of live writers. Our names are the prefix
+// and 1 to 16 lower-case hexadecimal digits; any other name is someone's own file (a preset saved
+// as ".quendel-write-mine.quendel" is listed and loads as any other).
 TEST(AbandonedWrites, OnlyOldUnheldFilesOfOurNameAreRemoved)
 {
     statetest::ScopedTemporaryHome home;
@@ -228,12 +231,22 @@ TEST(AbandonedWrites, OnlyOldUnheldFilesOfOurNameAreRemoved)
     };
     const Case cases[] = {
         {"an old file of ours", [&] { return file(prefix + "0a1b", true); }, true},
+        {"an old file of ours, one digit", [&] { return file(prefix + "7", true); }, true},
+        {"an old file of ours, 16 digits", [&] { return file(prefix + "fedcba9876543210", true); }, true},
         {"a file of ours written to a moment ago", [&] { return file(prefix + "2c3d", false); }, false},
         {"another hidden file", [&] { return file(".quendel-other", true); }, false},
+        {"a user's preset of a name that starts like ours",
+         [&] { return file(prefix + "mine.quendel", true); }, false},
+        {"a user's preset: our prefix, then y", [&] { return file(prefix + "y.quendel", true); }, false},
+        {"a user's preset: our prefix, then hexadecimal digits and an extension",
+         [&] { return file(prefix + "0a1b.quendel", true); }, false},
+        {"the prefix alone", [&] { return file(prefix, true); }, false},
+        {"17 hexadecimal digits", [&] { return file(prefix + "10123456789abcdef", true); }, false},
+        {"upper-case hexadecimal digits", [&] { return file(prefix + "0A1B", true); }, false},
         {"a folder of our name",
          [&]
          {
-             const auto f = folder.getChildFile(prefix + "dir");
+             const auto f = folder.getChildFile(prefix + "d1");
              EXPECT_TRUE(f.createDirectory().wasOk());
              aw::age(f);
              return f;
@@ -243,7 +256,7 @@ TEST(AbandonedWrites, OnlyOldUnheldFilesOfOurNameAreRemoved)
          [&]
          {
              const auto target = file("target", true);
-             const auto f = folder.getChildFile(prefix + "link");
+             const auto f = folder.getChildFile(prefix + "1ee");
              EXPECT_TRUE(target.createSymbolicLink(f, true));
              aw::age(f);
              return f;
@@ -252,7 +265,7 @@ TEST(AbandonedWrites, OnlyOldUnheldFilesOfOurNameAreRemoved)
         {"a FIFO of our name",
          [&]
          {
-             const auto f = folder.getChildFile(prefix + "fifo");
+             const auto f = folder.getChildFile(prefix + "f1f0");
              EXPECT_EQ(::mkfifo(f.getFullPathName().toRawUTF8(), 0600), 0);
              aw::age(f);
              return f;
@@ -263,13 +276,14 @@ TEST(AbandonedWrites, OnlyOldUnheldFilesOfOurNameAreRemoved)
     for (const auto& c : cases)
         made.emplace_back(&c, c.make());
 
-    EXPECT_EQ(VerifiedFile::removeAbandonedTemporaries(folder), 1);
+    EXPECT_EQ(VerifiedFile::removeAbandonedTemporaries(folder), 3);
     for (const auto& [c, f] : made)
         EXPECT_EQ(!f.exists() && !f.isSymbolicLink(), c->removed) << c->name;
 }
 
 // A settings write killed at a start leaves its file beside the settings file, an install killed
-// in the preset folder one there: the next instance's start removes both.
+// in the preset folder one there: the next instance's start removes both. A user's preset whose
+// name starts as ours do stays.
 TEST(AbandonedWrites, AnInstancesStartRemovesThemBesideTheSettingsAndInThePresetFolder)
 {
     statetest::ScopedTemporaryHome home;
@@ -278,17 +292,66 @@ TEST(AbandonedWrites, AnInstancesStartRemovesThemBesideTheSettingsAndInThePreset
     }
     const juce::File presets(ZarnProperties().getDefaultPresetDirectory());
     const auto settingsFolder = home.settingsFile().getParentDirectory();
-    juce::Array<juce::File> left;
+    juce::Array<juce::File> left, mine;
     for (const auto& folder : {settingsFolder, presets})
     {
         const auto f = folder.getChildFile(juce::String(VerifiedFile::temporaryPrefix) + "5e6f");
         ASSERT_TRUE(f.replaceWithText("half written"));
         aw::age(f);
         left.add(f);
+        const auto preset = folder.getChildFile(juce::String(VerifiedFile::temporaryPrefix) + "mine.quendel");
+        ASSERT_TRUE(preset.replaceWithText("<zarn/>"));
+        aw::age(preset);
+        mine.add(preset);
     }
     {
         ZarnProperties next;
     }
     for (const auto& f : left)
         EXPECT_FALSE(f.exists()) << f.getFullPathName();
+    for (const auto& f : mine)
+        EXPECT_EQ(f.loadFileAsString(), juce::String("<zarn/>")) << f.getFullPathName();
+}
+
+// A folder swapped for a link to another folder at the moment its clearing lists it (as another
+// process could, between a check and the listing): the clearing stays in the folder it opened,
+// and nothing where the link leads is touched.
+TEST(AbandonedWrites, AFolderSwappedForALinkWhileItIsClearedLeavesWhereTheLinkLeadsAlone)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const juce::File& folder)> clear;
+    };
+    const Case cases[] = {
+        {"the folder a write went into", [](const juce::File& folder)
+         { EXPECT_TRUE(VerifiedFile::writeText(folder.getChildFile("Other.quendel"), "other")); }},
+        {"a folder cleared at a start",
+         [](const juce::File& folder) { (void)VerifiedFile::removeAbandonedTemporaries(folder); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        statetest::ScopedTemporaryHome home;
+        const auto folder = home.get().getChildFile("Bass");
+        const auto moved = home.get().getChildFile("Bass moved");
+        const auto elsewhere = home.get().getChildFile("elsewhere");
+        const auto temporaryName = juce::String(VerifiedFile::temporaryPrefix) + "5e6f";
+        for (const auto& f : {folder, elsewhere})
+        {
+            ASSERT_TRUE(f.createDirectory().wasOk());
+            ASSERT_TRUE(f.getChildFile(temporaryName).replaceWithText("half written"));
+            aw::age(f.getChildFile(temporaryName));
+        }
+
+        folderswap::armAtListing(folder.getFullPathName().toStdString(),
+                                 moved.getFullPathName().toStdString(),
+                                 elsewhere.getFullPathName().toStdString());
+        c.clear(folder);
+        folderswap::disarm();
+
+        ASSERT_TRUE(folderswap::hasSwapped()) << "the folder was never listed";
+        EXPECT_TRUE(elsewhere.getChildFile(temporaryName).existsAsFile()) << "nothing where the link leads";
+        EXPECT_FALSE(moved.getChildFile(temporaryName).exists()) << "the folder opened is cleared";
+    }
 }

@@ -3,6 +3,7 @@
 // user deleted after a complete install never come back, also in folders of earlier versions; the
 // install's record is only ever a file of the preset folder itself.
 
+#include "folder_swap.h"
 #include "state_support.h"
 
 #include "processor/api/VerifiedFile.h"
@@ -300,7 +301,7 @@ TEST(FactoryBankInstall, AKilledWritesFileInABankFolderIsTakenByTheNextInstall)
     ASSERT_EQ(left.size(), 1) << "the killed write leaves its file in " << folderOf(last);
     bi::put(folder.presets.getChildFile(paths[last]), "written by the start soon after");
     bi::makeOld(left.getFirst());
-    const auto young = folder.presets.getChildFile(folderOf(1)).getChildFile(pattern.replace("*", "young"));
+    const auto young = folder.presets.getChildFile(folderOf(1)).getChildFile(pattern.replace("*", "ba5e"));
     bi::put(young, "being written");
 
     {
@@ -311,6 +312,43 @@ TEST(FactoryBankInstall, AKilledWritesFileInABankFolderIsTakenByTheNextInstall)
     EXPECT_EQ(bi::presetsInstalled(folder.presets), paths.size());
     EXPECT_FALSE(left.getFirst().exists()) << "the killed write's file is taken";
     EXPECT_TRUE(young.exists()) << "a file written to a moment ago stays";
+}
+
+// A bank folder swapped for a link to a folder outside the preset folder at the moment the start
+// that finishes the install clears it of killed writes' files (as another process could, between a
+// check of the folder and its listing): nothing where the link leads is touched.
+TEST(FactoryBankInstall, ABankFolderSwappedForALinkWhileItIsClearedLeavesWhereTheLinkLeadsAlone)
+{
+    bi::ScopedTemporaryHome home;
+    const bi::PluginFolder folder(home.get().getChildFile("plugin"));
+    juce::String bankFolder;
+    for (const auto& path : bi::bankPaths())
+        if (bankFolder.isEmpty() && path.containsChar('/'))
+            bankFolder = path.upToFirstOccurrenceOf("/", false, false);
+    ASSERT_TRUE(bankFolder.isNotEmpty());
+
+    // An install cut short, which left a killed write's file in a bank folder.
+    ASSERT_TRUE(folder.marker().replaceWithText("installing\n", false, false, nullptr));
+    const auto inside = folder.presets.getChildFile(bankFolder);
+    const auto moved = home.get().getChildFile("moved");
+    const auto elsewhere = home.get().getChildFile("elsewhere");
+    const auto temporaryName = juce::String(VerifiedFile::temporaryPrefix) + "5e6f";
+    for (const auto& f : {inside, elsewhere})
+    {
+        bi::put(f.getChildFile(temporaryName), "half written");
+        bi::makeOld(f.getChildFile(temporaryName));
+    }
+
+    folderswap::armAtListing(inside.getFullPathName().toStdString(), moved.getFullPathName().toStdString(),
+                             elsewhere.getFullPathName().toStdString());
+    {
+        ZarnProperties properties(folder.setup());
+    }
+    folderswap::disarm();
+
+    ASSERT_TRUE(folderswap::hasSwapped()) << "the bank folder was never listed";
+    EXPECT_EQ(bi::everything(elsewhere), temporaryName + " 12") << "nothing where the link leads";
+    EXPECT_FALSE(moved.getChildFile(temporaryName).exists()) << "the folder opened is cleared";
 }
 
 // Preset folders without the install's record: those of earlier versions, and whatever else is

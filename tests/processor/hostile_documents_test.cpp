@@ -113,8 +113,9 @@ TEST(SafeXml, ReadsWhatTheFrameworkWrites)
     }
 }
 
-// A state whose texts are huge: the writer cuts each to the length the reader keeps, so the
-// document stays inside the reader's bounds and reads back with the same (cut) texts.
+// A state whose texts are huge, written with every text cut (MetadataTexts::cut): the writer cuts
+// each to the length the reader keeps of a name, so the document stays inside the reader's bounds
+// and reads back with the same (cut) texts.
 TEST(StateDocumentTexts, AreCutToTheBoundWhenWrittenAndWhenRead)
 {
     // Control characters, each of which the writer turns into an entity reference.
@@ -160,6 +161,58 @@ TEST(StateDocumentTexts, AreCutToTheBoundWhenWrittenAndWhenRead)
     FakeStateTarget restored;
     StateDocument::read(restored, SafeXml::parse(longTexts.toString()).get(), {}, false);
     EXPECT_EQ(restored.getProgramName(), long1.substring(0, SafeXml::maxTextLength));
+}
+
+// The metadata texts go whole where the document stays within the reader's bounds; where it would
+// not, as few of them are cut as will do, and the document reads back with the others whole.
+TEST(StateDocumentTexts, MetadataTextsAreCutOnlyWhereTheDocumentWouldPassTheBounds)
+{
+    // Each tab is a reference once written; the letters are plain, but many.
+    const auto tabs = repeated("\t", SafeXml::maxEntities + 5000);
+    const auto letters = repeated("x", 700000);
+    const auto fiveThousand = repeated("0123456789", 500);
+    struct Case
+    {
+        const char* label;
+        juce::String author, description, bankKey;
+        juce::StringArray cut;
+    };
+    const Case cases[] = {
+        {"5,000 characters each", fiveThousand, fiveThousand, fiveThousand, {}},
+        {"references past the bound in one", fiveThousand, tabs, fiveThousand, {"description"}},
+        {"past the size bound too, which the larger text alone does not cure",
+         letters,
+         tabs,
+         {},
+         {"description"}},
+        {"references past the bound in either", tabs, tabs, {}, {"author", "description"}},
+    };
+    for (const auto layout : {SafeXml::Layout::file, SafeXml::Layout::singleLine})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(juce::String(c.label) + (layout == SafeXml::Layout::file ? ", file" : ", state"));
+            FakeStateTarget source;
+            auto data = source.getPresetData();
+            data.author = c.author;
+            data.description = c.description;
+            data.bankKey = c.bankKey;
+            source.setPresetData(data);
+
+            const auto written = StateDocument::writeText(source, {}, layout);
+            EXPECT_EQ(written.cutTexts, c.cut);
+            const auto parsed = SafeXml::parse(written.text);
+            ASSERT_NE(parsed, nullptr) << "the writer made a document the reader refuses";
+
+            FakeStateTarget restored;
+            StateDocument::read(restored, parsed.get(), {}, false);
+            const auto read = restored.getPresetData();
+            const auto expected = [&c](const juce::String& name, const juce::String& whole)
+            { return c.cut.contains(name) ? whole.substring(0, SafeXml::maxTextLength) : whole; };
+            EXPECT_TRUE(read.author == expected("author", c.author)) << read.author.length();
+            EXPECT_TRUE(read.description == expected("description", c.description))
+                << read.description.length();
+            EXPECT_TRUE(read.bankKey == expected("soundbank", c.bankKey)) << read.bankKey.length();
+        }
 }
 
 namespace

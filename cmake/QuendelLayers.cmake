@@ -6,7 +6,7 @@
 #   quendel_processor_api  processor/api: contracts shared by the layers; nothing of ours
 #   quendel_engine         engine/                                      (api)
 #   quendel_presets_core   presets/ files on juce_core: catalogue, favourites, file actions and
-#                          texts, metadata, tuning reader, preset-folder lister      (api)
+#                          texts, metadata, save offer, tuning reader, preset-folder lister (api)
 #   quendel_processor      processor/                   (api, engine, presets core)
 #   quendel_look           look/                                        (api, processor)
 #   quendel_presets        presets/ components                          (all the above)
@@ -77,7 +77,7 @@ endif()
 
 set(presets_core_names
     PresetCatalogue PresetFavourites PresetFileActions PresetFileText PresetFolderLister PresetMetadata
-    TuningFileReader)
+    PresetSaveOffer TuningFileReader)
 set(presets_core_headers)
 set(presets_core_sources)
 foreach(name IN LISTS presets_core_names)

@@ -2,7 +2,7 @@
 
 #include "engine/ParamHelper.h"
 #include "engine/SynthEngine.h"
-#include "presets/PresetFileActions.h"
+#include "presets/PresetSaveOffer.h"
 #include "presets/TuningFileReader.h"
 #include "processor/api/SafeXml.h"
 #include "processor/api/ZarnConstants.h"
@@ -10,15 +10,8 @@
 #include "processor/ZarnCore.h"
 #include "processor/ZarnProperties.h"
 
-#include <cstring>
-
 namespace
 {
-juce::String withTrailingSeparator(const juce::String& path)
-{
-    return path.isEmpty() ? path : juce::File::addTrailingSeparator(path);
-}
-
 // A path that names a place on disk (empty and relative texts name none).
 juce::File fileAt(const juce::String& path)
 {
@@ -31,23 +24,13 @@ juce::String presetWildcard()
 }
 
 // The file's name as a program takes it on loading (ZarnCore::loadPresetByFile): each sequence that
-// is not UTF-8 shown as U+FFFD. Such a name no longer holds the file's bytes: a file made from it is
-// another file.
+// is not UTF-8 shown as U+FFFD.
 juce::String nameShownFor(const juce::File& file)
 {
     return SafeXml::readableText(file.getFileNameWithoutExtension());
 }
 
-// True when the text holds U+FFFD, which is what a document or the display holds in place of each
-// sequence of a name that was not UTF-8.
-bool holdsReplacement(const juce::String& text)
-{
-    return std::strstr(text.toRawUTF8(), "\xef\xbf\xbd") != nullptr;
-}
-
 const juce::String saveTitle{"Save preset."};
-const juce::String lostPathTitle{"Save preset. The session could not keep the name of its file: "
-                                 "choose the file to replace, or save it under the new name offered."};
 
 constexpr int openFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 } // namespace
@@ -70,56 +53,24 @@ void PresetBrowser::launch(std::unique_ptr<juce::FileChooser> chooser, int flags
         workingDirectory.setAsCurrentWorkingDirectory();
 }
 
+PresetSaveOffer PresetBrowser::saveOfferFor(ZarnCore& core)
+{
+    const auto& params = core.getParams();
+    return PresetSaveOffer::forProgram({core.getDefaultPresetDirectory(), core.getProgramNameInternal(),
+                                        core.getProgramFullPath(), params.isProgramPathFromDocument(),
+                                        params.isProgramNameFromFile()});
+}
+
 void PresetBrowser::presetSave(ZarnCore& core)
 {
-    auto startFolder = withTrailingSeparator(core.getDefaultPresetDirectory());
-    const auto name = core.getProgramNameInternal();
-    const auto path = core.getProgramFullPath();
-    const auto programFile = fileAt(path);
-
-    // A path restored from a host's state holds U+FFFD where its file's name was not UTF-8: it no
-    // longer names that file, and may name another one (the one an earlier save made of the name
-    // as shown). Nothing is offered by it, and the dialog says why.
-    const bool pathLost = core.getParams().isProgramPathFromDocument() && holdsReplacement(path);
-    // Nor is a file offered where the program's own file is gone (restored from a state, or removed
-    // since): its name may be another preset's elsewhere.
-    const bool fileGone = programFile != juce::File() && !programFile.exists();
-    if (programFile != juce::File() && (pathLost || fileGone))
-    {
-        const auto folder = programFile.getParentDirectory();
-        if (!holdsReplacement(folder.getFullPathName()) && folder.isDirectory())
-            startFolder = withTrailingSeparator(folder.getFullPathName());
-    }
-    else if (programFile != juce::File())
-    {
-        // A program still named after its file is offered that file, by the bytes of its name:
-        // the name shown stands for another file wherever it is not UTF-8, and the dialog's overwrite
-        // question would never come up for the file the user means to replace.
-        const bool namedAfterFile =
-            programFile.getFileNameWithoutExtension() == name || nameShownFor(programFile) == name;
-        if (programFile.existsAsFile() && namedAfterFile &&
-            programFile.getFileExtension().equalsIgnoreCase("." + presetFileNameExtension))
-        {
-            launchSave(core, programFile, saveTitle);
-            return;
-        }
-        startFolder = withTrailingSeparator(programFile.getParentDirectory().getFullPathName());
-    }
-
-    const auto extension = "." + presetFileNameExtension;
-    auto proposed = fileAt(startFolder + name + extension);
-    // A name with U+FFFD may stand for other bytes: offered only where no file is yet, so that the
-    // overwrite question only ever comes up for a file the user picked.
-    if (pathLost || fileGone || holdsReplacement(name))
-        proposed = PresetFileActions::freeName(fileAt(startFolder), name.isNotEmpty() ? name : "Preset", {},
-                                               extension, true);
-    launchSave(core, proposed, pathLost ? lostPathTitle : saveTitle);
+    const auto offer = saveOfferFor(core);
+    launchSave(core, offer.file, offer.title);
 }
 
 void PresetBrowser::launchSave(ZarnCore& core, const juce::File& proposed, const juce::String& title)
 {
-    auto chooser =
-        std::make_unique<juce::FileChooser>(title, proposed, presetWildcard(), true, false, nullptr);
+    auto chooser = std::make_unique<juce::FileChooser>(
+        title, proposed, presetWildcard(), PresetSaveOffer::desktopDialogCanOffer(proposed), false, nullptr);
     launch(std::move(chooser),
            juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
                juce::FileBrowserComponent::warnAboutOverwriting,

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "presets/PresetSaveOffer.h"
 #include "presets/ProgramFileSave.h"
 
 #include <functional>
@@ -22,14 +23,12 @@ public:
     PresetBrowser() = default;
     ~PresetBrowser();
 
-    // Save dialog: starts in the current program's folder (the preset folder for a program without
-    // a file) with the program's name proposed; a program still named after its file is offered that
-    // file itself, whatever bytes its name holds. A name that holds U+FFFD (a sequence of a file name
-    // that was not UTF-8, as documents and the display hold it) is offered only where no file is, and
-    // so is the name of a program whose path, restored from a host's state, holds U+FFFD: the title
-    // then says that the session could not keep the name of its file. A program whose file is gone
-    // is offered only a name where no file is, in that file's folder if it is still there.
+    // Save dialog, offering what PresetSaveOffer decides for the current program: the desktop's
+    // dialog where it can show the file, else JUCE's own chooser (both ask before they replace a
+    // file).
     void presetSave(ZarnCore& core);
+    // What the save dialog offers for the processor's current program, without a dialog.
+    static PresetSaveOffer saveOfferFor(ZarnCore& core);
     // Load dialog in the preset folder. With sequencerOnly only the steps of the chosen preset are
     // taken, and the program keeps its name and path.
     void presetLoad(ZarnCore& core, bool sequencerOnly);

@@ -1,6 +1,7 @@
 #include "processor/Params.h"
 
 #include "processor/FiniteParameter.h"
+#include "processor/api/SafeXml.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -261,6 +262,14 @@ void Params::setProgramName(const juce::String& name)
 {
     const juce::ScopedLock lock(programLock);
     programName = name;
+    programNameFromFile = false;
+}
+
+void Params::setProgramNameFromFile(const juce::String& name)
+{
+    const juce::ScopedLock lock(programLock);
+    programName = name;
+    programNameFromFile = true;
 }
 
 juce::String Params::getProgramPath() const
@@ -274,6 +283,9 @@ void Params::setProgramPath(const juce::String& path)
     const juce::ScopedLock lock(programLock);
     programPath = path;
     programPathFromDocument = false;
+    programNameFromFile =
+        juce::File::isAbsolutePath(path) &&
+        programName == SafeXml::readableText(juce::File(path).getFileNameWithoutExtension());
 }
 
 void Params::setProgramPathFromDocument(const juce::String& path)
@@ -281,12 +293,19 @@ void Params::setProgramPathFromDocument(const juce::String& path)
     const juce::ScopedLock lock(programLock);
     programPath = path;
     programPathFromDocument = true;
+    programNameFromFile = false;
 }
 
 bool Params::isProgramPathFromDocument() const
 {
     const juce::ScopedLock lock(programLock);
     return programPathFromDocument;
+}
+
+bool Params::isProgramNameFromFile() const
+{
+    const juce::ScopedLock lock(programLock);
+    return programNameFromFile;
 }
 
 juce::String Params::getProgramCategory() const

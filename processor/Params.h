@@ -70,15 +70,25 @@ public:
     //==============================================================================
     // The current program (any thread but the audio thread).
     juce::String getProgramName() const;
+    // A name from anywhere but the program's own file (a document, the host).
     void setProgramName(const juce::String& name);
+    // The name of the program's own file as a load takes it, after the load's document: see
+    // isProgramNameFromFile.
+    void setProgramNameFromFile(const juce::String& name);
     juce::String getProgramPath() const;
-    // The file the program was loaded from or saved to, by the bytes of its path.
+    // The file the program was loaded from or saved to, by the bytes of its path. A name the program
+    // holds that is that file's name as shown counts as taken from the file: a save names the
+    // program after its file before it takes the file.
     void setProgramPath(const juce::String& path);
     // A path read from a document (a host's state): a document holds a name only in UTF-8, with
     // U+FFFD for each sequence of the name that was not, so the path need not name its file.
     void setProgramPathFromDocument(const juce::String& path);
     // True while the program's path is one read from a document.
     bool isProgramPathFromDocument() const;
+    // True while the program's name is the one a load or a save took from the file at its path.
+    // Names that differ only in bytes that are not UTF-8 show alike (each such sequence as U+FFFD):
+    // only so is the file told from its twins once a document or the host has named the program.
+    bool isProgramNameFromFile() const;
     juce::String getProgramCategory() const;
     void setProgramCategory(const juce::String& category);
     PresetData getPresetData() const;
@@ -137,6 +147,7 @@ private:
     juce::String programName;
     juce::String programPath;
     bool programPathFromDocument = false;
+    bool programNameFromFile = false;
     juce::String programCategory;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(Params)

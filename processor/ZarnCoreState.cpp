@@ -2,6 +2,7 @@
 #include "engine/SynthEngine.h"
 #include "processor/api/SafeXml.h"
 
+#include "processor/Params.h"
 #include "processor/StateDocument.h"
 #include "processor/StateDocumentCore.h"
 #include "processor/ZarnProperties.h"
@@ -94,6 +95,10 @@ bool ZarnCore::loadPresetByFile(juce::File file, bool nameFromFile, bool sequenc
         setProgramNameInternal(name);
     }
     applyDocument(*this, document.get(), nameFromFile ? name : juce::String(), sequencerOnly);
+    // Only now, past the document's own name: the name shown may be a twin's as well (files whose
+    // names differ only in bytes that are not UTF-8), and what tells them apart is where it came from.
+    if (nameFromFile && !sequencerOnly && name.isNotEmpty())
+        params->setProgramNameFromFile(name);
     return true;
 }
 

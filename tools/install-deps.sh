@@ -10,7 +10,7 @@ packages=(
     libasound2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core fonts-liberation fonts-lato
-    xvfb xauth openbox python3 valgrind
+    xvfb xauth openbox zenity python3 valgrind
     ardour clang libclang-rt-14-dev clang-format patch
 )
 

@@ -1,11 +1,11 @@
 // A preset in a folder whose name is Latin-1 ("Voila" with a-grave as the one byte E0), beside a
 // folder whose name holds an overlong null: the built plug-ins, in the project's host on a private X
 // server, save the preset's metadata from the browser and save the preset over itself through the
-// file chooser that JUCE opens where neither zenity nor kdialog is installed (it lists the folder),
-// and through zenity (a stand-in on PATH). Both wrote past a String's allocation and crashed the
-// host; the file written must be the one in that folder, by its bytes. A preset whose own name
-// holds a lone Latin-1 byte was offered under its shown name (U+FFFD's bytes): the save wrote a
-// second file beside it without asking.
+// file chooser that JUCE opens (it lists the folder). Both wrote past a String's allocation and
+// crashed the host; the file written must be the one in that folder, by its bytes. A preset whose
+// own name holds a lone Latin-1 byte was offered under its shown name (U+FFFD's bytes): the save
+// wrote a second file beside it without asking. (With zenity installed such presets go to JUCE's
+// chooser as well: tests/host/save_preset_host_test.cpp.)
 
 #include <gtest/gtest.h>
 
@@ -144,37 +144,11 @@ protected:
         // machine has installed, and JUCE opens its own chooser.
         noPrograms = std::make_unique<juce::TemporaryFile>();
         noPrograms->getFile().createDirectory();
-        // A folder with "which" (JUCE looks for zenity with it) and a stand-in zenity that accepts
-        // the file it offers, as a user pressing Save does, and notes the question a real zenity
-        // asks before it replaces a file.
-        zenityPrograms = std::make_unique<juce::TemporaryFile>();
-        const auto bin = zenityPrograms->getFile();
-        bin.createDirectory();
-        juce::File("/usr/bin/which").createSymbolicLink(bin.getChildFile("which"), true);
-        const auto zenity = bin.getChildFile("zenity");
-        zenity.replaceWithText("#!/bin/sh\n"
-                               "rec=\"$QUENDEL_ZENITY_RECORD\"\n"
-                               "printf '%s\\n' \"$@\" > \"$rec/args\"\n"
-                               "name= confirm=\n"
-                               "for a in \"$@\"; do\n"
-                               "  case \"$a\" in\n"
-                               "    --filename=*) name=\"${a#--filename=}\" ;;\n"
-                               "    --confirm-overwrite) confirm=yes ;;\n"
-                               "  esac\n"
-                               "done\n"
-                               "answer=\"$(pwd -P)/$name\"\n"
-                               "if [ -n \"$confirm\" ] && [ -e \"$answer\" ]; then\n"
-                               "  printf '%s\\n' \"$answer\" > \"$rec/asked\"\n"
-                               "fi\n"
-                               "printf '%s\\n' \"$answer\"\n",
-                               false, false, "\n");
-        zenity.setExecutePermission(true);
     }
     static void TearDownTestSuite()
     {
         server.reset();
         noPrograms.reset();
-        zenityPrograms.reset();
     }
 
     void SetUp() override
@@ -184,21 +158,17 @@ protected:
     }
 
     // Runs the steps in the editor of the plug-in, in a home of its own; returns the host's output.
-    // With `withZenity` the stand-in zenity is on PATH and records into the home's "zenity" folder.
     static hostprocess::Result runSteps(const juce::File& plugin, const LatinHome& latin,
-                                        const juce::StringArray& steps, bool withZenity = false)
+                                        const juce::StringArray& steps)
     {
-        const auto record = latin.home.getChildFile("zenity");
-        record.createDirectory();
-        juce::StringArray arguments{
-            "DISPLAY=" + server->getDisplay(), "HOME=" + latin.home.getFullPathName(),
-            "PATH=" + (withZenity ? zenityPrograms : noPrograms)->getFile().getFullPathName(),
-            "QUENDEL_ZENITY_RECORD=" + record.getFullPathName(),
-            hostprocess::hostExecutable().getFullPathName(), "editor", plugin.getFullPathName(), "--out",
-            latin.home.getChildFile("editor.png").getFullPathName(),
-            // The chooser lists its folder on a thread of its own; room
-            // for a loaded machine.
-            "--settle-ms", "1500"};
+        juce::StringArray arguments{"DISPLAY=" + server->getDisplay(), "HOME=" + latin.home.getFullPathName(),
+                                    "PATH=" + noPrograms->getFile().getFullPathName(),
+                                    hostprocess::hostExecutable().getFullPathName(), "editor",
+                                    plugin.getFullPathName(), "--out",
+                                    latin.home.getChildFile("editor.png").getFullPathName(),
+                                    // The chooser lists its folder on a thread of its own; room
+                                    // for a loaded machine.
+                                    "--settle-ms", "1500"};
         for (const auto& step : steps)
             arguments.addArray({"--do", step});
         return hostprocess::runProgram(juce::File("/usr/bin/env"), arguments);
@@ -212,12 +182,11 @@ protected:
     }
 
     static std::unique_ptr<XvfbServer> server;
-    static std::unique_ptr<juce::TemporaryFile> noPrograms, zenityPrograms;
+    static std::unique_ptr<juce::TemporaryFile> noPrograms;
     static Spots spots;
 };
 std::unique_ptr<XvfbServer> Latin1Folder::server;
 std::unique_ptr<juce::TemporaryFile> Latin1Folder::noPrograms;
-std::unique_ptr<juce::TemporaryFile> Latin1Folder::zenityPrograms;
 Spots Latin1Folder::spots;
 } // namespace
 
@@ -261,32 +230,29 @@ TEST_F(Latin1Folder, SavePresetThroughTheFallbackChooserLandsInTheFolder)
 
 // The preset's own name holds a lone Latin-1 byte ("lone" and E0). The save icon, once the arrow has
 // loaded it, offers that file by its bytes: the chooser asks before replacing it, and what is
-// replaced is that file, with no second file of the name as shown beside it. Through JUCE's chooser
-// the question is answered (Return) or cancelled (Escape, then Escape closes the chooser); through
-// zenity the offered file is accepted.
+// replaced is that file, with no second file of the name as shown beside it. The question is
+// answered (Return) or cancelled (Escape, then Escape closes the chooser).
 TEST_F(Latin1Folder, SavingOverAPresetWhoseNameIsNotUtf8AsksAndReplacesThatFile)
 {
     struct Case
     {
         const char* label;
-        bool zenity;
         juce::StringArray answer; // after the save icon
         bool replaced;
     };
     const Case cases[] = {
-        {"JUCE's chooser, replace", false, {"key:Return", "key:Return"}, true},
-        {"JUCE's chooser, not replaced", false, {"key:Return", "key:Escape", "key:Escape"}, false},
-        {"zenity", true, {}, true},
+        {"replace", {"key:Return", "key:Return"}, true},
+        {"not replaced", {"key:Return", "key:Escape", "key:Escape"}, false},
     };
     for (const auto& [format, plugin] : formats())
         for (const auto& c : cases)
         {
             SCOPED_TRACE(juce::String(format) + ", " + c.label);
-            LatinHome latin(juce::String(format) + (c.zenity ? "-z" : "-j"), "lone\xe0.quendel");
+            LatinHome latin(format, "lone\xe0.quendel");
             const auto before = latin.entries();
             juce::StringArray steps{at(spots.nextPreset), at(spots.saveIcon)};
             steps.addArray(c.answer);
-            const auto r = runSteps(plugin, latin, steps, c.zenity);
+            const auto r = runSteps(plugin, latin, steps);
             EXPECT_EQ(r.exitCode, 0) << r.output;
 
             EXPECT_EQ(latin.entries(), before) << "no file beside it\n" << r.output;
@@ -295,14 +261,6 @@ TEST_F(Latin1Folder, SavingOverAPresetWhoseNameIsNotUtf8AsksAndReplacesThatFile)
             if (c.replaced)
             {
                 EXPECT_NE(written.find("<programs"), std::string::npos) << written;
-            }
-            if (c.zenity)
-            {
-                const auto record = latin.home.getChildFile("zenity");
-                EXPECT_EQ(readBytes(record.getChildFile("asked").getFullPathName().toStdString()),
-                          latin.preset() + "\n")
-                    << "zenity is asked to replace that file; it was started with:\n"
-                    << readBytes(record.getChildFile("args").getFullPathName().toStdString());
             }
         }
 }

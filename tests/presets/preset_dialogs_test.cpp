@@ -192,57 +192,70 @@ TEST_F(PresetDialogs, SaveIntoAFolderWhoseNameIsNotUtf8LandsInThatFolder)
     EXPECT_EQ(core->getProgramNameInternal(), "Latin");
 }
 
-// A preset whose name holds a lone Latin-1 byte (at its start, in its middle, at its end), loaded
-// from its folder, shows that byte as U+FFFD. Save Preset... offers the file by its own bytes, in
-// its folder and with the overwrite question: accepting the offer replaces that file, and nothing
-// is written beside it under the name as shown (which offered "\xef\xbf\xbd" in place of the byte).
-TEST_F(PresetDialogs, SaveOffersALoadedPresetByTheBytesOfItsName)
+// Two presets whose names differ only in a Latin-1 byte ("A" with e-grave and with e-acute) show
+// alike ("A" and U+FFFD). With A\xe8 loaded, the host restores a state saved with A\xe9 (or with
+// A\xe8 itself), as a host preset, a session or a VST2 program chunk: the program keeps A\xe8's
+// file and takes the state's name and sound. That name cannot tell the twins apart, so Save
+// Preset... offers neither: a new name in their folder, under the title that says why. Accepting it
+// (as a user pressing Save does) leaves both twins as they were.
+TEST_F(PresetDialogs, SaveAfterATwinsStateIsRestoredOffersNeitherTwin)
 {
-    const std::string folder = presets.get().getFullPathName().toStdString() + "/Voil\xe0";
+    const std::string folder = presets.get().getFullPathName().toStdString() + "/Bytes";
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-    const juce::String r = juce::String::charToString(0xfffd);
-    const auto original = core->getCurrentProgramStateInformationAsXml("Original");
+    const juce::File loaded(juce::String(juce::CharPointer_UTF8((folder + "/A\xe8.quendel").c_str())));
+    const juce::File twin(juce::String(juce::CharPointer_UTF8((folder + "/A\xe9.quendel").c_str())));
+    const auto volumeOf = [this](float value)
+    {
+        parameter("volume").setValueNotifyingHost(value);
+        return core->getCurrentProgramStateInformationAsXml("Bytes");
+    };
+    ASSERT_TRUE(loaded.replaceWithText(volumeOf(0.125f), false, false, nullptr));
+    ASSERT_TRUE(twin.replaceWithText(volumeOf(0.25f), false, false, nullptr));
+    const auto loadedBytes = bytesOf(loaded), twinBytes = bytesOf(twin);
     PresetChooser chooser;
     chooser.core = core.get();
 
     struct Case
     {
-        const char* where;
-        std::string name;
-        juce::String shown;
+        const char* label;
+        const juce::File& savedWith;
+        bool programChunk; // restored as the current program's state, as a VST2 host recalls a preset
     };
-    const Case cases[] = {{"start", "\xe0lone", r + "lone"},
-                          {"middle", "lo\xe0ne", "lo" + r + "ne"},
-                          {"end", "lone\xe0", "lone" + r}};
+    const Case cases[] = {{"the twin's state", twin, false},
+                          {"the twin's program chunk", twin, true},
+                          {"its own state", loaded, false}};
     int run = 0;
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.where);
-        const std::string bytes = folder + "/" + c.name + ".quendel";
-        const juce::File file(juce::String(juce::CharPointer_UTF8(bytes.c_str())));
-        ASSERT_TRUE(file.replaceWithText(original, false, false, nullptr));
-        ASSERT_TRUE(core->loadPresetByFile(file, true, false));
-        ASSERT_EQ(core->getProgramNameInternal(), c.shown);
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(core->loadPresetByFile(c.savedWith, true, false));
+        juce::MemoryBlock state;
+        core->getStateInformation(state);
+        ASSERT_TRUE(core->loadPresetByFile(loaded, true, false));
+        if (c.programChunk)
+            core->setCurrentProgramStateInformation(state.getData(), (int)state.getSize());
+        else
+            core->setStateInformation(state.getData(), (int)state.getSize());
+        ASSERT_EQ(core->getProgramFullPath(), loaded.getFullPathName())
+            << "the file is kept while one is set";
 
         ++run;
-        answer(run, file.getFullPathName());
+        const std::string offeredName = "A\xef\xbf\xbd.quendel";
+        answer(run, juce::String(juce::CharPointer_UTF8((folder + "/" + offeredName).c_str())));
         PresetChooser::optionsMenuStaticCallback(PresetChooser::savePresetId, &chooser);
         waitForAnswer(run);
 
-        // Read as bytes: a juce::String read from a file takes bytes that are not UTF-8 as Windows-1252.
         const auto offered = bytesOf(record / ("args." + juce::String(run)));
-        EXPECT_NE(offered.find("\n--filename=" + c.name + ".quendel\n"), std::string::npos) << offered;
-        EXPECT_NE(offered.find("\n--confirm-overwrite\n"), std::string::npos) << offered;
+        EXPECT_NE(offered.find("\n--filename=" + offeredName + "\n"), std::string::npos) << offered;
+        EXPECT_NE(offered.find("could not keep the name of its file"), std::string::npos) << offered;
         EXPECT_EQ(bytesOf(record / ("cwd." + juce::String(run))), folder + "\n");
-
-        EXPECT_NE(file.loadFileAsString(), original) << "the preset is saved over";
-        EXPECT_EQ(juce::File(juce::String(juce::CharPointer_UTF8(folder.c_str())))
-                      .getNumberOfChildFiles(juce::File::findFiles),
-                  1)
-            << "and nothing beside it";
-        EXPECT_EQ(core->getProgramFullPath().toStdString(), bytes);
-        EXPECT_EQ(core->getProgramNameInternal(), c.shown) << "the name shown stays";
-        ASSERT_TRUE(file.deleteFile());
+        EXPECT_EQ(bytesOf(loaded), loadedBytes) << "the loaded twin is not replaced";
+        EXPECT_EQ(bytesOf(twin), twinBytes) << "nor the other";
+        const juce::File written(juce::String(juce::CharPointer_UTF8((folder + "/" + offeredName).c_str())));
+        EXPECT_NE(
+            written.loadFileAsString().indexOf(c.savedWith == twin ? "volume=\"0.25" : "volume=\"0.125"), -1)
+            << "the sound restored is in the new file";
+        written.deleteFile();
     }
 }
 

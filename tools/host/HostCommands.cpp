@@ -220,7 +220,7 @@ int printUsage()
            "             [--focus-host] [--pass-keys] [--settle-ms 400]\n"
            "             [--do "
            "click:X,Y|click:here|drag:X,Y,X2,Y2|move:X,Y|key:NAME|menu-click:PX,PY|dialog:open|dialog:close|"
-           "set:NAME=VALUE]"
+           "window:TITLE|window-gone:TITLE|set:NAME=VALUE|state:keep|state:restore]"
            "[|menus=N]...\n"
            "               [--watch <parameter name>]... [--timeout-ms 20000]\n"
            "               (needs an X display: run under Xvfb)\n";
@@ -529,7 +529,9 @@ bool writePicture(const juce::Image& picture, const juce::File& file)
 // button), "click:here" (where the pointer is), "move:X,Y" (the pointer alone) or "key:NAME" (an X key name
 // such as space, Escape, a, with modifiers as ctrl+s), with positions in the window; "menu-click:PX,PY" (a
 // click in the newest pop-up menu, at hundredths of its size); "dialog:open" and "dialog:close" (a window of
-// the host's own that takes the keyboard while it is open).
+// the host's own that takes the keyboard while it is open); "window:TITLE" (waits for another program's
+// window of that title, such as the zenity dialog the plug-in starts, and gives it the keyboard) and
+// "window-gone:TITLE" (waits until no such window is shown), each at most 30 s.
 bool performUserStep(unsigned long window, const juce::String& step)
 {
     const auto kind = step.upToFirstOccurrenceOf(":", false, false);
@@ -552,13 +554,35 @@ bool performUserStep(unsigned long window, const juce::String& step)
         return x11::openDialog();
     if (step == "dialog:close")
         return x11::closeDialog(window);
+    // A dialog program starts in its own time, slower on a loaded machine: the bound is a hang guard.
+    constexpr int dialogProgramWaitMs = 30000;
+    if (kind == "window" && rest.isNotEmpty())
+        return x11::focusOtherProgramsWindow(rest, dialogProgramWaitMs);
+    if (kind == "window-gone" && rest.isNotEmpty())
+        return x11::awaitOtherProgramsWindowGone(rest, dialogProgramWaitMs);
     return false;
 }
 
+// The state "state:keep" took, for "state:restore".
+juce::MemoryBlock keptState;
+
 // "set:NAME=VALUE" as a step: the host changes a parameter (0..1), as its automation or a control
-// surface would while the editor is open.
+// surface would while the editor is open. "state:keep" takes the plug-in's state and "state:restore"
+// gives it back later, as a host stores a preset of its own and recalls it.
 bool performHostStep(HostedPlugin& plugin, const juce::String& step)
 {
+    if (step == "state:keep")
+    {
+        keptState = plugin.getState();
+        return !keptState.isEmpty();
+    }
+    if (step == "state:restore")
+    {
+        if (keptState.isEmpty())
+            return false;
+        plugin.setState(keptState);
+        return true;
+    }
     const auto setting = step.fromFirstOccurrenceOf("set:", false, false);
     const auto index = plugin.findParameter(setting.upToFirstOccurrenceOf("=", false, false).trim());
     if (!step.startsWith("set:") || !setting.contains("=") || index < 0)
@@ -712,8 +736,9 @@ int runEditorCommand(const juce::StringArray& args)
                 // may show late; the host waits for them (at most 10 s) before the settle time.
                 const auto action = steps[i].upToFirstOccurrenceOf("|", false, false);
                 const auto menusAwaited = steps[i].fromFirstOccurrenceOf("|menus=", false, false);
-                const bool performed = action.startsWith("set:") ? performHostStep(*plugin, action)
-                                                                 : performUserStep(window, action);
+                const bool performed = action.startsWith("set:") || action.startsWith("state:")
+                                           ? performHostStep(*plugin, action)
+                                           : performUserStep(window, action);
                 if (!performed)
                     result = fail("editor: cannot perform " + action.quoted() +
                                   " (a click or key needs the XTEST extension, a menu click an open menu, a"

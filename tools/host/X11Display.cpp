@@ -13,6 +13,8 @@
 #include <vector>
 #include <iostream>
 
+#include <unistd.h>
+
 namespace x11
 {
 namespace
@@ -489,5 +491,114 @@ int errorCount()
 void countErrorsQuietly()
 {
     reportErrors = false;
+}
+
+namespace
+{
+// The process a window belongs to, as its client states it (_NET_WM_PID), or 0.
+long processOf(Window window)
+{
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, remaining = 0;
+    unsigned char* value = nullptr;
+    long pid = 0;
+    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                           &remaining, &value) == Success &&
+        value != nullptr)
+    {
+        if (format == 32 && items == 1)
+            pid = *reinterpret_cast<long*>(value);
+        XFree(value);
+    }
+    return pid;
+}
+
+// A shown window titled `title` that another process than the host owns: a top-level window, or
+// one a window manager has framed. 0 when there is none.
+Window otherProgramsWindow(const juce::String& title)
+{
+    const long self = (long)::getpid();
+    std::vector<Window> candidates;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0)
+    {
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            candidates.push_back(children[i]);
+            Window* framed = nullptr;
+            unsigned int framedCount = 0;
+            if (XQueryTree(display, children[i], &root, &parent, &framed, &framedCount) != 0 &&
+                framed != nullptr)
+            {
+                candidates.insert(candidates.end(), framed, framed + framedCount);
+                XFree(framed);
+            }
+        }
+        if (children != nullptr)
+            XFree(children);
+    }
+    for (const auto window : candidates)
+    {
+        XWindowAttributes attributes{};
+        XTextProperty name{};
+        if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable ||
+            XGetWMName(display, window, &name) == 0 || name.value == nullptr)
+            continue;
+        const auto shown = juce::String::fromUTF8((const char*)name.value, (int)name.nitems);
+        XFree(name.value);
+        const auto pid = processOf(window);
+        if (shown == title && pid != 0 && pid != self)
+            return window;
+    }
+    return 0;
+}
+} // namespace
+
+bool focusOtherProgramsWindow(const juce::String& title, int timeoutMs)
+{
+    if (display == nullptr)
+        return false;
+    lookingUpFocus = true; // windows may go while they are walked
+    lookUpFirstRequest = NextRequest(display);
+    bool focused = false;
+    for (int waited = 0; waited < timeoutMs && !focused; waited += 50)
+    {
+        if (const auto window = otherProgramsWindow(title))
+        {
+            XRaiseWindow(display, window);
+            XSetInputFocus(display, window, RevertToParent, CurrentTime);
+            XSync(display, False);
+            Window focus = 0;
+            int revertTo = 0;
+            XGetInputFocus(display, &focus, &revertTo);
+            focused = focus == window;
+        }
+        if (!focused)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    XSync(display, False);
+    lookingUpFocus = false;
+    return focused;
+}
+
+bool awaitOtherProgramsWindowGone(const juce::String& title, int timeoutMs)
+{
+    if (display == nullptr)
+        return false;
+    lookingUpFocus = true;
+    lookUpFirstRequest = NextRequest(display);
+    bool gone = false;
+    for (int waited = 0; waited < timeoutMs && !gone; waited += 50)
+    {
+        gone = otherProgramsWindow(title) == 0;
+        if (!gone)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    XSync(display, False);
+    lookingUpFocus = false;
+    return gone;
 }
 } // namespace x11

@@ -64,6 +64,13 @@ bool clickInNewestMenu(int percentX, int percentY);
 bool openDialog();
 bool closeDialog(unsigned long mainWindow);
 
+// A dialog of another program that the plug-in starts (zenity): waits, at most timeoutMs, until a
+// window of another process titled `title` is shown, and gives it the keyboard as a window manager
+// gives it to a new window. False when none was shown.
+bool focusOtherProgramsWindow(const juce::String& title, int timeoutMs);
+// Waits, at most timeoutMs, until no window of another process titled `title` is shown.
+bool awaitOtherProgramsWindowGone(const juce::String& title, int timeoutMs);
+
 // How many X errors were reported to the host's connection since open().
 int errorCount();
 

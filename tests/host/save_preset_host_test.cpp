@@ -1,0 +1,330 @@
+// Save Preset in the built plug-ins, in the project's host on a private X server, with the file
+// dialog the user gets: JUCE's own chooser, or the real zenity where it is installed.
+// - Two presets whose names differ only in a Latin-1 byte ("A" with e-grave and with e-acute) show
+//   alike. With A\xe8 loaded, the host recalled a state of its own saved with A\xe9: Save Preset
+//   offered A\xe8 under the plain title, and confirming wrote A\xe9's sound over A\xe8.
+// - zenity (GTK) neither lists nor accepts a name that is not UTF-8 ("Invalid file name", OK stays
+//   disabled): such a preset could not be saved over while zenity was installed. JUCE's chooser
+//   takes it; a preset whose path is UTF-8 still goes through zenity.
+
+#include <gtest/gtest.h>
+
+#include "EditorSpots.h"
+#include "XvfbServer.h"
+#include "editor/ZarnScalableComponent.h"
+#include "presets/PresetChooser.h"
+#include "support/HostProcess.h"
+#include "support/TestPaths.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <cstring>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+struct Spots
+{
+    juce::Point<int> nextPreset, previousPreset, saveIcon, presetName;
+};
+
+Spots findSpots()
+{
+    using editorspots::centreIn;
+    Spots spots;
+    editorspots::readOffTheEditor(
+        [&spots](ZarnComponent& editor, ZarnScalableComponent& panel)
+        {
+            spots.nextPreset = centreIn(editor, panel.presetComponent.presetUpButton);
+            spots.previousPreset = centreIn(editor, panel.presetComponent.presetDownButton);
+            spots.saveIcon = centreIn(editor, *panel.saveButton);
+            spots.presetName = centreIn(editor, panel.presetComponent.chooser);
+        });
+    return spots;
+}
+
+juce::String at(juce::Point<int> p)
+{
+    return "click:" + juce::String(p.x) + "," + juce::String(p.y);
+}
+
+std::string readBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string presetText(float volume)
+{
+    std::ostringstream text;
+    text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zarn version=\"3.0\" author=\"ZARN\" "
+            "soundbank=\"Factory\" tags=\"Bass\"><programs><program programname=\"Bytes\" volume=\""
+         << volume << "\"/></programs></zarn>\n";
+    return text.str();
+}
+
+// A home whose preset folder holds one folder (named by its bytes) of presets, each named by its
+// bytes and setting its own volume; the factory bank is not installed beside a folder. Made and
+// removed by the names' bytes.
+struct PresetHome
+{
+    PresetHome(const juce::String& label, const std::string& folderName,
+               const std::vector<std::pair<std::string, float>>& presets)
+    {
+        home = testpaths::freshFolder("save-" + label);
+        const auto presetFolder = home.getChildFile(".nivomark/ZARN-Quendel-7/presets");
+        presetFolder.createDirectory();
+        folder = presetFolder.getFullPathName().toStdString() + "/" + folderName;
+        ::mkdir(folder.c_str(), 0755);
+        for (const auto& [name, volume] : presets)
+            std::ofstream(folder + "/" + name, std::ios::binary) << presetText(volume);
+    }
+    ~PresetHome()
+    {
+        for (const auto& entry : entries())
+            ::unlink((folder + "/" + entry.first).c_str());
+        ::rmdir(folder.c_str());
+        home.deleteRecursively();
+    }
+
+    // The names in the folder with their contents, sorted.
+    std::vector<std::pair<std::string, std::string>> entries() const
+    {
+        std::vector<std::pair<std::string, std::string>> found;
+        if (auto* dir = ::opendir(folder.c_str()))
+        {
+            while (auto* entry = ::readdir(dir))
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    found.emplace_back(entry->d_name, readBytes(folder + "/" + entry->d_name));
+            ::closedir(dir);
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+
+    juce::File home;
+    std::string folder;
+};
+
+// The names, one a line, for a failure's message.
+std::string namesOf(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    std::string names;
+    for (const auto& entry : entries)
+        names += entry.first + "\n";
+    return names;
+}
+
+// Whether the volume the file sets is `volume`.
+bool setsVolume(const std::string& text, float volume)
+{
+    const auto at = text.find("volume=\"");
+    return at != std::string::npos && std::abs(std::stof(text.substr(at + 8)) - volume) < 1.0e-4f;
+}
+
+class SavePresetHost : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        server = std::make_unique<XvfbServer>();
+        spots = findSpots();
+        // A folder with no program in it: the host finds neither zenity nor kdialog, whatever the
+        // machine has installed, and JUCE opens its own chooser.
+        noPrograms = std::make_unique<juce::TemporaryFile>();
+        noPrograms->getFile().createDirectory();
+        // A folder with "which" (JUCE looks for zenity with it) and the real zenity, without kdialog.
+        zenityPrograms = std::make_unique<juce::TemporaryFile>();
+        const auto bin = zenityPrograms->getFile();
+        bin.createDirectory();
+        juce::File("/usr/bin/which").createSymbolicLink(bin.getChildFile("which"), true);
+        realZenity().createSymbolicLink(bin.getChildFile("zenity"), true);
+    }
+    static void TearDownTestSuite()
+    {
+        server.reset();
+        noPrograms.reset();
+        zenityPrograms.reset();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(server->isRunning()) << server->getError();
+        ASSERT_NE(spots.saveIcon, juce::Point<int>()) << "the save icon was not found";
+    }
+
+    static juce::File realZenity() { return juce::File("/usr/bin/zenity"); }
+
+    // Runs the steps in the editor of the plug-in, in the home; returns the host's output. With
+    // `withZenity` the real zenity is on PATH.
+    static hostprocess::Result runSteps(const juce::File& plugin, const PresetHome& home,
+                                        const juce::StringArray& steps, bool withZenity)
+    {
+        juce::StringArray arguments{
+            "DISPLAY=" + server->getDisplay(), "HOME=" + home.home.getFullPathName(),
+            "PATH=" + (withZenity ? zenityPrograms : noPrograms)->getFile().getFullPathName(),
+            hostprocess::hostExecutable().getFullPathName(), "editor", plugin.getFullPathName(), "--out",
+            home.home.getChildFile("editor.png").getFullPathName(),
+            // JUCE's chooser lists its folder on a thread of its own; room for a loaded machine.
+            "--settle-ms", "1500"};
+        for (const auto& step : steps)
+            arguments.addArray({"--do", step});
+        return hostprocess::runProgram(juce::File("/usr/bin/env"), arguments);
+    }
+
+    static const std::vector<std::pair<const char*, juce::File>>& formats()
+    {
+        static const std::vector<std::pair<const char*, juce::File>> list{
+            {"VST3", hostprocess::builtVst3Bundle()}, {"VST2", hostprocess::builtVst2Library()}};
+        return list;
+    }
+
+    static std::unique_ptr<XvfbServer> server;
+    static std::unique_ptr<juce::TemporaryFile> noPrograms, zenityPrograms;
+    static Spots spots;
+};
+std::unique_ptr<XvfbServer> SavePresetHost::server;
+std::unique_ptr<juce::TemporaryFile> SavePresetHost::noPrograms;
+std::unique_ptr<juce::TemporaryFile> SavePresetHost::zenityPrograms;
+Spots SavePresetHost::spots;
+} // namespace
+
+// The arrows load A\xe8 and then A\xe9; the host keeps its state; the arrow goes back to A\xe8 and the
+// host recalls the state. The save icon's chooser offers a new name, which Return saves (the second
+// Return would confirm an overwrite question, which the offer of A\xe8 brought up): the twins stay
+// as they were, and the new file holds the sound recalled.
+TEST_F(SavePresetHost, AfterATwinsStateIsRecalledNeitherTwinIsReplaced)
+{
+    for (const auto& [label, plugin] : formats())
+    {
+        SCOPED_TRACE(label);
+        PresetHome home(juce::String("twins-") + label, "Bytes",
+                        {{"A\xe8.quendel", 0.125f}, {"A\xe9.quendel", 0.25f}, {"B.quendel", 0.375f}});
+        const auto before = home.entries();
+        const auto r =
+            runSteps(plugin, home,
+                     {at(spots.nextPreset), at(spots.nextPreset), "state:keep", at(spots.previousPreset),
+                      "state:restore", at(spots.saveIcon), "key:Return", "key:Return"},
+                     false);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+
+        auto expected = before;
+        expected.emplace_back("A\xef\xbf\xbd.quendel", "");
+        std::sort(expected.begin(), expected.end());
+        const auto now = home.entries();
+        ASSERT_EQ(now.size(), expected.size()) << namesOf(now) << r.output;
+        for (size_t i = 0; i < now.size(); ++i)
+        {
+            EXPECT_EQ(now[i].first, expected[i].first);
+            if (expected[i].second.empty())
+                EXPECT_TRUE(setsVolume(now[i].second, 0.25f)) << "the sound recalled:\n" << now[i].second;
+            else
+                EXPECT_EQ(now[i].second, expected[i].second) << "unchanged";
+        }
+    }
+}
+
+// With zenity installed, a preset whose name or folder is not UTF-8 goes to JUCE's chooser, which
+// offers that file by its bytes and asks before it replaces it: Return saves, and Return again
+// replaces it, or Escape keeps it (and Escape closes the chooser).
+TEST_F(SavePresetHost, WithZenityInstalledAPresetNamedInOtherBytesIsSavedOverAfterTheQuestion)
+{
+    if (!realZenity().existsAsFile())
+        GTEST_SKIP() << "zenity is not installed (tools/install-deps.sh installs it)";
+    struct Case
+    {
+        const char* label;
+        std::string folder, preset;
+        juce::StringArray answer; // after the save icon
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"a name not in UTF-8, replaced", "Bytes", "A\xe8.quendel", {"key:Return", "key:Return"}, true},
+        {"a name not in UTF-8, kept",
+         "Bytes",
+         "A\xe8.quendel",
+         {"key:Return", "key:Escape", "key:Escape"},
+         false},
+        {"a folder not in UTF-8, replaced", "Voil\xe0", "Plain.quendel", {"key:Return", "key:Return"}, true},
+    };
+    for (const auto& [format, plugin] : formats())
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(juce::String(format) + ", " + c.label);
+            PresetHome home(juce::String("zenity-bytes-") + format, c.folder, {{c.preset, 0.125f}});
+            const auto before = home.entries();
+            juce::StringArray steps{at(spots.nextPreset), "set:volume=0.75", at(spots.saveIcon)};
+            steps.addArray(c.answer);
+            const auto r = runSteps(plugin, home, steps, true);
+            EXPECT_EQ(r.exitCode, 0) << r.output;
+
+            const auto now = home.entries();
+            ASSERT_EQ(now.size(), 1u) << "no file beside it:\n" << namesOf(now) << r.output;
+            EXPECT_EQ(now[0].first, c.preset);
+            if (c.replaced)
+                EXPECT_TRUE(setsVolume(now[0].second, 0.75f)) << now[0].second << "\n" << r.output;
+            else
+                EXPECT_EQ(now[0].second, before[0].second) << r.output;
+        }
+}
+
+// A preset whose path is UTF-8 still goes through zenity, from the save icon and from Save Preset...
+// in the preset menu: zenity's window comes up with the preset's name; typed over, the new name is
+// saved beside it; Escape saves nothing.
+TEST_F(SavePresetHost, WithZenityInstalledAPresetInUtf8GoesThroughZenity)
+{
+    if (!realZenity().existsAsFile())
+        GTEST_SKIP() << "zenity is not installed (tools/install-deps.sh installs it)";
+    const juce::StringArray fromIcon{at(spots.saveIcon)};
+    const juce::StringArray fromMenu{at(spots.presetName) + "|menus=1", "key:Down|menus=1",
+                                     "key:Return|menus=0"};
+    struct Case
+    {
+        const char* label;
+        const juce::StringArray& open;
+        juce::StringArray answer; // in zenity's window
+        bool savedAsNew;
+    };
+    const Case cases[] = {
+        {"the save icon, a new name", fromIcon, {"key:n", "key:e", "key:w", "key:Return"}, true},
+        {"the preset menu, Escape", fromMenu, {"key:Escape"}, false},
+    };
+    for (const auto& [format, plugin] : formats())
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(juce::String(format) + ", " + c.label);
+            PresetHome home(juce::String("zenity-utf8-") + format, "Voil\xc3\xa0",
+                            {{"Plain.quendel", 0.125f}});
+            const auto before = home.entries();
+            juce::StringArray steps{at(spots.nextPreset), "set:volume=0.75"};
+            steps.addArray(c.open);
+            steps.add("window:Save preset.");
+            steps.addArray(c.answer);
+            steps.add("window-gone:Save preset.");
+            const auto r = runSteps(plugin, home, steps, true);
+            EXPECT_EQ(r.exitCode, 0) << "zenity's window came and went\n" << r.output;
+
+            auto now = home.entries();
+            if (c.savedAsNew)
+            {
+                ASSERT_EQ(now.size(), 2u) << namesOf(now) << r.output;
+                EXPECT_EQ(now[0].first, "Plain.quendel");
+                EXPECT_EQ(now[0].second, before[0].second) << "the preset loaded stays";
+                EXPECT_EQ(now[1].first, "new.quendel");
+                EXPECT_TRUE(setsVolume(now[1].second, 0.75f)) << now[1].second;
+            }
+            else
+                EXPECT_EQ(now, before) << r.output;
+        }
+}

@@ -1,0 +1,135 @@
+// What Save Preset... offers (PresetBrowser::saveOfferFor) for programs made the way the plug-in
+// makes them, loaded from files and saved through the dialog's result, without a dialog: a preset
+// whose path is not UTF-8 goes to JUCE's own chooser, which the headless tests cannot open (the
+// host tests in tests/host open it). The file offered is what a user who presses Save gets.
+
+#include "preset_menu_support.h"
+
+#include "presets/PresetBrowser.h"
+
+#include <string>
+
+#include <sys/stat.h>
+
+namespace
+{
+// A file named by a path's bytes.
+juce::File fileAtBytes(const std::string& path)
+{
+    return juce::File(juce::String(juce::CharPointer_UTF8(path.c_str())));
+}
+
+std::string contentsOf(const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData(bytes);
+    return bytes.getSize() == 0 ? std::string()
+                                : std::string(static_cast<const char*>(bytes.getData()), bytes.getSize());
+}
+} // namespace
+
+class SaveOffer : public presettest::ProcessorFixture
+{
+protected:
+    PresetBrowser browser;
+};
+
+// A preset whose name holds a lone Latin-1 byte (at its start, in its middle, at its end) shows it
+// as U+FFFD; loaded, it is offered by the bytes of its name, in its folder; saved there (as the
+// dialog returns it), it is offered again. The dialog is JUCE's own wherever the path is not UTF-8,
+// in the name or in the folder, and zenity's where it is.
+TEST_F(SaveOffer, APresetLoadedOrSavedIsOfferedByTheBytesOfItsName)
+{
+    const juce::String r = juce::String::charToString(0xfffd);
+    const auto original = core->getCurrentProgramStateInformationAsXml("Original");
+    struct Case
+    {
+        const char* label;
+        std::string folder, name;
+        juce::String shown;
+        bool desktopDialog;
+    };
+    const Case cases[] = {{"a lone byte at the start", "Bytes", "\xe0lone", r + "lone", false},
+                          {"in the middle", "Bytes", "lo\xe0ne", "lo" + r + "ne", false},
+                          {"at the end", "Bytes", "lone\xe0", "lone" + r, false},
+                          {"a plain name in a folder that is not UTF-8", "Voil\xe0", "Plain", "Plain", false},
+                          {"a plain name in a folder in UTF-8", "Voil\xc3\xa0", "Plain", "Plain", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const std::string folder = presets.get().getFullPathName().toStdString() + "/" + c.folder;
+        ::mkdir(folder.c_str(), 0755);
+        const auto file = fileAtBytes(folder + "/" + c.name + ".quendel");
+        ASSERT_TRUE(file.replaceWithText(original, false, false, nullptr));
+        ASSERT_TRUE(core->loadPresetByFile(file, true, false));
+        ASSERT_EQ(core->getProgramNameInternal(), c.shown);
+
+        for (const auto* when : {"loaded", "saved over"})
+        {
+            SCOPED_TRACE(when);
+            const auto offer = PresetBrowser::saveOfferFor(*core);
+            EXPECT_EQ(offer.file.getFullPathName().toStdString(), folder + "/" + c.name + ".quendel");
+            EXPECT_EQ(offer.title, "Save preset.");
+            EXPECT_EQ(offer.desktopDialog, c.desktopDialog);
+
+            browser.saveChosenFile(*core, offer.file);
+            EXPECT_NE(contentsOf(file).find("programname=\"" + c.shown.toStdString() + "\""),
+                      std::string::npos)
+                << "saved over";
+            EXPECT_EQ(fileAtBytes(folder).getNumberOfChildFiles(juce::File::findFiles), 1)
+                << "and nothing beside it";
+            EXPECT_EQ(core->getProgramFullPath(), file.getFullPathName());
+            EXPECT_EQ(core->getProgramNameInternal(), c.shown) << "the name shown stays";
+        }
+        ASSERT_TRUE(file.deleteFile());
+    }
+}
+
+// Only the sequencer's steps of another preset: the program keeps its name and file, and so the
+// offer of that file by its bytes. A name the host gives it is offered as a new name in the file's
+// folder.
+TEST_F(SaveOffer, AProgramKeepsItsFileThroughALoadOfStepsOnlyAndNotThroughAHostsName)
+{
+    const std::string folder = presets.get().getFullPathName().toStdString() + "/Bytes";
+    ::mkdir(folder.c_str(), 0755);
+    const auto loaded = fileAtBytes(folder + "/lone\xe0.quendel");
+    const auto other = fileAtBytes(folder + "/Other.quendel");
+    ASSERT_TRUE(loaded.replaceWithText(core->getCurrentProgramStateInformationAsXml("Loaded"), false, false,
+                                       nullptr));
+    ASSERT_TRUE(
+        other.replaceWithText(core->getCurrentProgramStateInformationAsXml("Other"), false, false, nullptr));
+
+    ASSERT_TRUE(core->loadPresetByFile(loaded, true, false));
+    ASSERT_TRUE(core->loadPresetByFile(other, true, true));
+    EXPECT_EQ(PresetBrowser::saveOfferFor(*core).file, loaded) << "after the steps of another preset";
+
+    core->changeProgramName(0, "Renamed");
+    const auto offer = PresetBrowser::saveOfferFor(*core);
+    EXPECT_EQ(offer.file.getFullPathName().toStdString(), folder + "/Renamed.quendel") << "named by the host";
+    EXPECT_EQ(offer.title, "Save preset.");
+    EXPECT_TRUE(offer.desktopDialog);
+}
+
+// zenity (GTK) and kdialog take names as UTF-8: the desktop's dialog only for a path that is UTF-8
+// through and through, JUCE's own chooser for any other.
+TEST(SaveOfferDialog, TheDesktopDialogOnlyForAPathInUtf8)
+{
+    struct Case
+    {
+        const char* label;
+        std::string path;
+        bool desktopDialog;
+    };
+    const Case cases[] = {
+        {"plain", "/tmp/Presets/Pad.quendel", true},
+        {"accents in UTF-8", "/tmp/Voil\xc3\xa0/Caf\xc3\xa9.quendel", true},
+        {"U+FFFD's own bytes", "/tmp/Presets/A\xef\xbf\xbd.quendel", true},
+        {"a Latin-1 byte in the name", "/tmp/Presets/A\xe8.quendel", false},
+        {"a Latin-1 byte in the folder", "/tmp/Voil\xe0/Pad.quendel", false},
+        {"a Latin-1 byte further up", "/tmp/Voil\xe0/Bass/Pad.quendel", false},
+        {"an overlong null", "/tmp/Presets/a\xc0\x80.quendel", false},
+        {"a lone surrogate", "/tmp/Presets/a\xed\xa0\x80.quendel", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PresetSaveOffer::desktopDialogCanOffer(fileAtBytes(c.path)), c.desktopDialog) << c.label;
+}

@@ -47,6 +47,14 @@
 #   returns the start it kept; same results.
 # - CharPointer_UTF8::operator--: the same bytes read, the common forms inline. CharPointer_UTF16::
 #   operator--: unchanged; still needs the unit before a low surrogate to be the text's.
+# - String::createStringFromData of UTF-16 with a byte-order mark (File::loadFileAsString,
+#   InputStream::readEntireStreamAsString, MemoryOutputStream::toString, XmlDocument): wrote each
+#   unit alone, so a character past U+FFFF became two encoded surrogates and read as six bytes of
+#   their own -> reads as CharPointer_UTF16 reads, a pair as one character; a lone surrogate is
+#   written as before (U+DC80 to U+DCFF as the byte it stands for, any other as three bytes that
+#   read as values of their own).
+# - JSON::parse, JSON::fromString: the escapes of a pair (as JSON::toString writes a character past
+#   U+FFFF) read as six bytes of their own -> as the one character; any other escape as before.
 #
 # juce_CharPointer_UTF8.h is a header that every user of juce_core compiles, so a patched copy of
 # one file is not enough: quendel_patch_juce_core() copies the whole juce_core module folder into
@@ -59,13 +67,14 @@
 include(${CMAKE_CURRENT_LIST_DIR}/JucePatchSupport.cmake)
 
 set(QUENDEL_JUCE_CORE_PATCHED_FILES text/juce_CharPointer_UTF8.h text/juce_CharPointer_UTF16.h
-                                     text/juce_CharacterFunctions.h text/juce_String.cpp
+                                     text/juce_CharacterFunctions.h text/juce_String.cpp javascript/juce_JSON.cpp
                                      threads/juce_ChildProcess.cpp xml/juce_XmlElement.cpp)
 set(QUENDEL_JUCE_CORE_SHA256
     9f19ba04e02fad003ed9506f1486cd181e20e5aad67dbe8f40bd4b2bc9140c67  # text/juce_CharPointer_UTF8.h
     052e5b22da53173b2cab2ab10da06be4f63af31f8440d6ea9103e85d1dee6a1e  # text/juce_CharPointer_UTF16.h
     86155b924a3fb2646ffde0b7503aa910a3e71f1341b917e585089b1dbd52b2d4  # text/juce_CharacterFunctions.h
     2868945485f83490ceb099b9cb2c23233719bbe7c5ee3de22aea8a4bd558aac1  # text/juce_String.cpp
+    696c89a03b8d261fb1599f5f87b8d2577056e18e81c044b6c1db2f14dba8a09a  # javascript/juce_JSON.cpp
     1d9a8503d34bdadaf0412565e6323022aea9d4d7cc6e967e7f1956767a14a88f  # threads/juce_ChildProcess.cpp
     016f296ea2d84942f04aeb575d595c9cd7500dc84e7091bee6e6ff41b353ef3b) # xml/juce_XmlElement.cpp
 

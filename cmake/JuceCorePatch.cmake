@@ -24,6 +24,38 @@
 # writes a surrogate as U+FFFD, which a document can hold. Drawn text shows U+FFFD for such a byte
 # (cmake/JuceGraphicsPatch.cmake).
 #
+# Which character a continuation byte belongs to is told by the bytes before it: a step back reads
+# up to four of them, as Debian's did, and so cannot be safe on its own where the text begins with
+# one (text from outside may, and a lone low surrogate may begin UTF-16), as it cannot know where
+# the text begins. CharPointer_UTF8::stepBackNoFurtherThan() is told; every walk back in String and
+# CharacterFunctions uses it or does not step back at all. What the callers of the changed code now
+# see (before -> now):
+# - String::endsWith, endsWithIgnoreCase: read before the other text (anyone's bytes: a heap
+#   overrun) where it began with a continuation byte -> read none of it; same results.
+# - String::endsWithChar, trim, trimEnd, trimCharactersAtEnd, getTrailingIntValue (also past the
+#   first character of all digits), lastIndexOf, lastIndexOfIgnoreCase (also past the first
+#   character whenever nothing was found): read before the String's text, into the header of its
+#   own allocation -> read none of it; same results.
+# - String::lastIndexOf, lastIndexOfIgnoreCase (so fromLastOccurrenceOf, upToLastOccurrenceOf):
+#   counted the text, stepped forwards to the last place the needle fits, then back, out of line
+#   for each character of two or three bytes (1.2-1.65x Debian's) -> step back from the end, the
+#   well-formed two- and three-byte forms inline, and count the characters only up to a match;
+#   a place whose first byte (lastIndexOf) or upper-case first character (lastIndexOfIgnoreCase)
+#   differs from the needle's is passed without the full compare; same results.
+# - CharacterFunctions::findEndOfToken (StringArray::addTokens, fromTokens; the command line on
+#   Windows): stepped back off a break character, past the start where the text began with one ->
+#   returns the start it kept; same results.
+# - CharPointer_UTF8::operator--: the same bytes read, the common forms inline. CharPointer_UTF16::
+#   operator--: unchanged; still needs the unit before a low surrogate to be the text's.
+# - String::createStringFromData of UTF-16 with a byte-order mark (File::loadFileAsString,
+#   InputStream::readEntireStreamAsString, MemoryOutputStream::toString, XmlDocument): wrote each
+#   unit alone, so a character past U+FFFF became two encoded surrogates and read as six bytes of
+#   their own -> reads as CharPointer_UTF16 reads, a pair as one character; a lone surrogate is
+#   written as before (U+DC80 to U+DCFF as the byte it stands for, any other as three bytes that
+#   read as values of their own).
+# - JSON::parse, JSON::fromString: the escapes of a pair (as JSON::toString writes a character past
+#   U+FFFF) read as six bytes of their own -> as the one character; any other escape as before.
+#
 # juce_CharPointer_UTF8.h is a header that every user of juce_core compiles, so a patched copy of
 # one file is not enough: quendel_patch_juce_core() copies the whole juce_core module folder into
 # the build folder, patches the copy, puts the copy's parent folder ahead of every other include
@@ -34,12 +66,15 @@
 # configuration, so the patch is looked at again rather than applied blindly.
 include(${CMAKE_CURRENT_LIST_DIR}/JucePatchSupport.cmake)
 
-set(QUENDEL_JUCE_CORE_PATCHED_FILES text/juce_CharPointer_UTF8.h text/juce_CharPointer_UTF16.h text/juce_String.cpp
+set(QUENDEL_JUCE_CORE_PATCHED_FILES text/juce_CharPointer_UTF8.h text/juce_CharPointer_UTF16.h
+                                     text/juce_CharacterFunctions.h text/juce_String.cpp javascript/juce_JSON.cpp
                                      threads/juce_ChildProcess.cpp xml/juce_XmlElement.cpp)
 set(QUENDEL_JUCE_CORE_SHA256
     9f19ba04e02fad003ed9506f1486cd181e20e5aad67dbe8f40bd4b2bc9140c67  # text/juce_CharPointer_UTF8.h
     052e5b22da53173b2cab2ab10da06be4f63af31f8440d6ea9103e85d1dee6a1e  # text/juce_CharPointer_UTF16.h
+    86155b924a3fb2646ffde0b7503aa910a3e71f1341b917e585089b1dbd52b2d4  # text/juce_CharacterFunctions.h
     2868945485f83490ceb099b9cb2c23233719bbe7c5ee3de22aea8a4bd558aac1  # text/juce_String.cpp
+    696c89a03b8d261fb1599f5f87b8d2577056e18e81c044b6c1db2f14dba8a09a  # javascript/juce_JSON.cpp
     1d9a8503d34bdadaf0412565e6323022aea9d4d7cc6e967e7f1956767a14a88f  # threads/juce_ChildProcess.cpp
     016f296ea2d84942f04aeb575d595c9cd7500dc84e7091bee6e6ff41b353ef3b) # xml/juce_XmlElement.cpp
 

@@ -10,7 +10,8 @@
 #       build-debian-core/ with -DQUENDEL_PATCH_JUCE_CORE=OFF (configured and built here).
 #
 # The two programs run in turn, round after round (5 by default), the first of each pair changing
-# from round to round, all on one processor (QUENDEL_BENCH_CPU, the last one by default); a
+# from round to round, all on one processor (QUENDEL_BENCH_CPU; by default the last of those this
+# process may run on, which in a container or under taskset need not be the machine's last); a
 # benchmark's figure is its best over the rounds (CPU time, or wall time where it measures that).
 # The table: benchmark, Debian, patched, patched/Debian.
 set -euo pipefail
@@ -18,7 +19,7 @@ source "$(dirname "$0")/build-env.sh"
 cd "$QUENDEL_ROOT"
 mode="${1:-strings}"
 rounds="${2:-5}"
-cpu="${QUENDEL_BENCH_CPU:-$(($(nproc) - 1))}"
+cpu="${QUENDEL_BENCH_CPU:-$(python3 -c 'import os; print(max(os.sched_getaffinity(0)))')}"
 case "$mode" in
 strings)
     filter="${3:-.}"

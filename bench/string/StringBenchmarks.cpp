@@ -3,11 +3,11 @@
 // that tools/juce-core-side-by-side.sh can print what the patch costs, operation by operation.
 // Only juce_core is included: the same file must compile against either folder.
 //
-// Three kinds of text: ASCII (names, paths, XML of a preset), well-formed UTF-8 mixing Latin,
-// Cyrillic and CJK, and a Latin-1 file name's bytes among UTF-8, which are not UTF-8. Debian's
-// decoder can overrun on some ill-formed bytes (the reason for the patch): the ill-formed text
-// holds only a Latin-1 letter followed by ASCII, which Debian reads within its bounds, and
-// ends in ASCII.
+// Four kinds of text: ASCII (names, paths, XML of a preset), well-formed UTF-8 mixing Latin,
+// Cyrillic and CJK, Cyrillic alone (two bytes a letter), and a Latin-1 file name's bytes among
+// UTF-8, which are not UTF-8. Debian's decoder can overrun on some ill-formed bytes (the reason for
+// the patch): the ill-formed text holds only a Latin-1 letter followed by ASCII, which Debian reads
+// within its bounds, and ends in ASCII.
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +22,7 @@ enum class Kind
 {
     ascii,
     utf8,
+    cyrillic,
     illFormed
 };
 
@@ -31,6 +32,9 @@ std::vector<std::string> wordsOf(Kind kind)
 {
     if (kind == Kind::ascii)
         return {"Factory", "Bass", "Lead", "warm", "Pad", "Seq-12", "arp", "Preset", "Chords", "bright"};
+    if (kind == Kind::cyrillic)
+        return {"Синтезатор", "звук",     "Бас",    "тёплый",  "Пэд",
+                "Секвенция",  "арпеджио", "Пресет", "Аккорды", "яркий"};
     std::vector<std::string> words{"Café",    "Größe", "naïve",        "Синтезатор",
                                    "звук",    "Бас",   "\u97f3\u8272", "\u5408\u6210\u5668",
                                    "Ünïcödé", "Pad"};
@@ -53,20 +57,34 @@ std::string needleOf(Kind kind)
         return "Quendel-needle";
     case Kind::utf8:
         return "Квендель-\u7d42\u70b9";
+    case Kind::cyrillic:
+        return "Квендель-игла";
     case Kind::illFormed:
         return "Qu\xe9ndel-needle";
     }
     return {};
 }
 
-// The words joined by the separator up to textBytes, then the needle and an ASCII end.
-std::string makeText(Kind kind, char separator)
+// The words, each followed by the separator, until they make textBytes.
+std::string wordsUpTo10K(Kind kind, char separator)
 {
     const auto words = wordsOf(kind);
     std::string text;
     for (size_t i = 0; text.size() < textBytes; ++i)
         text += words[i % words.size()] + separator;
-    return text + needleOf(kind) + separator + "end.quendel";
+    return text;
+}
+
+// The words joined by the separator up to textBytes, then the needle and an ASCII end.
+std::string makeText(Kind kind, char separator)
+{
+    return wordsUpTo10K(kind, separator) + needleOf(kind) + separator + "end.quendel";
+}
+
+// The needle near the start, for the searches from the end: they step back over the whole text.
+std::string makeTextNeedleFirst(Kind kind)
+{
+    return "start " + needleOf(kind) + " " + wordsUpTo10K(kind, ' ') + "end.quendel";
 }
 
 juce::String fromBytes(const std::string& bytes)
@@ -78,6 +96,7 @@ struct Texts
 {
     std::string bytes;
     juce::String text;
+    juce::String textNeedleFirst;
     juce::String sameText;      // equal to text, in an allocation of its own
     juce::String differentLast; // text with its last character changed
     juce::String needle;
@@ -87,7 +106,8 @@ struct Texts
     int wordsIn10K = 0; // how many of the words, in turn, make textBytes
 
     explicit Texts(Kind kind)
-        : bytes(makeText(kind, ' ')), text(fromBytes(bytes)), sameText(fromBytes(bytes)),
+        : bytes(makeText(kind, ' ')), text(fromBytes(bytes)),
+          textNeedleFirst(fromBytes(makeTextNeedleFirst(kind))), sameText(fromBytes(bytes)),
           differentLast(fromBytes(bytes.substr(0, bytes.size() - 1) + "X")),
           needle(fromBytes(needleOf(kind))), upperNeedle(needle.toUpperCase()),
           path(fromBytes("/" + makeText(kind, '/')))
@@ -102,8 +122,20 @@ struct Texts
 
 const Texts& texts(Kind kind)
 {
-    static const Texts ascii(Kind::ascii), utf8(Kind::utf8), illFormed(Kind::illFormed);
-    return kind == Kind::ascii ? ascii : kind == Kind::utf8 ? utf8 : illFormed;
+    static const Texts ascii(Kind::ascii), utf8(Kind::utf8), cyrillic(Kind::cyrillic),
+        illFormed(Kind::illFormed);
+    switch (kind)
+    {
+    case Kind::ascii:
+        return ascii;
+    case Kind::utf8:
+        return utf8;
+    case Kind::cyrillic:
+        return cyrillic;
+    case Kind::illFormed:
+        return illFormed;
+    }
+    return ascii;
 }
 
 void equals(benchmark::State& state, Kind kind)
@@ -139,6 +171,29 @@ void containsIgnoreCase(benchmark::State& state, Kind kind)
     const auto& t = texts(kind);
     for (auto _ : state)
         benchmark::DoNotOptimize(t.text.containsIgnoreCase(t.upperNeedle));
+}
+
+// The searches from the end step back over 10 KB to the needle near the start.
+void lastIndexOf(benchmark::State& state, Kind kind)
+{
+    const auto& t = texts(kind);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(t.textNeedleFirst.lastIndexOf(t.needle));
+}
+
+void lastIndexOfIgnoreCase(benchmark::State& state, Kind kind)
+{
+    const auto& t = texts(kind);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(t.textNeedleFirst.lastIndexOfIgnoreCase(t.upperNeedle));
+}
+
+// The 10 KB after the needle: the search, then a substring of the rest.
+void fromLastOccurrenceOf(benchmark::State& state, Kind kind)
+{
+    const auto& t = texts(kind);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(t.textNeedleFirst.fromLastOccurrenceOf(t.needle, false, false));
 }
 
 // The middle thousand characters.
@@ -234,11 +289,19 @@ void concatenate(benchmark::State& state, Kind kind)
     QUENDEL_STRING_BENCHMARK(operation);                                                                     \
     BENCHMARK_CAPTURE(operation, illFormed, Kind::illFormed)
 
+// The searches from the end, where each step back over a letter of two bytes counts.
+#define QUENDEL_STRING_BENCHMARK_WITH_CYRILLIC(operation)                                                    \
+    QUENDEL_STRING_BENCHMARK_ALL_KINDS(operation);                                                           \
+    BENCHMARK_CAPTURE(operation, cyrillic, Kind::cyrillic)
+
 QUENDEL_STRING_BENCHMARK_ALL_KINDS(equals);
 QUENDEL_STRING_BENCHMARK(compare);
 QUENDEL_STRING_BENCHMARK(compareNatural);
 QUENDEL_STRING_BENCHMARK_ALL_KINDS(indexOf);
 QUENDEL_STRING_BENCHMARK(containsIgnoreCase);
+QUENDEL_STRING_BENCHMARK_WITH_CYRILLIC(lastIndexOf);
+QUENDEL_STRING_BENCHMARK_WITH_CYRILLIC(lastIndexOfIgnoreCase);
+QUENDEL_STRING_BENCHMARK_WITH_CYRILLIC(fromLastOccurrenceOf);
 QUENDEL_STRING_BENCHMARK(substring);
 QUENDEL_STRING_BENCHMARK_ALL_KINDS(length);
 QUENDEL_STRING_BENCHMARK(hashCode64);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -170,6 +171,38 @@ std::vector<juce::juce_wchar> charactersBackwards(const juce::String& s)
 std::string bytesOf(const juce::String& s)
 {
     return std::string(s.toRawUTF8(), s.getNumBytesAsUTF8());
+}
+
+// Bytes and their null in an allocation of exactly that size, as text from outside may be: the
+// address sanitizer's build reports a read of the byte before them.
+template <typename Unit> std::unique_ptr<Unit[]> exactCopy(const std::vector<Unit>& units)
+{
+    auto copy = std::make_unique<Unit[]>(units.size() + 1); // the null is value-initialised
+    std::copy(units.begin(), units.end(), copy.get());
+    return copy;
+}
+
+std::unique_ptr<char[]> exactCopy(const std::string& bytes)
+{
+    return exactCopy(std::vector<char>(bytes.begin(), bytes.end()));
+}
+
+// The characters met stepping back from the end with the step that is told where the text begins.
+std::vector<juce::juce_wchar> charactersBackwardsNoFurtherThanTheStart(const char* bytes)
+{
+    std::vector<juce::juce_wchar> characters;
+    const juce::CharPointer_UTF8 start(bytes);
+    for (auto p = start.findTerminatingNull(); p != start;)
+    {
+        p.stepBackNoFurtherThan(start);
+        if (p.getAddress() < start.getAddress())
+        {
+            ADD_FAILURE() << "stepped back past the start";
+            break;
+        }
+        characters.insert(characters.begin(), *p);
+    }
+    return characters;
 }
 } // namespace
 
@@ -333,7 +366,8 @@ TEST(JuceStringBytes, NamesThatDifferInOneByteStayApart)
 
 // Random bytes weighted towards the ones that make and break UTF-8 sequences: the steps forwards
 // and backwards meet the same characters, as many as length() counts, and the characters written
-// again (through UTF-32 and UTF-16) are the bytes.
+// again (through UTF-32 and UTF-16) are the bytes. Held in an allocation of their own size, the
+// bytes are walked back with nothing before them read.
 namespace
 {
 // Up to maxSize random bytes weighted towards the ones that make and break UTF-8 sequences.
@@ -352,6 +386,18 @@ int signOf(int value)
 {
     return (value > 0) - (value < 0);
 }
+
+// Where the needle's characters last occur among the text's, or -1.
+int lastIndexAmong(const std::vector<juce::juce_wchar>& text, const std::vector<juce::juce_wchar>& needle,
+                   bool ignoreCase)
+{
+    const auto same = [ignoreCase](juce::juce_wchar a, juce::juce_wchar b)
+    { return ignoreCase ? juce::CharacterFunctions::compareIgnoreCase(a, b) == 0 : a == b; };
+    for (int i = (int)text.size() - (int)needle.size(); i >= 0; --i)
+        if (std::equal(needle.begin(), needle.end(), text.begin() + i, same))
+            return i;
+    return -1;
+}
 } // namespace
 
 TEST(JuceStringBytes, StepsBothWaysAgreeWithLengthOnHostileBytes)
@@ -367,16 +413,108 @@ TEST(JuceStringBytes, StepsBothWaysAgreeWithLengthOnHostileBytes)
         ASSERT_EQ(forwards.size(), (size_t)s.length());
         const auto backwards = charactersBackwards(s);
         EXPECT_EQ(backwards, forwards);
+        const auto copy = exactCopy(bytes);
+        EXPECT_EQ(charactersBackwardsNoFurtherThanTheStart(copy.get()), forwards);
+        EXPECT_TRUE(s.endsWith(juce::StringRef(juce::CharPointer_UTF8(copy.get()))));
         EXPECT_EQ(bytesOf(juce::String(s.toUTF32())), bytes);
         EXPECT_EQ(bytesOf(juce::String(s.toUTF16())), bytes);
         EXPECT_EQ(juce::CharPointer_UTF8::getBytesRequiredFor(s.toUTF32()), bytes.size());
     }
 }
 
+// Text from outside may begin with continuation bytes, each a character of its own. Which character
+// such a byte belongs to is told by the bytes before it, so a step back onto it that looks there
+// reads memory that is not the text's. JUCE's walks back through anyone's text (a StringRef) know
+// where it begins and read nothing before it, and meet the characters read forwards.
+TEST(JuceStringBytes, StepsBackThroughTextFromOutsideReadNothingBeforeIt)
+{
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"a lone continuation byte", "\x80"},
+        {"continuation bytes only", "\xa9\x82\xac"},
+        {"continuation bytes before ASCII", "\xbf\x80z"},
+        {"the end of a euro sign, then a whole one", "\x82\xac\xe2\x82\xac"},
+        {"the end of an emoji", "\x9f\x98\x80!"},
+        {"a well-formed letter", "\xc3\xa9t\xc3\xa9"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto copy = exactCopy(c.bytes);
+        const juce::StringRef fromOutside(juce::CharPointer_UTF8(copy.get()));
+        const auto s = juce::String::fromUTF8(c.bytes.c_str());
+        const auto characters = charactersOf(s);
+
+        EXPECT_EQ(charactersBackwardsNoFurtherThanTheStart(copy.get()), characters);
+
+        // Both walk the whole of the other text back to its first character.
+        EXPECT_TRUE(s.endsWith(fromOutside));
+        EXPECT_TRUE(s.endsWithIgnoreCase(fromOutside));
+        EXPECT_TRUE((juce::String("x") + s).endsWith(fromOutside));
+
+        // Split wherever its first character comes: the token walk steps back off a break
+        // character, here the first character of all.
+        juce::StringArray tokens;
+        tokens.addTokens(fromOutside, juce::String::charToString(characters.front()), "");
+        std::vector<std::vector<juce::juce_wchar>> expectedTokens(1);
+        for (auto character : characters)
+        {
+            if (character == characters.front())
+                expectedTokens.emplace_back();
+            else
+                expectedTokens.back().push_back(character);
+        }
+        ASSERT_EQ(tokens.size(), (int)expectedTokens.size());
+        for (int i = 0; i < tokens.size(); ++i)
+            EXPECT_EQ(charactersOf(tokens[i]), expectedTokens[(size_t)i]) << "token " << i;
+    }
+}
+
+// The same token walk through UTF-16 text (JUCE splits the command line so on Windows): a low
+// surrogate is the second half of a pair only after a high one, and a lone one at the start has
+// nothing before it to look at.
+TEST(JuceStringBytes, TheTokenWalkThroughUtf16ReadsNothingBeforeTheText)
+{
+    using Unit = juce::CharPointer_UTF16::CharType;
+    const auto units = [](std::initializer_list<int> values)
+    {
+        std::vector<Unit> out;
+        for (auto v : values)
+            out.push_back((Unit)v);
+        return out;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<Unit> text, breakCharacters;
+        size_t tokenLength; // in units
+    } cases[] = {
+        {"a lone low surrogate that stands for a byte, first", units({0xdce9, 'a', 'b'}), units({0xdce9}), 0},
+        {"a lone low surrogate, first", units({0xde00, 'a'}), units({0xde00}), 0},
+        {"a pair, first", units({0xd83d, 0xde00, 'a'}), units({0xd83d, 0xde00}), 0},
+        {"a lone low surrogate before a pair", units({0xdc80, 0xd83d, 0xde00}), units({0xd83d, 0xde00}), 1},
+        {"a pair, then the break", units({0xd83d, 0xde00, ' ', 'a'}), units({' '}), 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto text = exactCopy(c.text), breaks = exactCopy(c.breakCharacters),
+                   quotes = exactCopy(units({}));
+        const juce::CharPointer_UTF16 start(text.get());
+        const auto end = juce::CharacterFunctions::findEndOfToken(
+            start, juce::CharPointer_UTF16(breaks.get()), juce::CharPointer_UTF16(quotes.get()));
+        EXPECT_EQ(end.getAddress() - start.getAddress(), (std::ptrdiff_t)c.tokenLength);
+    }
+}
+
 // Random pairs of such texts that share their first bytes, as sorted names do, so that they
 // differ inside a sequence as often as between characters: comparing them agrees with comparing
-// their characters one by one, every substring holds the characters it should, and the
-// conversion to UTF-32 reads the same characters, whether every character is one byte or not.
+// their characters one by one, every substring holds the characters it should and is found from
+// the end where it last occurs, and the conversion to UTF-32 reads the same characters, whether
+// every character is one byte or not.
 TEST(JuceStringBytes, ComparisonsSubstringsAndConversionsAgreeWithTheCharacters)
 {
     juce::Random random(11);
@@ -411,6 +549,26 @@ TEST(JuceStringBytes, ComparisonsSubstringsAndConversionsAgreeWithTheCharacters)
             EXPECT_EQ(charactersOf(a.substring(start)), part(start, length)) << "from " << start;
             for (int end = start - 1; end <= length + 1; ++end)
                 EXPECT_EQ(charactersOf(a.substring(start, end)), part(start, end)) << start << " to " << end;
+        }
+
+        // The searches from the end step back through the whole text where the needle is not there.
+        for (const auto& needle : {a.substring(0, 1), a.substring(length / 2, length / 2 + 2),
+                                   a.substring(length - 1), b.substring(0, 2), b.substring(length / 2)})
+        {
+            if (needle.isEmpty())
+                continue;
+            SCOPED_TRACE("needle " + testing::PrintToString(bytesOf(needle)));
+            const auto needleCharacters = charactersOf(needle);
+            const auto expectedIndex = lastIndexAmong(aCharacters, needleCharacters, false);
+            EXPECT_EQ(a.lastIndexOf(needle), expectedIndex);
+            EXPECT_EQ(a.lastIndexOfIgnoreCase(needle), lastIndexAmong(aCharacters, needleCharacters, true));
+            const auto upperNeedle = needle.toUpperCase();
+            EXPECT_EQ(a.lastIndexOfIgnoreCase(upperNeedle),
+                      lastIndexAmong(aCharacters, charactersOf(upperNeedle), true))
+                << "in upper case";
+            EXPECT_EQ(charactersOf(a.fromLastOccurrenceOf(needle, true, false)),
+                      part(std::max(expectedIndex, 0), length))
+                << "from " << expectedIndex << " (the whole text where it is not found)";
         }
     }
 }

@@ -268,7 +268,15 @@ TEST_P(HostKeyboard, ATextFieldHoldsTheKeyboardOnlyWhileItIsEdited)
 TEST_P(HostKeyboard, ThePresetMenuStaysOpenAndItsChoicesAct)
 {
     const auto openMenu = "click:" + at(spots.presetName);
-    const std::vector<std::vector<Step>> cases = {
+    // The first opening starts the reading of the preset folder and waits for it only briefly
+    // (PopupMenuPresets::listingPatienceMilliseconds): a loaded machine may show it with "Reading
+    // the preset folder..." where the folder's submenu would be, as it should. The menu is opened
+    // and closed once before the steps that choose from it.
+    const std::vector<Step> folderRead{
+        {openMenu, "other", 0, 1},
+        {"key:Escape", "host", 0, 0},
+    };
+    const std::vector<std::vector<Step>> choices = {
         {
             {openMenu, "other", 0, 1},
             {"key:Up", "other", 0, 1},    // the last entry: the folder's submenu
@@ -284,9 +292,11 @@ TEST_P(HostKeyboard, ThePresetMenuStaysOpenAndItsChoicesAct)
             {"key:Home", "host", 1},
         },
     };
-    for (const auto& steps : cases)
+    for (const auto& choice : choices)
     {
-        SCOPED_TRACE(steps[3].action.toStdString());
+        SCOPED_TRACE(choice[3].action.toStdString());
+        auto steps = folderRead;
+        steps.insert(steps.end(), choice.begin(), choice.end());
         const auto results = runSteps(steps, {false, false, true});
         // The preset was loaded: its filter cutoff is the plug-in's.
         for (const auto& r : results)

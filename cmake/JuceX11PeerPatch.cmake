@@ -10,7 +10,12 @@
 # holds it while open and hands it to the host's top-level window when it closes, the process
 # counts as in the foreground while the host's window that holds an editor has the keyboard, and
 # the errors of these X calls are trapped so that none reaches the host's X error handler (see the
-# comment at the top of the patched juce_linux_Windowing.cpp).
+# comment at the top of the patched juce_linux_Windowing.cpp). JUCE dispatches X events only when
+# its connection's socket becomes readable, so an event that a round trip made elsewhere (from a
+# timer) read into Xlib's queue waited for the next event, seconds on an idle desktop: a FocusIn
+# that should hand the keyboard back to the host, a click. Such events are dispatched at once.
+# Where the keyboard is, which JUCE's tooltips and menus ask several times a second, is looked up
+# from the server only when a focus event says it may have moved.
 #
 # quendel_patch_juce_x11_peer() compiles the module juce_gui_basics from a generated copy of its
 # translation unit, juce_gui_basics.cpp, with the two window files patched by

@@ -12,6 +12,7 @@
 #include "XvfbServer.h"
 #include "editor/ZarnScalableComponent.h"
 #include "support/HostProcess.h"
+#include "support/TestPaths.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -64,8 +65,7 @@ struct ByteNamesHome
 {
     explicit ByteNamesHome(const juce::String& label)
     {
-        home = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("quendel-byte-names-" + label, "", false);
+        home = testpaths::freshFolder("byte-names-" + label);
         const auto presetFolder = home.getChildFile(".nivomark/ZARN-Quendel-7/presets");
         presetFolder.createDirectory();
         folder = presetFolder.getFullPathName().toStdString() + "/Bytes";

@@ -124,6 +124,10 @@ struct Options
     bool vst2Only = false;
     bool passKeys = false;     // the host passes the keys it gets on to the plug-in's window
     bool presetFolder = false; // writePresetFolder() in the home folder
+    // Time for each step to reach the editor and the host's window, with room for a loaded
+    // machine; steps that name what they wait for (|focus=) need less.
+    int settleMs = 1000;
+    int hostTimeoutMs = 120000;
 };
 
 class HostKeyboard : public ::testing::TestWithParam<bool>
@@ -161,18 +165,21 @@ protected:
             auto home = testpaths::freshFolder(juce::String("keyboard-") + label);
             if (options.presetFolder)
                 writePresetFolder(home);
-            juce::StringArray arguments{
-                "DISPLAY=" + servers[GetParam()]->getDisplay(), "HOME=" + home.getFullPathName(),
-                hostprocess::hostExecutable().getFullPathName(), "editor", plugin.getFullPathName(), "--out",
-                home.getChildFile("editor.png").getFullPathName(), "--focus-host",
-                // Time for each step to reach the editor and the host's
-                // window, with room for a loaded machine.
-                "--settle-ms", "1000"};
+            juce::StringArray arguments{"DISPLAY=" + servers[GetParam()]->getDisplay(),
+                                        "HOME=" + home.getFullPathName(),
+                                        hostprocess::hostExecutable().getFullPathName(),
+                                        "editor",
+                                        plugin.getFullPathName(),
+                                        "--out",
+                                        home.getChildFile("editor.png").getFullPathName(),
+                                        "--focus-host"};
+            arguments.addArray({"--settle-ms", juce::String(options.settleMs)});
             if (options.passKeys)
                 arguments.add("--pass-keys");
             for (const auto& step : steps)
                 arguments.addArray({"--do", step.action + "|menus=" + juce::String(step.menus)});
-            const auto r = hostprocess::runProgram(juce::File("/usr/bin/env"), arguments);
+            const auto r =
+                hostprocess::runProgram(juce::File("/usr/bin/env"), arguments, options.hostTimeoutMs);
             home.deleteRecursively();
             EXPECT_EQ(r.exitCode, 0) << r.output;
             EXPECT_EQ(r.value("x-errors"), "0") << r.output;
@@ -261,7 +268,15 @@ TEST_P(HostKeyboard, ATextFieldHoldsTheKeyboardOnlyWhileItIsEdited)
 TEST_P(HostKeyboard, ThePresetMenuStaysOpenAndItsChoicesAct)
 {
     const auto openMenu = "click:" + at(spots.presetName);
-    const std::vector<std::vector<Step>> cases = {
+    // The first opening starts the reading of the preset folder and waits for it only briefly
+    // (PopupMenuPresets::listingPatienceMilliseconds): a loaded machine may show it with "Reading
+    // the preset folder..." where the folder's submenu would be, as it should. The menu is opened
+    // and closed once before the steps that choose from it.
+    const std::vector<Step> folderRead{
+        {openMenu, "other", 0, 1},
+        {"key:Escape", "host", 0, 0},
+    };
+    const std::vector<std::vector<Step>> choices = {
         {
             {openMenu, "other", 0, 1},
             {"key:Up", "other", 0, 1},    // the last entry: the folder's submenu
@@ -277,9 +292,11 @@ TEST_P(HostKeyboard, ThePresetMenuStaysOpenAndItsChoicesAct)
             {"key:Home", "host", 1},
         },
     };
-    for (const auto& steps : cases)
+    for (const auto& choice : choices)
     {
-        SCOPED_TRACE(steps[3].action.toStdString());
+        SCOPED_TRACE(choice[3].action.toStdString());
+        auto steps = folderRead;
+        steps.insert(steps.end(), choice.begin(), choice.end());
         const auto results = runSteps(steps, {false, false, true});
         // The preset was loaded: its filter cutoff is the plug-in's.
         for (const auto& r : results)
@@ -327,6 +344,26 @@ TEST_P(HostKeyboard, KeysPassedToThePluginDoNotComeBack)
             {"key:Home", "host", 3},
         },
         {false, true});
+}
+
+// A host that hands the X focus to the editor's window, as JUCE's hosting does on a click under a
+// window manager that asks it to take the focus, gets the keyboard back with no further input:
+// the editor's window passes it on when the focus event arrives, also when the event arrives while
+// the plug-in waits for a reply of the server (the host holds the server meanwhile, as a busy one
+// does). Such an event was read into Xlib's queue with the reply, where nothing dispatched it
+// until the next event: the keyboard stayed with the editor, its keys going to nobody. Twenty
+// times in a row, each within the host's wait of 5 s, with the pointer resting over the editor.
+TEST_P(HostKeyboard, TheKeyboardComesBackWithNoFurtherInput)
+{
+    std::vector<Step> steps{{"move:" + at(spots.emptyPanel), "host", 0}};
+    for (int i = 0; i < 20; ++i)
+        steps.push_back({"focus:editor|focus=host", "host", 0});
+    steps.push_back({"key:space", "host", 1});
+    Options options;
+    options.settleMs = 100;
+    // Each hand-off that fails waits the whole 5 s.
+    options.hostTimeoutMs = 300000;
+    runSteps(steps, options);
 }
 
 // A window of the host's that took the keyboard and is gone (a dialog closed while the pointer

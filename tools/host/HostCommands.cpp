@@ -220,8 +220,8 @@ int printUsage()
            "             [--focus-host] [--pass-keys] [--settle-ms 400]\n"
            "             [--do "
            "click:X,Y|click:here|drag:X,Y,X2,Y2|move:X,Y|key:NAME|menu-click:PX,PY|dialog:open|dialog:close|"
-           "window:TITLE|window-gone:TITLE|set:NAME=VALUE|state:keep|state:restore]"
-           "[|menus=N]...\n"
+           "focus:editor|window:TITLE|window-gone:TITLE|set:NAME=VALUE|state:keep|state:restore]"
+           "[|focus=WHERE][|menus=N]...\n"
            "               [--watch <parameter name>]... [--timeout-ms 20000]\n"
            "               (needs an X display: run under Xvfb)\n";
     return 2;
@@ -736,15 +736,29 @@ int runEditorCommand(const juce::StringArray& args)
                 // may show late; the host waits for them (at most 10 s) before the settle time.
                 const auto action = steps[i].upToFirstOccurrenceOf("|", false, false);
                 const auto menusAwaited = steps[i].fromFirstOccurrenceOf("|menus=", false, false);
-                const bool performed = action.startsWith("set:") || action.startsWith("state:")
-                                           ? performHostStep(*plugin, action)
-                                           : performUserStep(window, action);
+                const auto focusAwaited = steps[i]
+                                              .fromFirstOccurrenceOf("|focus=", false, false)
+                                              .upToFirstOccurrenceOf("|", false, false);
+                // "focus:editor" holds the server for 300 ms, time for the plug-in's timers to
+                // run into it while the editor idles.
+                const bool performed =
+                    action.startsWith("set:") || action.startsWith("state:")
+                        ? performHostStep(*plugin, action)
+                    : action == "focus:editor"
+                        ? x11::giveFocusToEditor(window, 300, [&editor] { editor->idle(10); })
+                        : performUserStep(window, action);
                 if (!performed)
                     result = fail("editor: cannot perform " + action.quoted() +
                                   " (a click or key needs the XTEST extension, a menu click an open menu, a"
                                   " setting a parameter of that name)");
                 if (menusAwaited.isNotEmpty())
                     for (int waited = 0; waited < 10000 && x11::openMenuCount() != menusAwaited.getIntValue();
+                         waited += 50)
+                        editor->idle(50);
+                // "<step>|focus=WHERE": the step's effect includes the focus there, which the host
+                // waits for (at most 5 s) before the settle time.
+                if (focusAwaited.isNotEmpty())
+                    for (int waited = 0; waited < 5000 && x11::focusHolder(window) != focusAwaited;
                          waited += 50)
                         editor->idle(50);
                 editor->idle(settleMs);

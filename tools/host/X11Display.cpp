@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 #include <iostream>
@@ -412,6 +413,31 @@ bool clickInNewestMenu(int percentX, int percentY)
         return false;
     const auto size = windowSize(menus.back());
     return click(menus.back(), size.getWidth() * percentX / 100, size.getHeight() * percentY / 100);
+}
+
+bool giveFocusToEditor(unsigned long window, int holdMs, const std::function<void()>& idle)
+{
+    const auto editorWindow = display != nullptr ? editorWindowIn(window) : 0;
+    Display* const holder = editorWindow != 0 ? XOpenDisplay(DisplayString(display)) : nullptr;
+    if (holder == nullptr)
+        return false;
+    XGrabServer(holder);
+    XSync(holder, False);
+    std::atomic<bool> done{false};
+    std::thread handOff(
+        [&]
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+            XSetInputFocus(holder, editorWindow, RevertToParent, CurrentTime);
+            XUngrabServer(holder);
+            XSync(holder, False);
+            done = true;
+        });
+    while (!done)
+        idle();
+    handOff.join();
+    XCloseDisplay(holder);
+    return true;
 }
 
 bool openDialog()

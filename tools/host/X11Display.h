@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
+
 // The host's own connection to the X display, for showing a plug-in editor the way a DAW does:
 // a top-level window per editor, and a picture of it once it has painted. The X types stay in
 // the implementation (their macros clash with JUCE's names); windows are passed as their ids.
@@ -57,6 +59,13 @@ bool pressKey(const juce::String& keysymName);
 // newest one given in hundredths of its width and height; false when none is open.
 int openMenuCount();
 bool clickInNewestMenu(int percentX, int percentY);
+
+// Hands the X input focus to the plug-in's window inside `window`, as JUCE's hosting does on a
+// click under a window manager that asks it to take the focus, while a connection of its own
+// holds the server for `holdMs` (the server serves that connection alone meanwhile, as a busy
+// server serves other clients first): a plug-in that asks the server anything meanwhile waits, and
+// the focus event comes in ahead of its reply. `idle` runs the plug-in meanwhile.
+bool giveFocusToEditor(unsigned long window, int holdMs, const std::function<void()>& idle);
 
 // A window of the host's own that takes the keyboard while it is open, as a DAW's dialog does
 // ("Unsaved Session"); closing it gives the keyboard back to `mainWindow`, as a window manager

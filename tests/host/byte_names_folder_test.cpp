@@ -133,22 +133,13 @@ protected:
                                         const juce::StringArray& up, const juce::StringArray& down)
     {
         ByteNamesHome home(label);
-        juce::StringArray arguments{"DISPLAY=" + server->getDisplay(),
-                                    "HOME=" + home.home.getFullPathName(),
-                                    hostprocess::hostExecutable().getFullPathName(),
-                                    "editor",
-                                    plugin.getFullPathName(),
-                                    "--out",
-                                    home.home.getChildFile("editor.png").getFullPathName(),
-                                    "--watch",
-                                    "Volume"};
+        juce::StringArray steps;
         for (int i = 0; i < stepsUp; ++i)
-            for (const auto& step : up)
-                arguments.addArray({"--do", step});
+            steps.addArray(up);
         for (int i = 0; i < stepsDown; ++i)
-            for (const auto& step : down)
-                arguments.addArray({"--do", step});
-        return hostprocess::runProgram(juce::File("/usr/bin/env"), arguments);
+            steps.addArray(down);
+        return hostprocess::runEditorSteps(server->getDisplay(), home.home, plugin, {"--watch", "Volume"},
+                                           steps);
     }
 
     // One step more up than there are presets, then one fewer down: each step moves on by one from
@@ -181,13 +172,6 @@ protected:
         EXPECT_EQ(afterSteps, expected) << r.output;
     }
 
-    static const std::vector<std::pair<const char*, juce::File>>& formats()
-    {
-        static const std::vector<std::pair<const char*, juce::File>> list{
-            {"VST3", hostprocess::builtVst3Bundle()}, {"VST2", hostprocess::builtVst2Library()}};
-        return list;
-    }
-
     static std::unique_ptr<XvfbServer> server;
     static Arrows arrows;
 };
@@ -197,7 +181,7 @@ Arrows ByteNamesFolder::arrows;
 
 TEST_F(ByteNamesFolder, TheArrowsStepThroughEveryPresetOnceEachWay)
 {
-    for (const auto& [label, plugin] : formats())
+    for (const auto& [label, plugin] : hostprocess::bothFormats())
     {
         SCOPED_TRACE(label);
         expectEveryPresetOnceEachWay(runSteps(plugin, juce::String("arrows-") + label, {clickAt(arrows.next)},
@@ -209,7 +193,7 @@ TEST_F(ByteNamesFolder, TheArrowsStepThroughEveryPresetOnceEachWay)
 // The host presses the parameters as a control surface's buttons would: 1, then back to 0.
 TEST_F(ByteNamesFolder, TheHostsPresetParametersStepThroughEveryPresetOnceEachWay)
 {
-    for (const auto& [label, plugin] : formats())
+    for (const auto& [label, plugin] : hostprocess::bothFormats())
     {
         SCOPED_TRACE(label);
         expectEveryPresetOnceEachWay(runSteps(plugin, juce::String("parameters-") + label,

@@ -161,24 +161,9 @@ protected:
     static hostprocess::Result runSteps(const juce::File& plugin, const LatinHome& latin,
                                         const juce::StringArray& steps)
     {
-        juce::StringArray arguments{"DISPLAY=" + server->getDisplay(), "HOME=" + latin.home.getFullPathName(),
-                                    "PATH=" + noPrograms->getFile().getFullPathName(),
-                                    hostprocess::hostExecutable().getFullPathName(), "editor",
-                                    plugin.getFullPathName(), "--out",
-                                    latin.home.getChildFile("editor.png").getFullPathName(),
-                                    // The chooser lists its folder on a thread of its own; room
-                                    // for a loaded machine.
-                                    "--settle-ms", "1500"};
-        for (const auto& step : steps)
-            arguments.addArray({"--do", step});
-        return hostprocess::runProgram(juce::File("/usr/bin/env"), arguments);
-    }
-
-    static const std::vector<std::pair<const char*, juce::File>>& formats()
-    {
-        static const std::vector<std::pair<const char*, juce::File>> list{
-            {"VST3", hostprocess::builtVst3Bundle()}, {"VST2", hostprocess::builtVst2Library()}};
-        return list;
+        // The chooser lists its folder on a thread of its own; room for a loaded machine.
+        return hostprocess::runEditorSteps(server->getDisplay(), latin.home, plugin, {"--settle-ms", "1500"},
+                                           steps, noPrograms->getFile());
     }
 
     static std::unique_ptr<XvfbServer> server;
@@ -194,7 +179,7 @@ Spots Latin1Folder::spots;
 // file of the Latin-1 folder.
 TEST_F(Latin1Folder, MetadataSavedFromTheBrowserLandsInTheFolder)
 {
-    for (const auto& [label, plugin] : formats())
+    for (const auto& [label, plugin] : hostprocess::bothFormats())
     {
         SCOPED_TRACE(label);
         LatinHome latin(label);
@@ -215,7 +200,7 @@ TEST_F(Latin1Folder, MetadataSavedFromTheBrowserLandsInTheFolder)
 // overwrite.
 TEST_F(Latin1Folder, SavePresetThroughTheFallbackChooserLandsInTheFolder)
 {
-    for (const auto& [label, plugin] : formats())
+    for (const auto& [label, plugin] : hostprocess::bothFormats())
     {
         SCOPED_TRACE(label);
         LatinHome latin(label);
@@ -244,7 +229,7 @@ TEST_F(Latin1Folder, SavingOverAPresetWhoseNameIsNotUtf8AsksAndReplacesThatFile)
         {"replace", {"key:Return", "key:Return"}, true},
         {"not replaced", {"key:Return", "key:Escape", "key:Escape"}, false},
     };
-    for (const auto& [format, plugin] : formats())
+    for (const auto& [format, plugin] : hostprocess::bothFormats())
         for (const auto& c : cases)
         {
             SCOPED_TRACE(juce::String(format) + ", " + c.label);

@@ -171,23 +171,9 @@ protected:
     static hostprocess::Result runSteps(const juce::File& plugin, const PresetHome& home,
                                         const juce::StringArray& steps, bool withZenity)
     {
-        juce::StringArray arguments{
-            "DISPLAY=" + server->getDisplay(), "HOME=" + home.home.getFullPathName(),
-            "PATH=" + (withZenity ? zenityPrograms : noPrograms)->getFile().getFullPathName(),
-            hostprocess::hostExecutable().getFullPathName(), "editor", plugin.getFullPathName(), "--out",
-            home.home.getChildFile("editor.png").getFullPathName(),
-            // JUCE's chooser lists its folder on a thread of its own; room for a loaded machine.
-            "--settle-ms", "1500"};
-        for (const auto& step : steps)
-            arguments.addArray({"--do", step});
-        return hostprocess::runProgram(juce::File("/usr/bin/env"), arguments);
-    }
-
-    static const std::vector<std::pair<const char*, juce::File>>& formats()
-    {
-        static const std::vector<std::pair<const char*, juce::File>> list{
-            {"VST3", hostprocess::builtVst3Bundle()}, {"VST2", hostprocess::builtVst2Library()}};
-        return list;
+        // JUCE's chooser lists its folder on a thread of its own; room for a loaded machine.
+        return hostprocess::runEditorSteps(server->getDisplay(), home.home, plugin, {"--settle-ms", "1500"},
+                                           steps, (withZenity ? zenityPrograms : noPrograms)->getFile());
     }
 
     static std::unique_ptr<XvfbServer> server;
@@ -206,7 +192,7 @@ Spots SavePresetHost::spots;
 // as they were, and the new file holds the sound recalled.
 TEST_F(SavePresetHost, AfterATwinsStateIsRecalledNeitherTwinIsReplaced)
 {
-    for (const auto& [label, plugin] : formats())
+    for (const auto& [label, plugin] : hostprocess::bothFormats())
     {
         SCOPED_TRACE(label);
         PresetHome home(juce::String("twins-") + label, "Bytes",
@@ -258,7 +244,7 @@ TEST_F(SavePresetHost, WithZenityInstalledAPresetNamedInOtherBytesIsSavedOverAft
          false},
         {"a folder not in UTF-8, replaced", "Voil\xe0", "Plain.quendel", {"key:Return", "key:Return"}, true},
     };
-    for (const auto& [format, plugin] : formats())
+    for (const auto& [format, plugin] : hostprocess::bothFormats())
         for (const auto& c : cases)
         {
             SCOPED_TRACE(juce::String(format) + ", " + c.label);
@@ -300,7 +286,7 @@ TEST_F(SavePresetHost, WithZenityInstalledAPresetInUtf8GoesThroughZenity)
         {"the save icon, a new name", fromIcon, {"key:n", "key:e", "key:w", "key:Return"}, true},
         {"the preset menu, Escape", fromMenu, {"key:Escape"}, false},
     };
-    for (const auto& [format, plugin] : formats())
+    for (const auto& [format, plugin] : hostprocess::bothFormats())
         for (const auto& c : cases)
         {
             SCOPED_TRACE(juce::String(format) + ", " + c.label);

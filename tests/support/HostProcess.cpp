@@ -35,6 +35,13 @@ juce::File builtVst2Library()
     return testpaths::buildFolder().getChildFile("plugin/quendel_artefacts/Release/VST/libZARN-Quendel-7.so");
 }
 
+const std::vector<std::pair<const char*, juce::File>>& bothFormats()
+{
+    static const std::vector<std::pair<const char*, juce::File>> list{{"VST3", builtVst3Bundle()},
+                                                                      {"VST2", builtVst2Library()}};
+    return list;
+}
+
 Result run(const juce::StringArray& arguments, int timeoutMs)
 {
     return runProgram(hostExecutable(), arguments, timeoutMs);
@@ -61,5 +68,20 @@ Result runProgram(const juce::File& program, const juce::StringArray& arguments,
     }
     result.exitCode = (int)process.getExitCode();
     return result;
+}
+
+Result runEditorSteps(const juce::String& display, const juce::File& home, const juce::File& plugin,
+                      const juce::StringArray& options, const juce::StringArray& steps,
+                      const juce::File& programs)
+{
+    juce::StringArray arguments{"DISPLAY=" + display, "HOME=" + home.getFullPathName()};
+    if (programs != juce::File())
+        arguments.add("PATH=" + programs.getFullPathName());
+    arguments.addArray({hostExecutable().getFullPathName(), "editor", plugin.getFullPathName(), "--out",
+                        home.getChildFile("editor.png").getFullPathName()});
+    arguments.addArray(options);
+    for (const auto& step : steps)
+        arguments.addArray({"--do", step});
+    return runProgram(juce::File("/usr/bin/env"), arguments);
 }
 } // namespace hostprocess

@@ -13,6 +13,12 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 // plug-in's does.
 namespace editorspots
 {
+// The host's step that clicks there.
+inline juce::String clickAt(juce::Point<int> p)
+{
+    return "click:" + juce::String(p.x) + "," + juce::String(p.y);
+}
+
 inline juce::Point<int> centreIn(const juce::Component& editor, juce::Component& component)
 {
     return editor.getLocalArea(&component, component.getLocalBounds()).getCentre();

@@ -29,6 +29,8 @@
 
 namespace
 {
+using editorspots::clickAt;
+
 struct Arrows
 {
     juce::Point<int> next, previous;
@@ -44,11 +46,6 @@ Arrows findArrows()
             arrows.previous = editorspots::centreIn(editor, panel.presetComponent.presetDownButton);
         });
     return arrows;
-}
-
-juce::String clickAt(juce::Point<int> p)
-{
-    return "click:" + juce::String(p.x) + "," + juce::String(p.y);
 }
 
 // The presets in the order the plug-in lists them, each with the volume it sets (none the default).

@@ -33,6 +33,8 @@
 
 namespace
 {
+using editorspots::clickAt;
+
 // Where the steps go (EditorSpots.h).
 struct Spots
 {
@@ -60,11 +62,6 @@ Spots findSpots()
             }
         });
     return spots;
-}
-
-juce::String at(juce::Point<int> p)
-{
-    return "click:" + juce::String(p.x) + "," + juce::String(p.y);
 }
 
 std::string readBytes(const std::string& path)
@@ -183,10 +180,11 @@ TEST_F(Latin1Folder, MetadataSavedFromTheBrowserLandsInTheFolder)
     {
         SCOPED_TRACE(label);
         LatinHome latin(label);
-        const auto r = runSteps(plugin, latin,
-                                {at(spots.browserIcon), at(spots.firstRow), at(spots.authorField), "key:End",
-                                 "key:BackSpace", "key:BackSpace", "key:BackSpace", "key:BackSpace", "key:m",
-                                 "key:e", "key:Return", at(spots.saveEdits)});
+        const auto r =
+            runSteps(plugin, latin,
+                     {clickAt(spots.browserIcon), clickAt(spots.firstRow), clickAt(spots.authorField),
+                      "key:End", "key:BackSpace", "key:BackSpace", "key:BackSpace", "key:BackSpace", "key:m",
+                      "key:e", "key:Return", clickAt(spots.saveEdits)});
         EXPECT_EQ(r.exitCode, 0) << r.output;
         const auto written = readBytes(latin.preset());
         EXPECT_NE(written.find("author=\"me\""), std::string::npos) << written << "\n" << r.output;
@@ -204,8 +202,8 @@ TEST_F(Latin1Folder, SavePresetThroughTheFallbackChooserLandsInTheFolder)
     {
         SCOPED_TRACE(label);
         LatinHome latin(label);
-        const auto r =
-            runSteps(plugin, latin, {at(spots.nextPreset), at(spots.saveIcon), "key:Return", "key:Return"});
+        const auto r = runSteps(
+            plugin, latin, {clickAt(spots.nextPreset), clickAt(spots.saveIcon), "key:Return", "key:Return"});
         EXPECT_EQ(r.exitCode, 0) << r.output;
         const auto written = readBytes(latin.preset());
         EXPECT_NE(written, presetText) << "the preset was saved over itself\n" << r.output;
@@ -235,7 +233,7 @@ TEST_F(Latin1Folder, SavingOverAPresetWhoseNameIsNotUtf8AsksAndReplacesThatFile)
             SCOPED_TRACE(juce::String(format) + ", " + c.label);
             LatinHome latin(format, "lone\xe0.quendel");
             const auto before = latin.entries();
-            juce::StringArray steps{at(spots.nextPreset), at(spots.saveIcon)};
+            juce::StringArray steps{clickAt(spots.nextPreset), clickAt(spots.saveIcon)};
             steps.addArray(c.answer);
             const auto r = runSteps(plugin, latin, steps);
             EXPECT_EQ(r.exitCode, 0) << r.output;

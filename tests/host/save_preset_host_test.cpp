@@ -32,6 +32,8 @@
 
 namespace
 {
+using editorspots::clickAt;
+
 struct Spots
 {
     juce::Point<int> nextPreset, previousPreset, saveIcon, presetName;
@@ -50,11 +52,6 @@ Spots findSpots()
             spots.presetName = centreIn(editor, panel.presetComponent.chooser);
         });
     return spots;
-}
-
-juce::String at(juce::Point<int> p)
-{
-    return "click:" + juce::String(p.x) + "," + juce::String(p.y);
 }
 
 std::string readBytes(const std::string& path)
@@ -198,11 +195,11 @@ TEST_F(SavePresetHost, AfterATwinsStateIsRecalledNeitherTwinIsReplaced)
         PresetHome home(juce::String("twins-") + label, "Bytes",
                         {{"A\xe8.quendel", 0.125f}, {"A\xe9.quendel", 0.25f}, {"B.quendel", 0.375f}});
         const auto before = home.entries();
-        const auto r =
-            runSteps(plugin, home,
-                     {at(spots.nextPreset), at(spots.nextPreset), "state:keep", at(spots.previousPreset),
-                      "state:restore", at(spots.saveIcon), "key:Return", "key:Return"},
-                     false);
+        const auto r = runSteps(plugin, home,
+                                {clickAt(spots.nextPreset), clickAt(spots.nextPreset), "state:keep",
+                                 clickAt(spots.previousPreset), "state:restore", clickAt(spots.saveIcon),
+                                 "key:Return", "key:Return"},
+                                false);
         EXPECT_EQ(r.exitCode, 0) << r.output;
 
         auto expected = before;
@@ -250,7 +247,7 @@ TEST_F(SavePresetHost, WithZenityInstalledAPresetNamedInOtherBytesIsSavedOverAft
             SCOPED_TRACE(juce::String(format) + ", " + c.label);
             PresetHome home(juce::String("zenity-bytes-") + format, c.folder, {{c.preset, 0.125f}});
             const auto before = home.entries();
-            juce::StringArray steps{at(spots.nextPreset), "set:volume=0.75", at(spots.saveIcon)};
+            juce::StringArray steps{clickAt(spots.nextPreset), "set:volume=0.75", clickAt(spots.saveIcon)};
             steps.addArray(c.answer);
             const auto r = runSteps(plugin, home, steps, true);
             EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -272,8 +269,8 @@ TEST_F(SavePresetHost, WithZenityInstalledAPresetInUtf8GoesThroughZenity)
 {
     if (!realZenity().existsAsFile())
         GTEST_SKIP() << "zenity is not installed (tools/install-deps.sh installs it)";
-    const juce::StringArray fromIcon{at(spots.saveIcon)};
-    const juce::StringArray fromMenu{at(spots.presetName) + "|menus=1", "key:Down|menus=1",
+    const juce::StringArray fromIcon{clickAt(spots.saveIcon)};
+    const juce::StringArray fromMenu{clickAt(spots.presetName) + "|menus=1", "key:Down|menus=1",
                                      "key:Return|menus=0"};
     struct Case
     {
@@ -293,7 +290,7 @@ TEST_F(SavePresetHost, WithZenityInstalledAPresetInUtf8GoesThroughZenity)
             PresetHome home(juce::String("zenity-utf8-") + format, "Voil\xc3\xa0",
                             {{"Plain.quendel", 0.125f}});
             const auto before = home.entries();
-            juce::StringArray steps{at(spots.nextPreset), "set:volume=0.75"};
+            juce::StringArray steps{clickAt(spots.nextPreset), "set:volume=0.75"};
             steps.addArray(c.open);
             steps.add("window:Save preset.");
             steps.addArray(c.answer);

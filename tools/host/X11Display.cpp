@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 #include <iostream>
@@ -255,7 +256,14 @@ juce::String focusHolderOf(unsigned long window)
     int revertTo = 0;
     XGetInputFocus(display, &focus, &revertTo);
     if (focus == PointerRoot)
-        return "pointer-root";
+    {
+        // A window manager that ends hands the keyboard to the pointer's window: say whether one
+        // still manages the screen, so that a test that sees this can tell whose doing it was.
+        const auto manager =
+            XInternAtom(display, ("WM_S" + std::to_string(DefaultScreen(display))).c_str(), False);
+        return XGetSelectionOwner(display, manager) != None ? "pointer-root"
+                                                            : "pointer-root (no window manager)";
+    }
     if (focus == 0)
         return "none";
 

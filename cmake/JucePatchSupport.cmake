@@ -16,9 +16,10 @@ function(quendel_require_juce_checksum file expected patch_file variable cmake_f
     endif()
 endfunction()
 
-# quendel_stage_juce_patch(<original folder> <staging folder> <patch file> <what> <relative files>...)
-# writes LF copies of the files into the emptied staging folder and applies the patch there.
-function(quendel_stage_juce_patch original staging patch_file what)
+# quendel_stage_juce_patch(<original folder> <staging folder> <patch files> <what> <relative files>...)
+# writes LF copies of the files into the emptied staging folder and applies the patches there, in
+# turn (<patch files> is a list).
+function(quendel_stage_juce_patch original staging patch_files what)
     find_program(QUENDEL_PATCH_PROGRAM patch REQUIRED)
     file(REMOVE_RECURSE "${staging}")
     foreach(file IN LISTS ARGN)
@@ -26,22 +27,24 @@ function(quendel_stage_juce_patch original staging patch_file what)
         string(REPLACE "\r\n" "\n" text "${text}")
         file(WRITE "${staging}/${file}" "${text}")
     endforeach()
-    execute_process(
-        COMMAND "${QUENDEL_PATCH_PROGRAM}" --quiet --forward --batch -p1 -i "${patch_file}"
-        WORKING_DIRECTORY "${staging}"
-        RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    if(NOT result EQUAL 0)
-        message(FATAL_ERROR "Patching ${what} failed:\n${output}")
-    endif()
+    foreach(patch_file IN LISTS patch_files)
+        execute_process(
+            COMMAND "${QUENDEL_PATCH_PROGRAM}" --quiet --forward --batch -p1 -i "${patch_file}"
+            WORKING_DIRECTORY "${staging}"
+            RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+        if(NOT result EQUAL 0)
+            message(FATAL_ERROR "Patching ${what} with ${patch_file} failed:\n${output}")
+        endif()
+    endforeach()
 endfunction()
 
-# quendel_compile_patched_juce_module(<module> <patch file> <what> <generator> <relative files>...)
+# quendel_compile_patched_juce_module(<module> <patch files> <what> <generator> <relative files>...)
 # compiles the module from a generated copy of its translation unit, <module>.cpp: the copy names
 # the module's files through the module folder (it lives in the build folder), except the given
-# files, which are copies in the build folder (as LF text) with <patch file> applied. The module is
+# files, which are copies in the build folder (as LF text) with <patch files> (a list) applied. The module is
 # compiled once, into the shared-code library that the plug-ins, the host, the tests and the
 # benchmarks link, so all of them run the patched files. The caller pins the originals' checksums.
-function(quendel_compile_patched_juce_module module patch_file what generator)
+function(quendel_compile_patched_juce_module module patch_files what generator)
     set(files ${ARGN})
     get_target_property(module_path juce::${module} INTERFACE_JUCE_MODULE_PATH)
     set(module_dir "${module_path}/${module}")
@@ -49,11 +52,11 @@ function(quendel_compile_patched_juce_module module patch_file what generator)
     set(staging "${CMAKE_BINARY_DIR}/juce-patched-staging/${module}")
     list(TRANSFORM files PREPEND "${module_dir}/" OUTPUT_VARIABLE originals)
     set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-                 "${module_dir}/${module}.cpp" ${originals} "${patch_file}")
+                 "${module_dir}/${module}.cpp" ${originals} ${patch_files})
 
     # Patched in a staging folder and copied only when the result differs, so that configuring
     # again does not make the module compile again.
-    quendel_stage_juce_patch("${module_dir}" "${staging}" "${patch_file}" "${what}" ${files})
+    quendel_stage_juce_patch("${module_dir}" "${staging}" "${patch_files}" "${what}" ${files})
 
     # The module's translation unit: its includes name the module folder, the patched files the
     # copies beside it.

@@ -17,9 +17,19 @@
 # Where the keyboard is, which JUCE's tooltips and menus ask several times a second, is looked up
 # from the server only when a focus event says it may have moved.
 #
+# The same module's desktop file dialog (native/juce_linux_FileChooser.cpp) resolved whatever zenity
+# or kdialog printed against the host's working directory. zenity prints "(null)" for a file chosen
+# in a folder whose name is not UTF-8, so a save there wrote "(null)" into the host's folder (the
+# home folder for a host started from a desktop). cmake/juce-patches/juce_linux_FileChooser.patch
+# takes only an absolute path as the chosen file. What the callers of the changed code now see:
+# - FileChooser with the desktop's dialog on Linux, an answer that is not an absolute path: a file
+#   of the working directory -> getResult() and getResults() empty, as after a cancel; getURLResult()
+#   a URL of the scheme "unnamed:" holding the answer (so a caller can tell it from a cancel).
+# - An absolute path, a cancel, and JUCE's own chooser: unchanged.
+#
 # quendel_patch_juce_x11_peer() compiles the module juce_gui_basics from a generated copy of its
 # translation unit, juce_gui_basics.cpp, with the two window files patched by
-# cmake/juce-patches/juce_linux_Windowing.patch (quendel_compile_patched_juce_module in
+# cmake/juce-patches/juce_linux_Windowing.patch and the file dialog by its own patch (quendel_compile_patched_juce_module in
 # cmake/JucePatchSupport.cmake), so the plug-ins, the host, the tests and the benchmarks all run
 # the patched window. The originals' checksums are pinned: another JUCE version stops the
 # configuration, so the patch is looked at again rather than applied blindly.
@@ -28,6 +38,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/JucePatchSupport.cmake)
 set(QUENDEL_JUCE_GUI_BASICS_SHA256 c75a116dd99316638ab3e24b352aea1bb5b1f0d409acc5f657b21338a1dcadd6)
 set(QUENDEL_JUCE_LINUX_WINDOWING_SHA256 20c9f9c5ca1276c63fff0ee6013ae73bb77ce47b82f3282e8bd2c358d0c3fd5c)
 set(QUENDEL_JUCE_XWINDOWSYSTEM_SHA256 7df227ec74c7c5fabb6cf4047c662d4ef9f873081001ae0a8960baad40024d3d)
+set(QUENDEL_JUCE_LINUX_FILE_CHOOSER_SHA256 fba1377b727332c25d298505af26e62e024d4f45cd2acfcc4895fd960959d7be)
 
 function(quendel_patch_juce_x11_peer)
     set(module juce_gui_basics)
@@ -35,7 +46,9 @@ function(quendel_patch_juce_x11_peer)
     set(module_dir "${module_path}/${module}")
     set(windowing "native/juce_linux_Windowing.cpp")
     set(xwindowsystem "native/x11/juce_linux_XWindowSystem.cpp")
+    set(file_chooser "native/juce_linux_FileChooser.cpp")
     set(patch_file "${PROJECT_SOURCE_DIR}/cmake/juce-patches/juce_linux_Windowing.patch")
+    set(file_chooser_patch "${PROJECT_SOURCE_DIR}/cmake/juce-patches/juce_linux_FileChooser.patch")
 
     foreach(pinned "${module}.cpp:QUENDEL_JUCE_GUI_BASICS_SHA256" "${windowing}:QUENDEL_JUCE_LINUX_WINDOWING_SHA256"
             "${xwindowsystem}:QUENDEL_JUCE_XWINDOWSYSTEM_SHA256")
@@ -45,7 +58,11 @@ function(quendel_patch_juce_x11_peer)
         quendel_require_juce_checksum("${module_dir}/${file}" ${${variable}} "${patch_file}" ${variable}
                                       cmake/JuceX11PeerPatch.cmake)
     endforeach()
+    quendel_require_juce_checksum("${module_dir}/${file_chooser}" ${QUENDEL_JUCE_LINUX_FILE_CHOOSER_SHA256}
+                                  "${file_chooser_patch}" QUENDEL_JUCE_LINUX_FILE_CHOOSER_SHA256
+                                  cmake/JuceX11PeerPatch.cmake)
 
-    quendel_compile_patched_juce_module(${module} "${patch_file}" "JUCE's X11 window" cmake/JuceX11PeerPatch.cmake
-                                        "${windowing}" "${xwindowsystem}")
+    quendel_compile_patched_juce_module(${module} "${patch_file};${file_chooser_patch}"
+                                        "JUCE's X11 window and file dialog" cmake/JuceX11PeerPatch.cmake
+                                        "${windowing}" "${xwindowsystem}" "${file_chooser}")
 endfunction()

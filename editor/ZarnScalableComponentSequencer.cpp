@@ -26,6 +26,8 @@ void ZarnScalableComponent::initializeSequencerMembers()
     loadSequencerButton.initialize("LOAD", 1);
     loadSequencerButton.setToggleState(false, juce::dontSendNotification);
     loadSequencerButton.core = core;
+    // Where its dialog cannot name the chosen file, the panel says so.
+    loadSequencerButton.presetDialogs.programSave.questionOwner = this;
     addAndMakeVisible(loadSequencerButton);
 
     editNoteLengthButton.initialize("EDIT NOTE LENGTH", 0);

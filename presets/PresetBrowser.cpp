@@ -4,6 +4,7 @@
 #include "engine/SynthEngine.h"
 #include "presets/PresetSaveOffer.h"
 #include "presets/TuningFileReader.h"
+#include "presets/ZarnDialogComponent.h"
 #include "processor/api/SafeXml.h"
 #include "processor/api/ZarnConstants.h"
 #include "processor/Params.h"
@@ -35,10 +36,19 @@ const juce::String saveTitle{"Save preset."};
 constexpr int openFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
 } // namespace
 
+PresetBrowser::PresetBrowser() = default;
+
 PresetBrowser::~PresetBrowser() = default;
 
-void PresetBrowser::launch(std::unique_ptr<juce::FileChooser> chooser, int flags,
-                           std::function<void(const juce::FileChooser&)> onResult)
+bool PresetBrowser::answerNamesNoFile(const juce::FileChooser& finished)
+{
+    // JUCE's desktop dialog hands such an answer on as a URL that is no local file
+    // (cmake/JuceX11PeerPatch.cmake); a cancel hands on none.
+    const auto answers = finished.getURLResults();
+    return !answers.isEmpty() && finished.getResults().isEmpty();
+}
+
+void PresetBrowser::launch(const Request& request, std::function<void(const juce::File&)> onFile)
 {
     // JUCE 7's zenity and kdialog dialogs move the whole process into the start folder and leave it
     // there; the host's working directory is not ours to change. The dialog program has been
@@ -46,11 +56,55 @@ void PresetBrowser::launch(std::unique_ptr<juce::FileChooser> chooser, int flags
     const auto workingDirectory = juce::File::getCurrentWorkingDirectory();
 
     // Replacing the chooser closes the dialog of the previous one without a result.
-    fileChooser = std::move(chooser);
-    fileChooser->launchAsync(flags, std::move(onResult));
+    fileChooser.reset();
+    // JUCE's own chooser centres itself on the main screen, and a run without a display has none.
+    if (!request.desktopDialog && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        return;
+    fileChooser = std::make_unique<juce::FileChooser>(request.title, request.start, request.filter,
+                                                      request.desktopDialog, false, nullptr);
+    fileChooser->launchAsync(request.flags,
+                             [this, request, onFile](const juce::FileChooser& finished)
+                             {
+                                 if (!request.desktopDialog)
+                                     notice.reset();
+                                 const auto chosen = finished.getResult();
+                                 if (chosen.getFullPathName().isNotEmpty())
+                                     onFile(chosen);
+                                 else if (answerNamesNoFile(finished))
+                                     launchInsteadOfDesktopDialog(request, onFile);
+                             });
 
     if (juce::File::getCurrentWorkingDirectory() != workingDirectory)
         workingDirectory.setAsCurrentWorkingDirectory();
+}
+
+void PresetBrowser::launchInsteadOfDesktopDialog(const Request& request,
+                                                 std::function<void(const juce::File&)> onFile)
+{
+    // A save that did not happen says so in the preset field as well.
+    if ((request.flags & juce::FileBrowserComponent::saveMode) != 0 && onSaved)
+        onSaved(false);
+    showNotice(request.nothingDone +
+               ": the desktop's file dialog cannot name a file in that folder, whose name is not UTF-8. "
+               "Choose it in the plug-in's own file dialog, which opens now.");
+
+    auto instead = request;
+    instead.desktopDialog = false;
+    // Not from inside the finishing chooser's callback: the new launch deletes that chooser.
+    juce::MessageManager::callAsync(
+        [weak = juce::WeakReference<PresetBrowser>(this), instead, onFile]
+        {
+            if (auto* self = weak.get())
+                self->launch(instead, onFile);
+        });
+}
+
+void PresetBrowser::showNotice(const juce::String& message)
+{
+    auto* owner = programSave.questionOwner.getComponent();
+    if (owner == nullptr)
+        return;
+    notice = ZarnDialogComponent::over(*owner, message, juce::StringArray("OK"), [](int) {});
 }
 
 PresetSaveOffer PresetBrowser::saveOfferFor(ZarnCore& core)
@@ -69,17 +123,11 @@ void PresetBrowser::presetSave(ZarnCore& core)
 
 void PresetBrowser::launchSave(ZarnCore& core, const juce::File& proposed, const juce::String& title)
 {
-    auto chooser = std::make_unique<juce::FileChooser>(
-        title, proposed, presetWildcard(), PresetSaveOffer::desktopDialogCanOffer(proposed), false, nullptr);
-    launch(std::move(chooser),
-           juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
-               juce::FileBrowserComponent::warnAboutOverwriting,
-           [this, &core](const juce::FileChooser& finished)
-           {
-               const auto chosen = finished.getResult();
-               if (chosen.getFullPathName().isNotEmpty())
-                   saveChosenFile(core, chosen);
-           });
+    launch({title, proposed, presetWildcard(),
+            juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                juce::FileBrowserComponent::warnAboutOverwriting,
+            PresetSaveOffer::desktopDialogCanOffer(proposed), "No preset was saved"},
+           [this, &core](const juce::File& chosen) { saveChosenFile(core, chosen); });
 }
 
 void PresetBrowser::saveChosenFile(ZarnCore& core, const juce::File& chosen)
@@ -113,16 +161,11 @@ void PresetBrowser::saveChosenFile(ZarnCore& core, const juce::File& chosen)
 
 void PresetBrowser::presetLoad(ZarnCore& core, bool sequencerOnly)
 {
-    auto chooser = std::make_unique<juce::FileChooser>("Please choose a valid preset.",
-                                                       fileAt(core.getDefaultPresetDirectory()),
-                                                       presetWildcard(), true, false, nullptr);
-    launch(std::move(chooser), openFlags,
-           [&core, sequencerOnly](const juce::FileChooser& finished)
-           {
-               const auto chosen = finished.getResult();
-               if (chosen.getFullPathName().isNotEmpty())
-                   core.loadPresetByFile(chosen, true, sequencerOnly);
-           });
+    const auto start = fileAt(core.getDefaultPresetDirectory());
+    launch({"Please choose a valid preset.", start, presetWildcard(), openFlags,
+            PresetSaveOffer::desktopDialogCanOffer(start), "No preset was loaded"},
+           [&core, sequencerOnly](const juce::File& chosen)
+           { core.loadPresetByFile(chosen, true, sequencerOnly); });
 }
 
 void PresetBrowser::scalaTuningLoad(ZarnCore& core)
@@ -138,13 +181,8 @@ void PresetBrowser::scalaTuningLoad(ZarnCore& core)
     if (const auto last = fileAt(lastTuning); last != juce::File() && last.exists())
         start = last;
 
-    auto chooser = std::make_unique<juce::FileChooser>("Please choose a tun file.", start, "*.tun", true,
-                                                       false, nullptr);
-    launch(std::move(chooser), openFlags,
-           [&core](const juce::FileChooser& finished)
-           {
-               const auto chosen = finished.getResult();
-               if (chosen.getFullPathName().isNotEmpty())
-                   TuningFileReader::load(chosen, *core.getSynthEngine().paramHelper, core.getProperties());
-           });
+    launch({"Please choose a tun file.", start, "*.tun", openFlags,
+            PresetSaveOffer::desktopDialogCanOffer(start), "No tuning was loaded"},
+           [&core](const juce::File& chosen)
+           { TuningFileReader::load(chosen, *core.getSynthEngine().paramHelper, core.getProperties()); });
 }

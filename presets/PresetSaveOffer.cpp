@@ -5,6 +5,9 @@
 #include "processor/api/ZarnConstants.h"
 
 #include <cstring>
+#include <string>
+
+#include <dirent.h>
 
 namespace
 {
@@ -34,6 +37,34 @@ bool holdsReplacement(const juce::String& text)
     return std::strstr(text.toRawUTF8(), "\xef\xbf\xbd") != nullptr;
 }
 
+// True when the bytes, up to their zero byte, are UTF-8 as the desktop's dialogs read it.
+bool isUtf8(const char* bytes)
+{
+    return std::strcmp(SafeXml::decodeUtf8(bytes, std::strlen(bytes)).toRawUTF8(), bytes) == 0;
+}
+
+// True when the folder holds a name that is not UTF-8: zenity neither lists such a file nor names
+// one chosen in such a folder, so a title that invites the user to choose a file there could not be
+// followed. Read with readdir, names as bytes; a folder of more entries than a preset folder holds
+// is not read to its end.
+bool listsNameNotInUtf8(const std::string& folder)
+{
+    constexpr int entriesRead = 20000;
+    DIR* const dir = folder.empty() ? nullptr : ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return false;
+    bool found = false;
+    for (int n = 0; n < entriesRead && !found; ++n)
+    {
+        const auto* entry = ::readdir(dir);
+        if (entry == nullptr)
+            break;
+        found = !isUtf8(entry->d_name);
+    }
+    ::closedir(dir);
+    return found;
+}
+
 const juce::String saveTitle{"Save preset."};
 const juce::String lostNameTitle{"Save preset. The session could not keep the name of its file: "
                                  "choose the file to replace, or save it under the new name offered."};
@@ -47,7 +78,10 @@ PresetSaveOffer offer(const juce::File& file, const juce::String& title)
 bool PresetSaveOffer::desktopDialogCanOffer(const juce::File& file)
 {
     const auto path = file.getFullPathName();
-    return std::strcmp(SafeXml::readableText(path).toRawUTF8(), path.toRawUTF8()) == 0;
+    if (!isUtf8(path.toRawUTF8()))
+        return false;
+    const auto folder = file.isDirectory() ? file : file.getParentDirectory();
+    return !listsNameNotInUtf8(folder.getFullPathName().toStdString());
 }
 
 PresetSaveOffer PresetSaveOffer::forProgram(const Program& program)

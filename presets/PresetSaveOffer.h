@@ -29,9 +29,11 @@ struct PresetSaveOffer
     // it is still there.
     static PresetSaveOffer forProgram(const Program& program);
 
-    // False where the desktop's dialog cannot offer the file: zenity (GTK) and kdialog (Qt) take
-    // names as UTF-8, and zenity neither lists nor accepts a name that is not ("Invalid file name"),
-    // in the folder it starts in or anywhere on its path. JUCE's own chooser takes names as bytes.
+    // False where the desktop's dialog cannot offer the file (or folder): zenity (GTK) and kdialog
+    // (Qt) take names as UTF-8, and zenity neither lists nor accepts a name that is not ("Invalid
+    // file name"), in the folder it starts in or anywhere on its path. Nor where that folder holds
+    // such a name, which zenity would leave out of its listing. JUCE's own chooser takes names as
+    // bytes.
     static bool desktopDialogCanOffer(const juce::File& file);
 
     juce::File file;

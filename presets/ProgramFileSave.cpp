@@ -13,9 +13,6 @@ static_assert(SafeXml::maxTextLength == 4096);
 
 namespace
 {
-// The size the preset browser shows its own questions at by default.
-constexpr float questionScale = 0.68f;
-
 bool sameTexts(const PresetData& a, const PresetData& b)
 {
     return a.author == b.author && a.description == b.description && a.bankKey == b.bankKey &&
@@ -96,10 +93,6 @@ void ProgramFileSave::ask(ZarnCore& core, const juce::File& target, const juce::
             });
     };
 
-    auto& owner = *questionOwner;
-    const auto fontHeight = juce::Font(14.0f).withPointHeight(19.0f * questionScale).getHeight();
-    question = std::make_unique<ZarnDialogComponent>(
-        &owner, message, questionScale, juce::StringArray(cancelAnswer, saveAnswer), fontHeight, answered);
-    question->setBounds(owner.getLocalBounds());
-    owner.addAndMakeVisible(*question);
+    question = ZarnDialogComponent::over(*questionOwner, message, juce::StringArray(cancelAnswer, saveAnswer),
+                                         answered);
 }

@@ -18,6 +18,21 @@ ZarnDialogComponent::ZarnDialogComponent(juce::Component* ownerComponent, const 
     }
 }
 
+std::unique_ptr<ZarnDialogComponent> ZarnDialogComponent::over(juce::Component& owner,
+                                                               const juce::String& message,
+                                                               const juce::StringArray& answers,
+                                                               std::function<void(int)> onResult)
+{
+    // The size the preset browser shows its own questions at by default.
+    constexpr float scale = 0.68f;
+    const auto fontHeight = juce::Font(14.0f).withPointHeight(19.0f * scale).getHeight();
+    auto dialog = std::make_unique<ZarnDialogComponent>(&owner, message, scale, answers, fontHeight,
+                                                        std::move(onResult));
+    dialog->setBounds(owner.getLocalBounds());
+    owner.addAndMakeVisible(*dialog);
+    return dialog;
+}
+
 ZarnDialogComponent::~ZarnDialogComponent()
 {
     onResult = nullptr;

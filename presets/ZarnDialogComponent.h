@@ -5,6 +5,7 @@
 #include "look/ZarnButton.h"
 
 #include <functional>
+#include <memory>
 
 // A question over the preset browser: the browser shows through darkened, a box in the middle holds
 // the message and a row of answer buttons along its bottom edge. A press on an answer reports its
@@ -16,6 +17,12 @@ public:
                         const juce::StringArray& answers, float fontHeight,
                         std::function<void(int)> onResult);
     ~ZarnDialogComponent() override;
+
+    // A question or notice over the whole of `owner` (the editor panel), shown at once, at the size
+    // the preset strip's questions take.
+    static std::unique_ptr<ZarnDialogComponent> over(juce::Component& owner, const juce::String& message,
+                                                     const juce::StringArray& answers,
+                                                     std::function<void(int)> onResult);
 
     void paint(juce::Graphics& g) override;
     void resized() override;

@@ -311,3 +311,62 @@ TEST_F(SavePresetHost, WithZenityInstalledAPresetInUtf8GoesThroughZenity)
                 EXPECT_EQ(now, before) << r.output;
         }
 }
+
+// zenity answers "(null)" for a file chosen in a folder whose name is not UTF-8, and JUCE made a
+// file of the host's working directory of it: the save icon wrote a whole preset named "(null)"
+// there. A stand-in zenity that answers so: nothing is written anywhere, and JUCE's own chooser
+// opens in zenity's place (it takes the keyboard) at the file offered. Escape there leaves the
+// program and its file as they were; Return saves the file offered, and Return again replaces it.
+TEST_F(SavePresetHost, ADialogAnswerThatNamesNoFileWritesNothingAndJucesOwnChooserOpens)
+{
+    juce::TemporaryFile programs;
+    const auto bin = programs.getFile();
+    ASSERT_TRUE(bin.createDirectory());
+    ASSERT_TRUE(juce::File("/usr/bin/which").createSymbolicLink(bin.getChildFile("which"), true));
+    const auto zenity = bin.getChildFile("zenity");
+    ASSERT_TRUE(zenity.replaceWithText("#!/bin/sh\necho '(null)'\n", false, false, "\n"));
+    ASSERT_TRUE(zenity.setExecutePermission(true));
+
+    struct Case
+    {
+        const char* label;
+        juce::StringArray steps; // in JUCE's chooser
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"Escape", {"key:Escape"}, false},
+        {"Return", {"key:Return", "key:Return"}, true},
+    };
+    const auto hostsFolder = juce::File::getCurrentWorkingDirectory();
+    for (const auto& [format, plugin] : hostprocess::bothFormats())
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(juce::String(format) + ", " + c.label);
+            PresetHome home(juce::String("null-answer-") + format, "Plain", {{"Pad.quendel", 0.125f}});
+            const auto before = home.entries();
+            // The host runs in a folder of its own, which must stay empty.
+            const auto workingFolder = home.home.getChildFile("working");
+            ASSERT_TRUE(workingFolder.createDirectory());
+            workingFolder.setAsCurrentWorkingDirectory();
+            juce::StringArray steps{clickAt(spots.nextPreset), "set:volume=0.75",
+                                    clickAt(spots.saveIcon) + "|focus=other"};
+            steps.addArray(c.steps);
+            const auto r = hostprocess::runEditorSteps(server->getDisplay(), home.home, plugin,
+                                                       {"--settle-ms", "1500"}, steps, bin);
+            hostsFolder.setAsCurrentWorkingDirectory();
+            EXPECT_EQ(r.exitCode, 0) << r.output;
+
+            EXPECT_EQ(workingFolder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0)
+                << "nothing in the host's working directory\n"
+                << r.output;
+            EXPECT_TRUE(r.output.contains("focus-3: other")) << "JUCE's own chooser has the keyboard\n"
+                                                             << r.output;
+            const auto now = home.entries();
+            ASSERT_EQ(now.size(), 1u) << namesOf(now) << r.output;
+            EXPECT_EQ(now[0].first, "Pad.quendel");
+            if (c.replaced)
+                EXPECT_TRUE(setsVolume(now[0].second, 0.75f)) << now[0].second << "\n" << r.output;
+            else
+                EXPECT_EQ(now[0].second, before[0].second) << r.output;
+        }
+}

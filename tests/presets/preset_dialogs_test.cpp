@@ -176,7 +176,9 @@ TEST_F(PresetDialogs, SaveStartsInTheProgramsFolderAndTakesAnyCaseOfTheExtension
 // one whose name the answer was taken to mean in another encoding.
 TEST_F(PresetDialogs, SaveIntoAFolderWhoseNameIsNotUtf8LandsInThatFolder)
 {
-    const std::string folder = presets.get().getFullPathName().toStdString() + "/Voil\xe0";
+    // One level down: zenity would not list the folder where the dialog starts.
+    const std::string folder = presets.get().getFullPathName().toStdString() + "/Sub/Voil\xe0";
+    ASSERT_TRUE((presets / "Sub").createDirectory());
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     const std::string chosen = folder + "/Latin.quendel";
     answer(1, juce::String(juce::CharPointer_UTF8(chosen.c_str())));
@@ -212,8 +214,6 @@ TEST_F(PresetDialogs, SaveAfterATwinsStateIsRestoredOffersNeitherTwin)
     ASSERT_TRUE(loaded.replaceWithText(volumeOf(0.125f), false, false, nullptr));
     ASSERT_TRUE(twin.replaceWithText(volumeOf(0.25f), false, false, nullptr));
     const auto loadedBytes = bytesOf(loaded), twinBytes = bytesOf(twin);
-    PresetChooser chooser;
-    chooser.core = core.get();
 
     struct Case
     {
@@ -224,7 +224,6 @@ TEST_F(PresetDialogs, SaveAfterATwinsStateIsRestoredOffersNeitherTwin)
     const Case cases[] = {{"the twin's state", twin, false},
                           {"the twin's program chunk", twin, true},
                           {"its own state", loaded, false}};
-    int run = 0;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.label);
@@ -239,16 +238,16 @@ TEST_F(PresetDialogs, SaveAfterATwinsStateIsRestoredOffersNeitherTwin)
         ASSERT_EQ(core->getProgramFullPath(), loaded.getFullPathName())
             << "the file is kept while one is set";
 
-        ++run;
+        // zenity could not list the twins in their folder, where the title invites the user to
+        // choose the file to replace: JUCE's own chooser, which the host tests open. Saved as the
+        // user pressing Save there does.
         const std::string offeredName = "A\xef\xbf\xbd.quendel";
-        answer(run, juce::String(juce::CharPointer_UTF8((folder + "/" + offeredName).c_str())));
-        PresetChooser::optionsMenuStaticCallback(PresetChooser::savePresetId, &chooser);
-        waitForAnswer(run);
+        const auto offer = PresetBrowser::saveOfferFor(*core);
+        EXPECT_EQ(offer.file.getFullPathName().toStdString(), folder + "/" + offeredName);
+        EXPECT_TRUE(offer.title.contains("could not keep the name of its file")) << offer.title;
+        EXPECT_FALSE(offer.desktopDialog);
+        browser.saveChosenFile(*core, offer.file);
 
-        const auto offered = bytesOf(record / ("args." + juce::String(run)));
-        EXPECT_NE(offered.find("\n--filename=" + offeredName + "\n"), std::string::npos) << offered;
-        EXPECT_NE(offered.find("could not keep the name of its file"), std::string::npos) << offered;
-        EXPECT_EQ(bytesOf(record / ("cwd." + juce::String(run))), folder + "\n");
         EXPECT_EQ(bytesOf(loaded), loadedBytes) << "the loaded twin is not replaced";
         EXPECT_EQ(bytesOf(twin), twinBytes) << "nor the other";
         const juce::File written(juce::String(juce::CharPointer_UTF8((folder + "/" + offeredName).c_str())));
@@ -305,7 +304,6 @@ TEST_F(PresetDialogs, SaveAfterARestoredPathThatLostItsBytesOffersNoOtherFile)
          false,
          true},
     };
-    int run = 0;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.label);
@@ -330,15 +328,10 @@ TEST_F(PresetDialogs, SaveAfterARestoredPathThatLostItsBytesOffersNoOtherFile)
         core->setProgramFullPath({});
         core->setStateInformation(state.getData(), (int)state.getSize());
 
-        ++run;
-        answer(run, {});
-        browser.presetSave(*core);
-        waitForAnswer(run);
-        const auto offered = bytesOf(record / ("args." + juce::String(run)));
-        EXPECT_NE(offered.find("\n--filename=" + c.offeredName + "\n"), std::string::npos) << offered;
-        EXPECT_EQ(offered.find("could not keep the name of its file") != std::string::npos, c.lost)
-            << offered;
-        EXPECT_EQ(bytesOf(record / ("cwd." + juce::String(run))), root + c.offeredFolder + "\n");
+        // What the dialog offers, whichever can show the folder.
+        const auto offer = PresetBrowser::saveOfferFor(*core);
+        EXPECT_EQ(offer.file.getFullPathName().toStdString(), root + c.offeredFolder + "/" + c.offeredName);
+        EXPECT_EQ(offer.title.contains("could not keep the name of its file"), c.lost) << offer.title;
         for (const auto& file : made)
             EXPECT_EQ(file.loadFileAsString(), original);
         for (const auto& file : made)
@@ -405,6 +398,71 @@ TEST_F(PresetDialogs, CancelAndFailedWritesChangeNothing)
         EXPECT_EQ(core->getProgramFullPath(), "");
     }
     EXPECT_EQ(presets.get().getNumberOfChildFiles(juce::File::findFiles), 0);
+}
+
+// zenity answers "(null)" for a file chosen in a folder whose name is not UTF-8. JUCE made a file of
+// the host's working directory of that answer, and Save Preset wrote a whole preset named "(null)"
+// there and named the program after it. Such an answer saves and loads nothing in any dialog, and
+// the panel says so (JUCE's own chooser then opens: tests/host/save_preset_host_test.cpp).
+TEST_F(PresetDialogs, AnAnswerThatNamesNoFileDoesNothingAndOpensJucesOwnChooser)
+{
+    presettest::TemporaryFolder hostFolder;
+    hostFolder.get().setAsCurrentWorkingDirectory();
+    const auto tun = touch(presets / "Just.tun", "[Tuning]\nnote 60 = 6050\n");
+    const auto preset =
+        touch(presets / "Seven.quendel", core->getCurrentProgramStateInformationAsXml("Seven"));
+    core->setProgramNameInternal("Startup");
+    helper().setTuningName("Before");
+    juce::Component panel;
+    panel.setSize(800, 500);
+    browser.programSave.questionOwner = &panel;
+    int notSaved = 0;
+    browser.onSaved = [&notSaved](bool written) { notSaved += written ? 0 : 1; };
+
+    struct Case
+    {
+        const char* label;
+        std::function<void()> open;
+        const char* told;
+        bool save;
+    };
+    const Case cases[] = {
+        {"Save Preset...", [&] { browser.presetSave(*core); }, "No preset was saved", true},
+        {"Load Preset...", [&] { browser.presetLoad(*core, false); }, "No preset was loaded", false},
+        {"the sequencer's LOAD", [&] { browser.presetLoad(*core, true); }, "No preset was loaded", false},
+        {"Load *.tun file...", [&] { browser.scalaTuningLoad(*core); }, "No tuning was loaded", false},
+    };
+    int run = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const auto stateBefore = core->getCurrentProgramStateInformationAsXml({});
+        ++run;
+        answer(run, "(null)");
+        c.open();
+        waitForAnswer(run);
+        // JUCE's own chooser would open now; without a display (the host tests have one) it can't.
+        ASSERT_TRUE(pumpUntil([&] { return browser.fileChooser == nullptr; }));
+        EXPECT_EQ(runs(), run) << "not the desktop's dialog again";
+        EXPECT_EQ(hostFolder.get().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0)
+            << "nothing in the host's working directory";
+        EXPECT_EQ(presets.get().getNumberOfChildFiles(juce::File::findFilesAndDirectories), 2)
+            << "nor in the preset folder";
+        EXPECT_EQ(core->getCurrentProgramStateInformationAsXml({}), stateBefore) << "the program as it was";
+        EXPECT_EQ(core->getProgramNameInternal(), "Startup");
+        EXPECT_EQ(core->getProgramFullPath(), "");
+        EXPECT_EQ(helper().getTuningName(), "Before");
+        EXPECT_EQ(notSaved, c.save ? 1 : 0) << "the preset field says a save did not happen";
+        notSaved = 0;
+        ASSERT_NE(browser.notice, nullptr);
+        EXPECT_EQ(browser.notice->getParentComponent(), &panel);
+        EXPECT_TRUE(browser.notice->message.startsWith(c.told)) << browser.notice->message;
+        EXPECT_TRUE(browser.notice->message.contains("own file dialog")) << browser.notice->message;
+        browser.fileChooser.reset();
+        browser.notice.reset();
+    }
+    workingDirectory.setAsCurrentWorkingDirectory();
+    juce::ignoreUnused(tun, preset);
 }
 
 TEST_F(PresetDialogs, LoadStartsInThePresetFolderAndLoadsWholeOrStepsOnly)

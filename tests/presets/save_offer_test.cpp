@@ -8,6 +8,7 @@
 #include "presets/PresetBrowser.h"
 
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -107,7 +108,7 @@ TEST_F(SaveOffer, AProgramKeepsItsFileThroughALoadOfStepsOnlyAndNotThroughAHosts
     const auto offer = PresetBrowser::saveOfferFor(*core);
     EXPECT_EQ(offer.file.getFullPathName().toStdString(), folder + "/Renamed.quendel") << "named by the host";
     EXPECT_EQ(offer.title, "Save preset.");
-    EXPECT_TRUE(offer.desktopDialog);
+    EXPECT_FALSE(offer.desktopDialog) << "zenity would not list the preset loaded there";
 }
 
 // zenity (GTK) and kdialog take names as UTF-8: the desktop's dialog only for a path that is UTF-8
@@ -132,4 +133,43 @@ TEST(SaveOfferDialog, TheDesktopDialogOnlyForAPathInUtf8)
     };
     for (const auto& c : cases)
         EXPECT_EQ(PresetSaveOffer::desktopDialogCanOffer(fileAtBytes(c.path)), c.desktopDialog) << c.label;
+}
+
+// zenity leaves a name that is not UTF-8 out of its listing: where the offered file's folder (or
+// the folder a dialog starts in) holds one, a title that invites the user to choose a file there
+// could not be followed, and JUCE's own chooser opens instead.
+TEST(SaveOfferDialog, JucesOwnChooserWhereTheFolderHoldsANameNotInUtf8)
+{
+    presettest::TemporaryFolder root;
+    const std::string base = root.get().getFullPathName().toStdString();
+    struct Case
+    {
+        const char* label;
+        std::vector<std::string> names; // made in the folder
+        bool desktopDialog;
+    };
+    const Case cases[] = {
+        {"names in UTF-8", {"Pad.quendel", "Caf\xc3\xa9.quendel", "Sub"}, true},
+        {"a preset named in Latin-1", {"Pad.quendel", "A\xe8.quendel"}, false},
+        {"a subfolder named in Latin-1", {"Pad.quendel", "Voil\xe0"}, false},
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const auto folder = base + "/case" + std::to_string(++n);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        for (const auto& name : c.names)
+        {
+            if (name.find('.') == std::string::npos)
+                ASSERT_EQ(::mkdir((folder + "/" + name).c_str(), 0755), 0);
+            else
+                ASSERT_TRUE(fileAtBytes(folder + "/" + name).replaceWithText("x"));
+        }
+        EXPECT_EQ(PresetSaveOffer::desktopDialogCanOffer(fileAtBytes(folder + "/Pad.quendel")),
+                  c.desktopDialog)
+            << "a file offered there";
+        EXPECT_EQ(PresetSaveOffer::desktopDialogCanOffer(fileAtBytes(folder)), c.desktopDialog)
+            << "a dialog that starts in the folder";
+    }
 }

@@ -45,6 +45,72 @@ juce::String sanitiseBankPath(juce::String rel)
     return rel;
 }
 
+// True when a file (not a folder) takes the place of one of `target`'s folders below `root`.
+bool fileInTheWay(const juce::File& root, const juce::File& target)
+{
+    for (auto folder = target.getParentDirectory(); folder != root && folder.isAChildOf(root);
+         folder = folder.getParentDirectory())
+        if (folder.exists() && !folder.isDirectory())
+            return true;
+    return false;
+}
+
+// Makes `folder` and the folders above it. Another instance's install may make one of them between
+// the framework's check and its own mkdir, which then fails the whole creation: a few more tries
+// find it there (the bank is a few levels deep).
+bool makeFolder(const juce::File& folder)
+{
+    for (int attempt = 0; attempt < 4; ++attempt)
+        if (folder.createDirectory().wasOk() || folder.isDirectory())
+            return true;
+    return false;
+}
+
+// True when every entry of `folder` (below `root`) other than hidden files is a folder of the bank
+// (bankFolders: paths relative to root, as UTF-8 bytes) holding the same, so no preset anywhere.
+// Read with readdir itself, names compared as bytes: a name that is not UTF-8 is no bank folder.
+bool holdsOnlyEmptyBankFolders(const std::string& rootPath, const std::string& relative,
+                               const std::set<std::string>& bankFolders, int depth)
+{
+    if (depth > 8)
+        return false;
+    const auto path = relative.empty() ? rootPath : rootPath + "/" + relative;
+    DIR* const dir = ::opendir(path.c_str());
+    if (dir == nullptr)
+        return false;
+    bool onlyBankFolders = true;
+    std::vector<std::string> subfolders;
+    while (onlyBankFolders)
+    {
+        const auto* entry = ::readdir(dir);
+        if (entry == nullptr)
+            break;
+        if (entry->d_name[0] == '.')
+            continue;
+        const auto child = relative.empty() ? std::string(entry->d_name) : relative + "/" + entry->d_name;
+        struct stat info
+        {
+        };
+        onlyBankFolders = bankFolders.count(child) > 0 &&
+                          ::lstat((rootPath + "/" + child).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+        if (onlyBankFolders)
+            subfolders.push_back(child);
+    }
+    ::closedir(dir);
+    for (const auto& subfolder : subfolders)
+        onlyBankFolders =
+            onlyBankFolders && holdsOnlyEmptyBankFolders(rootPath, subfolder, bankFolders, depth + 1);
+    return onlyBankFolders;
+}
+
+bool holdsOnlyEmptyBankFolders(const juce::File& root, const std::set<std::string>& bankFolders)
+{
+    std::string rootPath = root.getFullPathName().toStdString();
+    while (rootPath.size() > 1 && rootPath.back() == '/')
+        rootPath.pop_back();
+    return holdsOnlyEmptyBankFolders(rootPath, {}, bankFolders, 0);
+}
+
 // The factory bank's install record in the preset folder (markerName).
 namespace FactoryBankMarker
 {
@@ -92,77 +158,12 @@ VerifiedFile::Options inPlace()
     return options;
 }
 
-// True when a file (not a folder) takes the place of one of `target`'s folders below `root`.
-bool fileInTheWay(const juce::File& root, const juce::File& target)
-{
-    for (auto folder = target.getParentDirectory(); folder != root && folder.isAChildOf(root);
-         folder = folder.getParentDirectory())
-        if (folder.exists() && !folder.isDirectory())
-            return true;
-    return false;
-}
-
-// Makes `folder` and the folders above it. Another instance's install may make one of them between
-// the framework's check and its own mkdir, which then fails the whole creation: a few more tries
-// find it there (the bank is a few levels deep).
-bool makeFolder(const juce::File& folder)
-{
-    for (int attempt = 0; attempt < 4; ++attempt)
-        if (folder.createDirectory().wasOk() || folder.isDirectory())
-            return true;
-    return false;
-}
-
-VerifiedFile::Options createOnly()
+// The record that an install begins: made only where there is none.
+VerifiedFile::Options newRecord()
 {
     VerifiedFile::Options options;
     options.replaceExisting = false;
     return options;
-}
-
-// True when every entry of `folder` (below `root`) other than hidden files is a folder of the bank
-// (bankFolders: paths relative to root, as UTF-8 bytes) holding the same, so no preset anywhere.
-// Read with readdir itself, names compared as bytes: a name that is not UTF-8 is no bank folder.
-bool holdsOnlyEmptyBankFolders(const std::string& rootPath, const std::string& relative,
-                               const std::set<std::string>& bankFolders, int depth)
-{
-    if (depth > 8)
-        return false;
-    const auto path = relative.empty() ? rootPath : rootPath + "/" + relative;
-    DIR* const dir = ::opendir(path.c_str());
-    if (dir == nullptr)
-        return false;
-    bool onlyBankFolders = true;
-    std::vector<std::string> subfolders;
-    while (onlyBankFolders)
-    {
-        const auto* entry = ::readdir(dir);
-        if (entry == nullptr)
-            break;
-        if (entry->d_name[0] == '.')
-            continue;
-        const auto child = relative.empty() ? std::string(entry->d_name) : relative + "/" + entry->d_name;
-        struct stat info
-        {
-        };
-        onlyBankFolders = bankFolders.count(child) > 0 &&
-                          ::lstat((rootPath + "/" + child).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-        if (onlyBankFolders)
-            subfolders.push_back(child);
-    }
-    ::closedir(dir);
-    for (const auto& subfolder : subfolders)
-        onlyBankFolders =
-            onlyBankFolders && holdsOnlyEmptyBankFolders(rootPath, subfolder, bankFolders, depth + 1);
-    return onlyBankFolders;
-}
-
-bool holdsOnlyEmptyBankFolders(const juce::File& root, const std::set<std::string>& bankFolders)
-{
-    std::string rootPath = root.getFullPathName().toStdString();
-    while (rootPath.size() > 1 && rootPath.back() == '/')
-        rootPath.pop_back();
-    return holdsOnlyEmptyBankFolders(rootPath, {}, bankFolders, 0);
 }
 } // namespace FactoryBankMarker
 } // namespace
@@ -212,7 +213,7 @@ bool run(const Request& request)
     // alone, unless it holds nothing but the bank's own folders, empty, as an earlier version's
     // start on a full disk left it.
     if (state == FactoryBankMarker::State::missing && !request.presetFolderWasEmpty &&
-        !FactoryBankMarker::holdsOnlyEmptyBankFolders(dir, bankFolders))
+        !holdsOnlyEmptyBankFolders(dir, bankFolders))
         return true;
 
     // Recorded before the first folder is made, so that a start cut short (a full disk, a crash)
@@ -220,8 +221,7 @@ bool run(const Request& request)
     // this makes nothing at all.
     // Another instance that starts at the same time may have written it first (EEXIST).
     if (state == FactoryBankMarker::State::missing &&
-        !VerifiedFile::writeText(marker, FactoryBankMarker::installingText,
-                                 FactoryBankMarker::createOnly()) &&
+        !VerifiedFile::writeText(marker, FactoryBankMarker::installingText, FactoryBankMarker::newRecord()) &&
         errno != EEXIST)
         return false;
 
@@ -234,11 +234,11 @@ bool run(const Request& request)
     for (const auto& folder : bankFolders)
         (void)VerifiedFile::removeAbandonedTemporariesBelow(dir, folder);
 
-    // Some 330 new files: flushed to the disk once at the end rather than one by one, which would
+    // Some 360 new files: flushed to the disk once at the end rather than one by one, which would
     // double the time the first start takes.
-    VerifiedFile::Options createOnly;
-    createOnly.replaceExisting = false;
-    createOnly.flushEach = false;
+    VerifiedFile::Options newPresetFlushedLater;
+    newPresetFlushedLater.replaceExisting = false;
+    newPresetFlushedLater.flushEach = false;
     bool allThere = true;
     int written = 0;
     for (const auto& entry : entries)
@@ -246,10 +246,10 @@ bool run(const Request& request)
         // Checked before any folder is made, so nothing is created through a link either.
         if (passesThroughLink(dir, entry.target))
             continue;
-        if (!FactoryBankMarker::makeFolder(entry.target.getParentDirectory()))
+        if (!makeFolder(entry.target.getParentDirectory()))
         {
             // A file of the user's where the bank has a folder stays, as any file that exists.
-            allThere = allThere && FactoryBankMarker::fileInTheWay(dir, entry.target);
+            allThere = allThere && fileInTheWay(dir, entry.target);
             continue;
         }
         // Files that exist are never overwritten: a user's own file at that path, or a preset an
@@ -258,7 +258,7 @@ bool run(const Request& request)
             continue;
 
         // Never over a file that appeared meanwhile; a failed write leaves no half-written preset.
-        if (VerifiedFile::writeText(entry.target, entry.preset->toString(), createOnly))
+        if (VerifiedFile::writeText(entry.target, entry.preset->toString(), newPresetFlushedLater))
         {
             if (request.afterEachPreset)
                 request.afterEachPreset(++written);

@@ -1,5 +1,6 @@
 #include "processor/FactoryBankInstall.h"
 
+#include "processor/api/FileDescriptor.h"
 #include "processor/api/RegularFile.h"
 #include "processor/api/VerifiedFile.h"
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace FactoryBankInstall
@@ -18,17 +20,6 @@ namespace
 bool isInside(const juce::File& file, const juce::File& folder)
 {
     return file.isAChildOf(folder);
-}
-
-// True when a folder between `root` (exclusive) and `file` (exclusive) is a symbolic link: writing
-// through it could leave the preset folder.
-bool passesThroughLink(const juce::File& root, const juce::File& file)
-{
-    for (auto dir = file.getParentDirectory(); dir != root && dir.isAChildOf(root);
-         dir = dir.getParentDirectory())
-        if (dir.isSymbolicLink())
-            return true;
-    return false;
 }
 
 // A bank entry's relative path, or an empty text when it could name something outside the folder.
@@ -43,81 +34,6 @@ juce::String sanitiseBankPath(juce::String rel)
         if (part.isEmpty() || part == "." || part == "..")
             return {};
     return rel;
-}
-
-// The factory bank's install record in the preset folder (markerName).
-namespace FactoryBankMarker
-{
-constexpr const char* installingText = "installing\n";
-constexpr const char* completeText = "complete\n";
-
-enum class State
-{
-    missing,
-    installing,
-    complete,
-    // A file of the folder with other text (a later version's record, say): left alone, silently.
-    other,
-    // No file of the folder itself: a link (which would lead the "complete" write out of the
-    // folder), a folder, FIFO or device, a file longer than a record, one that cannot be read.
-    // Left alone too, but the bank's state cannot be known: the start says it did not install.
-    notAFile
-};
-
-// "installing\n" and "complete\n" with room to spare; a longer file is nothing this program wrote.
-constexpr juce::int64 maxRecordBytes = 64;
-
-// Read without following a link and without waiting (a FIFO put there since).
-State read(const juce::File& marker)
-{
-    struct stat named
-    {
-    };
-    if (::lstat(marker.getFullPathName().toRawUTF8(), &named) != 0 && errno == ENOENT)
-        return State::missing;
-    const auto bytes = RegularFile::readBytes(marker, maxRecordBytes, RegularFile::Links::refuse);
-    if (!bytes.has_value())
-        return State::notAFile;
-    const auto text = bytes->toString();
-    if (text == installingText)
-        return State::installing;
-    return text == completeText ? State::complete : State::other;
-}
-
-// The record is replaced where it is, never through a link put there meanwhile.
-VerifiedFile::Options inPlace()
-{
-    VerifiedFile::Options options;
-    options.followLinks = false;
-    return options;
-}
-
-// True when a file (not a folder) takes the place of one of `target`'s folders below `root`.
-bool fileInTheWay(const juce::File& root, const juce::File& target)
-{
-    for (auto folder = target.getParentDirectory(); folder != root && folder.isAChildOf(root);
-         folder = folder.getParentDirectory())
-        if (folder.exists() && !folder.isDirectory())
-            return true;
-    return false;
-}
-
-// Makes `folder` and the folders above it. Another instance's install may make one of them between
-// the framework's check and its own mkdir, which then fails the whole creation: a few more tries
-// find it there (the bank is a few levels deep).
-bool makeFolder(const juce::File& folder)
-{
-    for (int attempt = 0; attempt < 4; ++attempt)
-        if (folder.createDirectory().wasOk() || folder.isDirectory())
-            return true;
-    return false;
-}
-
-VerifiedFile::Options createOnly()
-{
-    VerifiedFile::Options options;
-    options.replaceExisting = false;
-    return options;
 }
 
 // True when every entry of `folder` (below `root`) other than hidden files is a folder of the bank
@@ -164,7 +80,60 @@ bool holdsOnlyEmptyBankFolders(const juce::File& root, const std::set<std::strin
         rootPath.pop_back();
     return holdsOnlyEmptyBankFolders(rootPath, {}, bankFolders, 0);
 }
+
+// The factory bank's install record in the preset folder (markerName).
+namespace FactoryBankMarker
+{
+constexpr const char* installingText = "installing\n";
+constexpr const char* completeText = "complete\n";
+
+enum class State
+{
+    missing,
+    installing,
+    complete,
+    // A file of the folder with other text (a later version's record, say): left alone, silently.
+    other,
+    // No file of the folder itself: a link (which would lead the "complete" write out of the
+    // folder), a folder, FIFO or device, a file longer than a record, one that cannot be read.
+    // Left alone too, but the bank's state cannot be known: the start says it did not install.
+    notAFile
+};
+
+// "installing\n" and "complete\n" with room to spare; a longer file is nothing this program wrote.
+constexpr juce::int64 maxRecordBytes = 64;
+
+// Read without following a link and without waiting (a FIFO put there since).
+State read(const juce::File& marker)
+{
+    struct stat named
+    {
+    };
+    if (::lstat(marker.getFullPathName().toRawUTF8(), &named) != 0 && errno == ENOENT)
+        return State::missing;
+    const auto bytes = RegularFile::readBytes(marker, maxRecordBytes, RegularFile::Links::refuse);
+    if (!bytes.has_value())
+        return State::notAFile;
+    const auto text = bytes->toString();
+    if (text == installingText)
+        return State::installing;
+    return text == completeText ? State::complete : State::other;
+}
+
+// The record that an install begins: made only where there is none.
+VerifiedFile::Options newRecord()
+{
+    VerifiedFile::Options options;
+    options.replaceExisting = false;
+    return options;
+}
 } // namespace FactoryBankMarker
+
+bool writeTextInto(int folder, const std::string& name, const juce::String& text,
+                   const VerifiedFile::Options& options)
+{
+    return VerifiedFile::writeInto(folder, name, text.toRawUTF8(), text.getNumBytesAsUTF8(), options);
+}
 } // namespace
 
 bool run(const Request& request)
@@ -185,7 +154,9 @@ bool run(const Request& request)
 
     struct Entry
     {
-        juce::File target;
+        // Relative to the preset folder, as bytes.
+        std::string folder;
+        std::string name;
         juce::XmlElement* preset;
     };
     std::vector<Entry> entries;
@@ -198,7 +169,12 @@ bool run(const Request& request)
         const auto target = dir.getChildFile(rel);
         if (!isInside(target, dir))
             continue;
-        entries.push_back({target, entry});
+        const auto path = rel.toStdString();
+        const auto slash = path.rfind('/');
+        if (slash == std::string::npos)
+            entries.push_back({{}, path, entry});
+        else
+            entries.push_back({path.substr(0, slash), path.substr(slash + 1), entry});
         for (auto folder = target.getParentDirectory(); folder != dir && folder.isAChildOf(dir);
              folder = folder.getParentDirectory())
             bankFolders.insert(folder.getRelativePathFrom(dir).toStdString());
@@ -212,53 +188,55 @@ bool run(const Request& request)
     // alone, unless it holds nothing but the bank's own folders, empty, as an earlier version's
     // start on a full disk left it.
     if (state == FactoryBankMarker::State::missing && !request.presetFolderWasEmpty &&
-        !FactoryBankMarker::holdsOnlyEmptyBankFolders(dir, bankFolders))
+        !holdsOnlyEmptyBankFolders(dir, bankFolders))
         return true;
+
+    // Every write of the install goes into the preset folder this holds, and into bank folders
+    // reached from it one name at a time without following a link: a bank folder that is a link, or
+    // becomes one meanwhile, is not the bank's, and nothing is made, written or cleared where it
+    // leads.
+    const FileDescriptor presets(::open(dir.getFullPathName().toRawUTF8(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (presets.fd < 0)
+        return false;
 
     // Recorded before the first folder is made, so that a start cut short (a full disk, a crash)
     // leaves a folder that the next start recognises as unfinished; a start that cannot even write
     // this makes nothing at all.
     // Another instance that starts at the same time may have written it first (EEXIST).
     if (state == FactoryBankMarker::State::missing &&
-        !VerifiedFile::writeText(marker, FactoryBankMarker::installingText,
-                                 FactoryBankMarker::createOnly()) &&
+        !writeTextInto(presets.fd, markerName, FactoryBankMarker::installingText,
+                       FactoryBankMarker::newRecord()) &&
         errno != EEXIST)
         return false;
 
     // A start killed during the install left its temporary file in the bank folder it was writing,
     // where the starts' own clearing (the top of the preset folder) never looks; a write into that
     // folder takes it only when it comes late enough, and the bank's folders may see no write again.
-    // Cleared before the writes, so that the space it holds is there for them. Reached from the
-    // preset folder without following a link: a bank folder that is one, or becomes one meanwhile,
-    // is not the bank's.
+    // Cleared before the writes, so that the space it holds is there for them.
     for (const auto& folder : bankFolders)
-        (void)VerifiedFile::removeAbandonedTemporariesBelow(dir, folder);
+        (void)VerifiedFile::removeAbandonedTemporariesBelow(presets.fd, folder);
 
-    // Some 330 new files: flushed to the disk once at the end rather than one by one, which would
+    // Some 360 new files: flushed to the disk once at the end rather than one by one, which would
     // double the time the first start takes.
-    VerifiedFile::Options createOnly;
-    createOnly.replaceExisting = false;
-    createOnly.flushEach = false;
+    VerifiedFile::Options newPresetFlushedLater;
+    newPresetFlushedLater.replaceExisting = false;
+    newPresetFlushedLater.flushEach = false;
     bool allThere = true;
     int written = 0;
     for (const auto& entry : entries)
     {
-        // Checked before any folder is made, so nothing is created through a link either.
-        if (passesThroughLink(dir, entry.target))
-            continue;
-        if (!FactoryBankMarker::makeFolder(entry.target.getParentDirectory()))
+        const FileDescriptor folder(VerifiedFile::openFolderBelow(presets.fd, entry.folder, true));
+        if (folder.fd < 0)
         {
-            // A file of the user's where the bank has a folder stays, as any file that exists.
-            allThere = allThere && FactoryBankMarker::fileInTheWay(dir, entry.target);
+            // A link or a file of the user's where the bank has a folder stays, as any file that
+            // exists.
+            allThere = allThere && errno == ENOTDIR;
             continue;
         }
-        // Files that exist are never overwritten: a user's own file at that path, or a preset an
-        // earlier start of the same install wrote.
-        if (entry.target.exists() || entry.target.isSymbolicLink())
-            continue;
-
-        // Never over a file that appeared meanwhile; a failed write leaves no half-written preset.
-        if (VerifiedFile::writeText(entry.target, entry.preset->toString(), createOnly))
+        // Files that exist are never overwritten (a user's own file at that path, or a preset an
+        // earlier start of the same install wrote), nor one that appears meanwhile; a failed write
+        // leaves no half-written preset.
+        if (writeTextInto(folder.fd, entry.name, entry.preset->toString(), newPresetFlushedLater))
         {
             if (request.afterEachPreset)
                 request.afterEachPreset(++written);
@@ -270,9 +248,10 @@ bool run(const Request& request)
     }
 
     // "complete" only once every preset is on the disk: a crash before leaves "installing", and
-    // the next start finishes the install.
+    // the next start finishes the install. The record is replaced where it is, never through a link
+    // put there meanwhile.
     allThere = allThere && VerifiedFile::syncFileSystemOf(dir) &&
-               VerifiedFile::writeText(marker, FactoryBankMarker::completeText, FactoryBankMarker::inPlace());
+               writeTextInto(presets.fd, markerName, FactoryBankMarker::completeText, {});
     return allThere;
 }
 } // namespace FactoryBankInstall

@@ -185,23 +185,33 @@ bool write(const juce::File& target, const void* bytes, size_t numBytes, const O
         options.replaceExisting && options.followLinks ? resolvedPath(target) : requested.toStdString();
     if (finalPath.empty())
         return false;
-    const auto name = nameOf(finalPath);
-    if (name.empty())
-    {
-        errno = EISDIR;
-        return false;
-    }
     // The folder is resolved once: the checks, the temporary file, the rename, the flush and the
     // clearing all happen in the folder this descriptor holds, whatever is renamed meanwhile. O_PATH
     // needs no right to read it: a folder that may only be written into still is.
     const FileDescriptor folder(::open(folderOf(finalPath).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (folder.fd < 0)
         return false;
+    return writeInto(folder.fd, nameOf(finalPath), bytes, numBytes, options);
+}
+
+bool writeInto(int folder, const std::string& name, const void* bytes, size_t numBytes,
+               const Options& options)
+{
+    if (name.empty())
+    {
+        errno = EISDIR;
+        return false;
+    }
+    if (name.find('/') != std::string::npos)
+    {
+        errno = EINVAL;
+        return false;
+    }
 
     struct stat existing
     {
     };
-    const bool exists = ::fstatat(folder.fd, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool exists = ::fstatat(folder, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists && !options.replaceExisting)
     {
         errno = EEXIST;
@@ -217,7 +227,7 @@ bool write(const juce::File& target, const void* bytes, size_t numBytes, const O
     // A new file's mode is left to open(), which takes the umask off.
     const mode_t createMode =
         exists ? (mode_t)0600 : (options.newFileMode >= 0 ? (mode_t)options.newFileMode : (mode_t)0666);
-    FileDescriptor out(createTemporary(folder.fd, createMode, temporary));
+    FileDescriptor out(createTemporary(folder, createMode, temporary));
     if (out.fd < 0)
         return false;
 
@@ -252,20 +262,19 @@ bool write(const juce::File& target, const void* bytes, size_t numBytes, const O
     // file), so that no cleaner takes it between the checked close and the rename.
     const FileDescriptor lockHolder(::fcntl(out.fd, F_DUPFD_CLOEXEC, 0));
     ok = out.close() && ok;
-    ok = ok &&
-         (options.replaceExisting ? ::renameat(folder.fd, temporary.c_str(), folder.fd, name.c_str()) == 0
-                                  : moveWithoutReplacing(folder.fd, temporary, name));
+    ok = ok && (options.replaceExisting ? ::renameat(folder, temporary.c_str(), folder, name.c_str()) == 0
+                                        : moveWithoutReplacing(folder, temporary, name));
     if (!ok)
     {
         const int cause = errno;
-        ::unlinkat(folder.fd, temporary.c_str(), 0);
+        ::unlinkat(folder, temporary.c_str(), 0);
         errno = cause;
         return false;
     }
     if (options.flushEach)
-        syncFolder(folder.fd);
+        syncFolder(folder);
     // A folder written into is a folder where an earlier write may have been killed.
-    (void)removeAbandonedIn(folder.fd);
+    (void)removeAbandonedIn(folder);
     return true;
 }
 
@@ -278,12 +287,9 @@ int removeAbandonedTemporaries(const juce::File& folder)
     return opened.fd < 0 ? 0 : removeAbandonedIn(opened.fd);
 }
 
-int removeAbandonedTemporariesBelow(const juce::File& top, const std::string& below)
+int openFolderBelow(int top, const std::string& below, bool create)
 {
-    const auto topPath = top.getFullPathName().toStdString();
-    if (topPath.empty())
-        return 0;
-    FileDescriptor folder(::open(topPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor folder(::openat(top, ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     std::string::size_type start = 0;
     while (folder.fd >= 0 && start < below.size())
     {
@@ -295,12 +301,32 @@ int removeAbandonedTemporariesBelow(const juce::File& top, const std::string& be
         if (name.empty() || name == ".")
             continue;
         if (name == "..")
-            return 0;
-        // Not O_PATH: with O_NOFOLLOW it would open a link itself, where this open fails on one.
-        const int next = ::openat(folder.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        {
+            errno = EINVAL;
+            return -1;
+        }
+        // O_DIRECTORY fails on a link when O_NOFOLLOW leaves it unresolved, also with O_PATH, which
+        // needs no right to read the folder.
+        const int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int next = ::openat(folder.fd, name.c_str(), flags);
+        // A folder that another process makes first is as good as one's own; whatever else it
+        // puts there, the open finds.
+        if (next < 0 && errno == ENOENT && create &&
+            (::mkdirat(folder.fd, name.c_str(), 0777) == 0 || errno == EEXIST))
+            next = ::openat(folder.fd, name.c_str(), flags);
+        const int cause = errno;
         folder.close();
         folder.fd = next;
+        errno = cause;
     }
+    const int opened = folder.fd;
+    folder.fd = -1;
+    return opened;
+}
+
+int removeAbandonedTemporariesBelow(int top, const std::string& below)
+{
+    const FileDescriptor folder(openFolderBelow(top, below, false));
     return folder.fd < 0 ? 0 : removeAbandonedIn(folder.fd);
 }
 

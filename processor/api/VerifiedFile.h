@@ -38,6 +38,20 @@ struct Options
 bool write(const juce::File& target, const void* bytes, size_t numBytes, const Options& options = {});
 bool write(const juce::File& target, const juce::MemoryBlock& bytes, const Options& options = {});
 
+// The same into the folder that `folder` holds (a descriptor, also one opened with O_PATH), for a
+// caller that reached the folder itself: the file there named `name` (one name, as bytes) gets the
+// bytes. A link at that name is never written through, as with followLinks false.
+bool writeInto(int folder, const std::string& name, const void* bytes, size_t numBytes,
+               const Options& options = {});
+
+// The folder `below` (a relative path of '/'-separated names, as bytes) inside the folder that
+// `top` holds, reached one name at a time without following a link, so that no link anywhere below
+// `top`, also one put there meanwhile, leads elsewhere; `top` itself when `below` is empty. With
+// `create`, each missing folder on the way is made (0777 less the umask), also when another
+// process makes it at the same time. A descriptor (O_PATH) for the caller to close, or -1 with
+// errno: ENOTDIR when a link or anything but a folder is in the way, ENOENT for a missing one.
+int openFolderBelow(int top, const std::string& below, bool create);
+
 // The text in UTF-8 without byte-order mark, written as it is.
 bool writeText(const juce::File& target, const juce::String& text, const Options& options = {});
 
@@ -74,9 +88,8 @@ int removeAbandonedTemporaries(const juce::File& folder);
 inline constexpr int abandonedAfterSeconds = 10;
 inline constexpr int maxEntriesLookedAt = 20000;
 
-// The same for the folder `below` (a relative path of '/'-separated names, as bytes) inside `top`,
-// reached from `top` one name at a time without following a link: a link anywhere below `top`,
-// also one put there meanwhile, leaves everything where it leads untouched. 0 when there is no
-// such folder.
-int removeAbandonedTemporariesBelow(const juce::File& top, const std::string& below);
+// The same for the folder `below` inside the folder that `top` holds, reached as openFolderBelow
+// does: a link anywhere below `top`, also one put there meanwhile, leaves everything where it leads
+// untouched. 0 when there is no such folder.
+int removeAbandonedTemporariesBelow(int top, const std::string& below);
 } // namespace VerifiedFile

@@ -351,6 +351,139 @@ TEST(FactoryBankInstall, ABankFolderSwappedForALinkWhileItIsClearedLeavesWhereTh
     EXPECT_FALSE(moved.getChildFile(temporaryName).exists()) << "the folder opened is cleared";
 }
 
+// A bank folder swapped for a link to a folder outside the preset folder while the install writes,
+// after the install has looked for links on the way and at the moment a preset's write opens the
+// folder (as another process could): nothing is written where the link leads, and nothing there is
+// cleared. The folder the preset goes into, and the folder above it.
+TEST(FactoryBankInstall, ABankFolderSwappedForALinkWhileTheInstallWritesLeavesWhereTheLinkLeadsAlone)
+{
+    const auto paths = bi::bankPaths();
+    const auto folderOf = [&paths](int i) { return paths[i].upToLastOccurrenceOf("/", false, false); };
+    // The first preset of a folder two levels deep that the install comes to after other folders.
+    int first = -1;
+    for (int i = 2; i < paths.size() && first < 0; ++i)
+        first = folderOf(i).containsChar('/') && folderOf(i) != folderOf(i - 1) ? i : -1;
+    ASSERT_GT(first, 0);
+    const auto bankFolder = folderOf(first);
+
+    struct Case
+    {
+        const char* name;
+        juce::String swapped; // relative to the preset folder
+    };
+    const Case cases[] = {
+        {"the folder the preset goes into", bankFolder},
+        {"the folder above it", bankFolder.upToFirstOccurrenceOf("/", false, false)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bi::ScopedTemporaryHome home;
+        const bi::PluginFolder folder(home.get().getChildFile("plugin"));
+        // A folder of the user's by the bank folder's name, where a write through the link lands, with
+        // a killed write's file old enough for a write's clearing to take.
+        const auto elsewhere = home.get().getChildFile("elsewhere");
+        const auto sameName = elsewhere.getChildFile(bankFolder.fromLastOccurrenceOf("/", false, false));
+        const auto temporary = sameName.getChildFile(juce::String(VerifiedFile::temporaryPrefix) + "5e6f");
+        bi::put(temporary, "half written");
+        bi::makeOld(temporary);
+        const auto before = bi::everything(elsewhere);
+
+        const auto swapped = folder.presets.getChildFile(c.swapped).getFullPathName().toStdString();
+        const auto linkTarget =
+            (c.swapped == bankFolder ? sameName : elsewhere).getFullPathName().toStdString();
+        const auto moved = home.get().getChildFile("moved").getFullPathName().toStdString();
+        bool armed = false;
+        auto setup = folder.setup();
+        // After the presets before that folder's first, so after the clearing of killed writes'
+        // files that opens every bank folder at the start.
+        setup.afterFactoryPreset = [&](int written)
+        {
+            if (written == first)
+            {
+                folderswap::armAtOpen(swapped, moved, linkTarget);
+                armed = true;
+            }
+        };
+        {
+            ZarnProperties properties(setup);
+        }
+        folderswap::disarm();
+
+        ASSERT_TRUE(armed && folderswap::hasSwapped()) << "the bank folder was never opened for a write";
+        EXPECT_EQ(bi::everything(elsewhere), before) << "nothing is written or cleared where the link leads";
+    }
+}
+
+// Something of the user's in the place of a bank folder when an unfinished install goes on: a link
+// (to a folder outside, or to nothing) or a file. It stays as it is, nothing is made or written
+// where a link leads, every other preset is installed and the install is complete.
+TEST(FactoryBankInstall, WhatStandsInABankFoldersPlaceStaysAndNothingGoesThroughIt)
+{
+    const auto paths = bi::bankPaths();
+    const auto bankFolder = paths[1].upToLastOccurrenceOf("/", false, false);
+    ASSERT_TRUE(bankFolder.containsChar('/')) << "a bank folder two levels deep";
+    const auto topFolder = bankFolder.upToFirstOccurrenceOf("/", false, false);
+    const auto inner = bankFolder.fromLastOccurrenceOf("/", false, false);
+
+    struct Case
+    {
+        const char* name;
+        juce::String inPlaceOf; // relative to the preset folder
+        // Makes it, given the folder outside (which holds a folder named as the inner bank folder).
+        std::function<bool(const juce::File& place, const juce::File& outside)> make;
+    };
+    const auto linkTo = [](const juce::String& below)
+    {
+        return [below](const juce::File& place, const juce::File& outside)
+        {
+            return ::symlink(outside.getChildFile(below).getFullPathName().toRawUTF8(),
+                             place.getFullPathName().toRawUTF8()) == 0;
+        };
+    };
+    const Case cases[] = {
+        {"a link to a folder outside, for the folder a preset goes into", bankFolder, linkTo(inner)},
+        {"a link to a folder outside, for the folder above it", topFolder, linkTo({})},
+        {"a link to nothing", bankFolder, linkTo("nothing")},
+        {"a file", bankFolder,
+         [](const juce::File& place, const juce::File&) { return place.replaceWithText("mine"); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        bi::ScopedTemporaryHome home;
+        const bi::PluginFolder folder(home.get().getChildFile("plugin"));
+        const auto outside = home.get().getChildFile("elsewhere");
+        bi::put(outside.getChildFile(inner).getChildFile("Mine.quendel"), "mine");
+        const auto outsideBefore = bi::everything(outside);
+        ASSERT_TRUE(folder.marker().replaceWithText("installing\n", false, false, nullptr));
+        const auto place = folder.presets.getChildFile(c.inPlaceOf);
+        ASSERT_TRUE(place.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE(c.make(place, outside));
+        struct stat before
+        {
+        };
+        ASSERT_EQ(::lstat(place.getFullPathName().toRawUTF8(), &before), 0);
+
+        {
+            ZarnProperties properties(folder.setup());
+            EXPECT_FALSE(properties.isFactoryBankIncomplete());
+        }
+
+        struct stat after
+        {
+        };
+        ASSERT_EQ(::lstat(place.getFullPathName().toRawUTF8(), &after), 0);
+        EXPECT_TRUE(after.st_ino == before.st_ino && after.st_mode == before.st_mode) << "it stays as it is";
+        EXPECT_EQ(bi::everything(outside), outsideBefore) << "nothing goes where a link leads";
+        int elsewhereInTheBank = 0;
+        for (const auto& path : paths)
+            elsewhereInTheBank += path.startsWith(c.inPlaceOf + "/") ? 0 : 1;
+        EXPECT_EQ(bi::presetsInstalled(folder.presets), elsewhereInTheBank);
+        EXPECT_EQ(folder.markerText(), "complete\n");
+    }
+}
+
 // Preset folders without the install's record: those of earlier versions, and whatever else is
 // there. A folder with subfolders is left alone (a deleted preset cannot be told from one never
 // written), unless it holds nothing but the bank's own folders, empty, as an earlier version's

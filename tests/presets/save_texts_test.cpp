@@ -276,6 +276,12 @@ TEST_F(SaveTexts, TheQuestionLeavesTheProgramAsItWasUntilTheFileIsWritten)
             }
             else
             {
+                const auto saved = SafeXml::parseFile(target);
+                ASSERT_NE(saved, nullptr);
+                EXPECT_EQ(
+                    saved->getChildByName("programs")->getChildElement(0)->getStringAttribute("programname"),
+                    "Other")
+                    << "the file carries the new name";
                 EXPECT_EQ(presettest::ProgramAsSaved::of(*core),
                           (presettest::ProgramAsSaved{"Other", target.getFullPathName(), true, false}));
                 EXPECT_EQ(PresetBrowser::saveOfferFor(*core).file.getFullPathName(),

@@ -44,14 +44,14 @@ void ProgramFileSave::save(ZarnCore& core, const juce::File& target, const juce:
 void ProgramFileSave::write(ZarnCore& core, const juce::File& target, const juce::String& programName,
                             const std::function<void(bool)>& done, bool cutAgreed)
 {
-    // The document carries the new name, which becomes the program's; it stays only if the file
-    // is written, so the name never shows a preset that is not on disk.
-    const auto previousName = core.getProgramNameInternal();
+    // Only the document carries the new name until the file holds it: a save that is not made
+    // leaves the program as it was, its name and where that name came from (a name put back would
+    // no longer count as its file's, and Save Preset... would stop offering that file).
     const auto document = core.getCurrentProgramDocument(programName);
     const bool mustAsk = !document.cutTexts.isEmpty() && !cutAgreed;
     const bool written = !mustAsk && PresetFileText::write(target, document.text);
-    if (!written)
-        core.setProgramNameInternal(previousName);
+    if (written && programName.isNotEmpty())
+        core.setProgramNameInternal(programName);
 
     if (mustAsk && questionOwner != nullptr)
     {

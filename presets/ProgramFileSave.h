@@ -20,9 +20,11 @@ public:
     ~ProgramFileSave();
 
     // Writes the program's document to `target`. A non-empty programName is the document's program
-    // name and stays the program's only if the file is written. `done` is told whether the file was
-    // written, at once or when the question is answered with SAVE; not at all when it is answered
-    // with CANCEL, which leaves the file and the program as they were. `core` must outlive this.
+    // name, and becomes the program's once the file holds the document: a save that is not written
+    // (or not yet, while the question shows) leaves the program's name and where it came from as
+    // they were. `done` is told whether the file was written, at once or when the question is
+    // answered with SAVE; not at all when it is answered with CANCEL, which leaves the file and the
+    // program as they were. `core` must outlive this.
     void save(ZarnCore& core, const juce::File& target, const juce::String& programName,
               std::function<void(bool written)> done);
 

@@ -290,13 +290,11 @@ std::unique_ptr<juce::XmlElement> write(StateDocumentTarget& target, const juce:
                                         MetadataTexts metadataTexts)
 {
     StateDocumentWriter::Contents contents;
-    // A copy: writing a document must not change the current program.
+    // Copies: writing a document must not change the current program. A save names the program
+    // only once its file holds the document.
     contents.metadata = target.getPresetData();
-
-    if (programName.isNotEmpty())
-        target.setProgramName(programName);
     contents.programPath = target.getProgramPath();
-    contents.programName = target.getProgramName();
+    contents.programName = programName.isNotEmpty() ? programName : target.getProgramName();
     contents.programCategory = target.getProgramCategory();
 
     for (auto* parameter : target.getHostParameters())

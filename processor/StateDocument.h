@@ -14,7 +14,8 @@ inline constexpr double currentVersion = StateDocumentWriter::currentVersion;
 
 using MetadataTexts = StateDocumentWriter::MetadataTexts;
 
-// The document of the current state. A non-empty programName first renames the current program.
+// The document of the current state. A non-empty programName is the document's program name; the
+// current program keeps its own.
 std::unique_ptr<juce::XmlElement> write(StateDocumentTarget& target, const juce::String& programName,
                                         MetadataTexts metadataTexts = MetadataTexts::cut);
 
@@ -30,7 +31,7 @@ struct Text
 // The document of the current state as text in `layout`, with the program's metadata texts whole
 // as far as the document then stays within the reader's bounds (SafeXml::isReadable): where it
 // would not, as few of them as will do are cut to SafeXml::maxTextLength (with all of them cut it
-// always does). A non-empty programName first renames the current program.
+// always does). A non-empty programName is the document's program name, as in write().
 Text writeText(StateDocumentTarget& target, const juce::String& programName, SafeXml::Layout layout);
 
 // How a document's MIDI-learn map meets the current one: a preset adds its entries to it; a host's

@@ -16,6 +16,7 @@
 #include "processor/ZarnProperties.h"
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace presettest
@@ -118,6 +119,32 @@ protected:
 
     TemporaryFolder presets;
     std::unique_ptr<ZarnCore> core;
+};
+
+// The program as Save Preset... finds it (PresetBrowser::saveOfferFor): its name, its file and
+// where each came from.
+struct ProgramAsSaved
+{
+    juce::String name, path;
+    bool nameFromFile = false, pathFromDocument = false;
+
+    static ProgramAsSaved of(ZarnCore& core)
+    {
+        const auto& params = core.getParams();
+        return {core.getProgramNameInternal(), core.getProgramFullPath(), params.isProgramNameFromFile(),
+                params.isProgramPathFromDocument()};
+    }
+    bool operator==(const ProgramAsSaved& other) const
+    {
+        return name == other.name && path == other.path && nameFromFile == other.nameFromFile &&
+               pathFromDocument == other.pathFromDocument;
+    }
+    friend void PrintTo(const ProgramAsSaved& program, std::ostream* out)
+    {
+        *out << "\"" << program.name << "\" at \"" << program.path << "\""
+             << (program.nameFromFile ? ", named from the file" : "")
+             << (program.pathFromDocument ? ", the path from a document" : "");
+    }
 };
 
 // Bytes of a preset file as the program writes them: an XML declaration first, every line ended

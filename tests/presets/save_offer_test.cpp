@@ -6,7 +6,10 @@
 #include "preset_menu_support.h"
 
 #include "presets/PresetBrowser.h"
+#include "presets/PresetChooser.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,6 +112,72 @@ TEST_F(SaveOffer, AProgramKeepsItsFileThroughALoadOfStepsOnlyAndNotThroughAHosts
     EXPECT_EQ(offer.file.getFullPathName().toStdString(), folder + "/Renamed.quendel") << "named by the host";
     EXPECT_EQ(offer.title, "Save preset.");
     EXPECT_FALSE(offer.desktopDialog) << "zenity would not list the preset loaded there";
+}
+
+// A save that is not written (its folder is gone, its file cannot be replaced) leaves the program
+// as it was: its name and path, and that the name is its file's. So a loaded preset whose name is
+// not UTF-8 is still offered by its bytes, under the plain title, as every save of the program
+// names it: Save Preset... and the save icon with a name of the file's, Set as Default Preset with
+// the program's own.
+TEST_F(SaveOffer, ASaveThatIsNotWrittenLeavesTheProgramAsItWas)
+{
+    const std::string folder = presets.get().getFullPathName().toStdString() + "/Bytes";
+    ::mkdir(folder.c_str(), 0755);
+    const auto loaded = fileAtBytes(folder + "/lone\xe0.quendel");
+    ASSERT_TRUE(loaded.replaceWithText(core->getCurrentProgramStateInformationAsXml("Loaded"), false, false,
+                                       nullptr));
+    const auto gone = presets / "Gone";
+
+    PresetChooser chooser;
+    chooser.core = core.get();
+    std::optional<bool> told;
+    browser.onSaved = [&told](bool written) { told = written; };
+    const auto keepAnswer = [&told](bool written) { told = written; };
+
+    struct Case
+    {
+        const char* label;
+        std::function<void()> save;
+        juce::File notWritten;
+    };
+    const Case cases[] = {
+        {"the dialog's result, in a folder that is gone",
+         [&] { browser.saveChosenFile(*core, gone.getChildFile("Other.quendel")); },
+         gone.getChildFile("Other.quendel")},
+        {"the dialog's result, the loaded file's name in a folder that is gone",
+         [&] { browser.saveChosenFile(*core, gone.getChildFile(loaded.getFileName())); },
+         gone.getChildFile(loaded.getFileName())},
+        {"as Set as Default Preset writes, in a folder that is gone",
+         [&] { browser.programSave.save(*core, gone.getChildFile("default.quendel"), {}, keepAnswer); },
+         gone.getChildFile("default.quendel")},
+        {"Set as Default Preset, where a folder has the default's name",
+         [&]
+         {
+             ASSERT_TRUE((presets / "default.quendel").createDirectory());
+             PresetChooser::optionsMenuStaticCallback(PresetChooser::setDefaultPresetId, &chooser);
+             told = chooser.notice != PresetChooser::defaultNotSavedNotice;
+         },
+         presets / "default.quendel"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(core->loadPresetByFile(loaded, true, false));
+        const auto before = presettest::ProgramAsSaved::of(*core);
+        ASSERT_TRUE(before.nameFromFile);
+        told.reset();
+
+        c.save();
+
+        EXPECT_EQ(told, std::optional<bool>(false)) << "told that nothing was written";
+        EXPECT_FALSE(c.notWritten.existsAsFile());
+        EXPECT_EQ(presettest::ProgramAsSaved::of(*core), before);
+        const auto offer = PresetBrowser::saveOfferFor(*core);
+        EXPECT_EQ(offer.file.getFullPathName().toStdString(), folder + "/lone\xe0.quendel");
+        EXPECT_EQ(offer.title, "Save preset.");
+    }
+    EXPECT_FALSE(gone.exists());
+    chooser.core = nullptr;
 }
 
 // zenity (GTK) and kdialog take names as UTF-8: the desktop's dialog only for a path that is UTF-8

@@ -236,6 +236,61 @@ TEST_F(SaveTexts, ATextThatCannotBeSavedWholeIsCutOnlyWhenTheUserAgrees)
         }
 }
 
+// The question before a text is cut leaves the program as it was while it shows and after CANCEL:
+// a loaded preset whose name is not UTF-8 is still offered by its bytes, under the plain title. SAVE
+// names the program after the file written by Save Preset... and the save icon, and leaves it as it
+// was when Set as Default Preset writes.
+TEST_F(SaveTexts, TheQuestionLeavesTheProgramAsItWasUntilTheFileIsWritten)
+{
+    const auto bytesFolder = presets.get().getFullPathName() + "/Bytes";
+    const juce::File loaded(bytesFolder + juce::String(juce::CharPointer_UTF8("/lone\xe0.quendel")));
+    for (const auto* entry : {&savePreset, &saveIcon, &setAsDefault})
+        for (const auto* reply : {ProgramFileSave::cancelAnswer, ProgramFileSave::saveAnswer})
+        {
+            SCOPED_TRACE(*entry + ", " + reply);
+            writeBytes(loaded, documentFromAnotherTool({{"description", tooManyTabs}}));
+            ASSERT_TRUE(core->loadPresetByFile(loaded, true, false));
+            const auto before = presettest::ProgramAsSaved::of(*core);
+            ASSERT_TRUE(before.nameFromFile);
+            const auto target = *entry == setAsDefault ? presets / "default.quendel"
+                                                       : juce::File(bytesFolder + "/Other.quendel");
+            const auto expectLoadedOffered = [&](const char* when)
+            {
+                SCOPED_TRACE(when);
+                EXPECT_EQ(presettest::ProgramAsSaved::of(*core), before);
+                const auto offer = PresetBrowser::saveOfferFor(*core);
+                EXPECT_EQ(offer.file.getFullPathName().toStdString(), loaded.getFullPathName().toStdString());
+                EXPECT_EQ(offer.title, "Save preset.");
+            };
+
+            saveThrough(*entry, target);
+            auto* question = questionOf(*entry);
+            ASSERT_NE(question, nullptr);
+            expectLoadedOffered("while the question shows");
+
+            answer(*question, reply);
+            if (juce::String(reply) == ProgramFileSave::cancelAnswer || *entry == setAsDefault)
+            {
+                expectLoadedOffered("answered");
+                EXPECT_EQ(target.existsAsFile(), juce::String(reply) == ProgramFileSave::saveAnswer);
+            }
+            else
+            {
+                const auto saved = SafeXml::parseFile(target);
+                ASSERT_NE(saved, nullptr);
+                EXPECT_EQ(
+                    saved->getChildByName("programs")->getChildElement(0)->getStringAttribute("programname"),
+                    "Other")
+                    << "the file carries the new name";
+                EXPECT_EQ(presettest::ProgramAsSaved::of(*core),
+                          (presettest::ProgramAsSaved{"Other", target.getFullPathName(), true, false}));
+                EXPECT_EQ(PresetBrowser::saveOfferFor(*core).file.getFullPathName(),
+                          target.getFullPathName());
+            }
+            target.deleteFile();
+        }
+}
+
 // The program changes while the question is open: the answer does not cut the new program's texts
 // unasked.
 TEST_F(SaveTexts, AnAnswerCutsOnlyTheTextsItWasAskedAbout)

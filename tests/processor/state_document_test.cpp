@@ -48,6 +48,7 @@ TEST(StateDocumentWriter, AttributeOrderAndNumberFormat)
     data.bankKey = "Factory";
     data.tags = juce::StringArray{"Bass", "bass", " ", "", "Warm"};
     target.setPresetData(data);
+    target.params.setProgramName("Bass");
     target.params.setProgramPath("/p/Bass.quendel");
     target.params.setProgramCategory("Bass");
     target.set("filtercutoff", 1.0f / 6.0f);
@@ -87,7 +88,9 @@ TEST(StateDocumentWriter, AttributeOrderAndNumberFormat)
         programNames.add(program->getAttributeName(i));
     EXPECT_EQ(programNames, expected);
     EXPECT_EQ(program->getStringAttribute("programname"), "Renamed");
-    EXPECT_EQ(target.params.getProgramName(), "Renamed");
+    // The name is the document's alone: a save renames the program once its file is written.
+    EXPECT_EQ(target.params.getProgramName(), "Bass");
+    EXPECT_TRUE(target.params.isProgramNameFromFile()) << "still the name of its file";
     EXPECT_EQ(program->getStringAttribute("path"), "/p/Bass.quendel");
 
     // Number text: whole numbers with one decimal, others 32-bit values with 16 significant digits.

@@ -10,30 +10,24 @@
 #include <gtest/gtest.h>
 
 #include "EditorSpots.h"
-#include "XvfbServer.h"
+#include "PresetFolderHost.h"
 #include "editor/ZarnScalableComponent.h"
 #include "presets/PresetInfoComponent.h"
 #include "presets/ZarnPresetBrowserComponent.h"
 #include "support/HostProcess.h"
-#include "support/TestPaths.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
-#include <cstring>
-
-#include <dirent.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
 using editorspots::clickAt;
+using presetfolderhost::PresetFolderHostTest;
+using presetfolderhost::PresetHome;
+using presetfolderhost::readBytes;
 
 // Where the steps go (EditorSpots.h).
 struct Spots
@@ -64,111 +58,50 @@ Spots findSpots()
     return spots;
 }
 
-std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 const std::string presetText =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<zarn version=\"3.0\" author=\"ZARN\" "
     "soundbank=\"Factory\" tags=\"Bass\"><programs><program programname=\"Latin\" "
     "volume=\"0.5\"/></programs></zarn>\n";
 
 // A home whose preset folder holds only the folder "Voil\xe0" with one preset ("Latin.quendel"
-// unless named otherwise) and an empty folder whose name holds an overlong null. Made and removed by
-// the names' bytes.
-struct LatinHome
+// unless named otherwise) and an empty folder whose name holds an overlong null.
+struct LatinHome : PresetHome
 {
-    explicit LatinHome(const juce::String& label, std::string presetName = "Latin.quendel")
-        : presetName(std::move(presetName))
+    explicit LatinHome(const juce::String& label, std::string name = "Latin.quendel")
+        : PresetHome("latin-" + label, "Voil\xe0", {{name, presetText}}), presetName(std::move(name))
     {
-        home = testpaths::freshFolder("latin-" + label);
-        home.getChildFile(".nivomark/ZARN-Quendel-7/presets").createDirectory();
-        folder = home.getChildFile(".nivomark/ZARN-Quendel-7/presets").getFullPathName().toStdString() +
-                 "/Voil\xe0";
-        ::mkdir(folder.c_str(), 0755);
-        std::ofstream(preset(), std::ios::binary) << presetText;
         ::mkdir(oddName().c_str(), 0755);
     }
-    ~LatinHome()
-    {
-        // Whatever the plug-in wrote into the folder, by bytes; then the rest.
-        if (auto* dir = ::opendir(folder.c_str()))
-        {
-            while (auto* entry = ::readdir(dir))
-                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                    if (::unlink((folder + "/" + entry->d_name).c_str()) != 0)
-                        ::rmdir((folder + "/" + entry->d_name).c_str());
-            ::closedir(dir);
-        }
-        ::rmdir(folder.c_str());
-        home.deleteRecursively();
-    }
-    std::string preset() const { return folder + "/" + presetName; }
-    std::string oddName() const { return folder + "/a\xc0\x80" + std::string(120, 'b'); }
-
-    // The names in the folder, sorted.
-    std::vector<std::string> entries() const
-    {
-        std::vector<std::string> names;
-        if (auto* dir = ::opendir(folder.c_str()))
-        {
-            while (auto* entry = ::readdir(dir))
-                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                    names.emplace_back(entry->d_name);
-            ::closedir(dir);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::string preset() const { return path(presetName); }
+    std::string oddName() const { return path("a\xc0\x80" + std::string(120, 'b')); }
 
     const std::string presetName;
-    juce::File home;
-    std::string folder;
 };
 
-class Latin1Folder : public ::testing::Test
+class Latin1Folder : public PresetFolderHostTest
 {
 protected:
     static void SetUpTestSuite()
     {
-        server = std::make_unique<XvfbServer>();
+        PresetFolderHostTest::SetUpTestSuite();
         spots = findSpots();
-        // A folder with no program in it: the host finds neither zenity nor kdialog, whatever the
-        // machine has installed, and JUCE opens its own chooser.
-        noPrograms = std::make_unique<juce::TemporaryFile>();
-        noPrograms->getFile().createDirectory();
-    }
-    static void TearDownTestSuite()
-    {
-        server.reset();
-        noPrograms.reset();
     }
 
     void SetUp() override
     {
-        ASSERT_TRUE(server->isRunning()) << server->getError();
+        PresetFolderHostTest::SetUp();
         ASSERT_NE(spots.saveEdits, juce::Point<int>()) << "the browser's save button was not found";
     }
 
-    // Runs the steps in the editor of the plug-in, in a home of its own; returns the host's output.
+    // Runs the steps in the editor of the plug-in, in a home of its own, with JUCE's own chooser.
     static hostprocess::Result runSteps(const juce::File& plugin, const LatinHome& latin,
                                         const juce::StringArray& steps)
     {
-        // The chooser lists its folder on a thread of its own; room for a loaded machine.
-        return hostprocess::runEditorSteps(server->getDisplay(), latin.home, plugin, {"--settle-ms", "1500"},
-                                           steps, noPrograms->getFile());
+        return PresetFolderHostTest::runSteps(plugin, latin, steps, Dialogs::jucesOwn);
     }
 
-    static std::unique_ptr<XvfbServer> server;
-    static std::unique_ptr<juce::TemporaryFile> noPrograms;
     static Spots spots;
 };
-std::unique_ptr<XvfbServer> Latin1Folder::server;
-std::unique_ptr<juce::TemporaryFile> Latin1Folder::noPrograms;
 Spots Latin1Folder::spots;
 } // namespace
 
@@ -232,13 +165,13 @@ TEST_F(Latin1Folder, SavingOverAPresetWhoseNameIsNotUtf8AsksAndReplacesThatFile)
         {
             SCOPED_TRACE(juce::String(format) + ", " + c.label);
             LatinHome latin(format, "lone\xe0.quendel");
-            const auto before = latin.entries();
+            const auto before = latin.names();
             juce::StringArray steps{clickAt(spots.nextPreset), clickAt(spots.saveIcon)};
             steps.addArray(c.answer);
             const auto r = runSteps(plugin, latin, steps);
             EXPECT_EQ(r.exitCode, 0) << r.output;
 
-            EXPECT_EQ(latin.entries(), before) << "no file beside it\n" << r.output;
+            EXPECT_EQ(latin.names(), before) << "no file beside it\n" << r.output;
             const auto written = readBytes(latin.preset());
             EXPECT_EQ(written != presetText, c.replaced) << written << "\n" << r.output;
             if (c.replaced)

@@ -10,29 +10,25 @@
 #include <gtest/gtest.h>
 
 #include "EditorSpots.h"
-#include "XvfbServer.h"
+#include "PresetFolderHost.h"
 #include "editor/ZarnScalableComponent.h"
 #include "presets/PresetChooser.h"
 #include "support/HostProcess.h"
-#include "support/TestPaths.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <cstring>
-
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace
 {
 using editorspots::clickAt;
+using presetfolderhost::namesOf;
+using presetfolderhost::PresetFolderHostTest;
+using presetfolderhost::PresetHome;
 
 struct Spots
 {
@@ -54,14 +50,6 @@ Spots findSpots()
     return spots;
 }
 
-std::string readBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 std::string presetText(float volume)
 {
     std::ostringstream text;
@@ -71,56 +59,15 @@ std::string presetText(float volume)
     return text.str();
 }
 
-// A home whose preset folder holds one folder (named by its bytes) of presets, each named by its
-// bytes and setting its own volume; the factory bank is not installed beside a folder. Made and
-// removed by the names' bytes.
-struct PresetHome
+// A home whose preset folder holds the folder with presets named by their bytes, each setting its
+// own volume.
+PresetHome presetHome(const juce::String& label, const std::string& folderName,
+                      const std::vector<std::pair<std::string, float>>& presets)
 {
-    PresetHome(const juce::String& label, const std::string& folderName,
-               const std::vector<std::pair<std::string, float>>& presets)
-    {
-        home = testpaths::freshFolder("save-" + label);
-        const auto presetFolder = home.getChildFile(".nivomark/ZARN-Quendel-7/presets");
-        presetFolder.createDirectory();
-        folder = presetFolder.getFullPathName().toStdString() + "/" + folderName;
-        ::mkdir(folder.c_str(), 0755);
-        for (const auto& [name, volume] : presets)
-            std::ofstream(folder + "/" + name, std::ios::binary) << presetText(volume);
-    }
-    ~PresetHome()
-    {
-        for (const auto& entry : entries())
-            ::unlink((folder + "/" + entry.first).c_str());
-        ::rmdir(folder.c_str());
-        home.deleteRecursively();
-    }
-
-    // The names in the folder with their contents, sorted.
-    std::vector<std::pair<std::string, std::string>> entries() const
-    {
-        std::vector<std::pair<std::string, std::string>> found;
-        if (auto* dir = ::opendir(folder.c_str()))
-        {
-            while (auto* entry = ::readdir(dir))
-                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                    found.emplace_back(entry->d_name, readBytes(folder + "/" + entry->d_name));
-            ::closedir(dir);
-        }
-        std::sort(found.begin(), found.end());
-        return found;
-    }
-
-    juce::File home;
-    std::string folder;
-};
-
-// The names, one a line, for a failure's message.
-std::string namesOf(const std::vector<std::pair<std::string, std::string>>& entries)
-{
-    std::string names;
-    for (const auto& entry : entries)
-        names += entry.first + "\n";
-    return names;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& [name, volume] : presets)
+        files.emplace_back(name, presetText(volume));
+    return {"save-" + label, folderName, files};
 }
 
 // Whether the volume the file sets is `volume`.
@@ -130,56 +77,23 @@ bool setsVolume(const std::string& text, float volume)
     return at != std::string::npos && std::abs(std::stof(text.substr(at + 8)) - volume) < 1.0e-4f;
 }
 
-class SavePresetHost : public ::testing::Test
+class SavePresetHost : public PresetFolderHostTest
 {
 protected:
     static void SetUpTestSuite()
     {
-        server = std::make_unique<XvfbServer>();
+        PresetFolderHostTest::SetUpTestSuite();
         spots = findSpots();
-        // A folder with no program in it: the host finds neither zenity nor kdialog, whatever the
-        // machine has installed, and JUCE opens its own chooser.
-        noPrograms = std::make_unique<juce::TemporaryFile>();
-        noPrograms->getFile().createDirectory();
-        // A folder with "which" (JUCE looks for zenity with it) and the real zenity, without kdialog.
-        zenityPrograms = std::make_unique<juce::TemporaryFile>();
-        const auto bin = zenityPrograms->getFile();
-        bin.createDirectory();
-        juce::File("/usr/bin/which").createSymbolicLink(bin.getChildFile("which"), true);
-        realZenity().createSymbolicLink(bin.getChildFile("zenity"), true);
-    }
-    static void TearDownTestSuite()
-    {
-        server.reset();
-        noPrograms.reset();
-        zenityPrograms.reset();
     }
 
     void SetUp() override
     {
-        ASSERT_TRUE(server->isRunning()) << server->getError();
+        PresetFolderHostTest::SetUp();
         ASSERT_NE(spots.saveIcon, juce::Point<int>()) << "the save icon was not found";
     }
 
-    static juce::File realZenity() { return juce::File("/usr/bin/zenity"); }
-
-    // Runs the steps in the editor of the plug-in, in the home; returns the host's output. With
-    // `withZenity` the real zenity is on PATH.
-    static hostprocess::Result runSteps(const juce::File& plugin, const PresetHome& home,
-                                        const juce::StringArray& steps, bool withZenity)
-    {
-        // JUCE's chooser lists its folder on a thread of its own; room for a loaded machine.
-        return hostprocess::runEditorSteps(server->getDisplay(), home.home, plugin, {"--settle-ms", "1500"},
-                                           steps, (withZenity ? zenityPrograms : noPrograms)->getFile());
-    }
-
-    static std::unique_ptr<XvfbServer> server;
-    static std::unique_ptr<juce::TemporaryFile> noPrograms, zenityPrograms;
     static Spots spots;
 };
-std::unique_ptr<XvfbServer> SavePresetHost::server;
-std::unique_ptr<juce::TemporaryFile> SavePresetHost::noPrograms;
-std::unique_ptr<juce::TemporaryFile> SavePresetHost::zenityPrograms;
 Spots SavePresetHost::spots;
 } // namespace
 
@@ -192,14 +106,15 @@ TEST_F(SavePresetHost, AfterATwinsStateIsRecalledNeitherTwinIsReplaced)
     for (const auto& [label, plugin] : hostprocess::bothFormats())
     {
         SCOPED_TRACE(label);
-        PresetHome home(juce::String("twins-") + label, "Bytes",
-                        {{"A\xe8.quendel", 0.125f}, {"A\xe9.quendel", 0.25f}, {"B.quendel", 0.375f}});
+        const auto home =
+            presetHome(juce::String("twins-") + label, "Bytes",
+                       {{"A\xe8.quendel", 0.125f}, {"A\xe9.quendel", 0.25f}, {"B.quendel", 0.375f}});
         const auto before = home.entries();
         const auto r = runSteps(plugin, home,
                                 {clickAt(spots.nextPreset), clickAt(spots.nextPreset), "state:keep",
                                  clickAt(spots.previousPreset), "state:restore", clickAt(spots.saveIcon),
                                  "key:Return", "key:Return"},
-                                false);
+                                Dialogs::jucesOwn);
         EXPECT_EQ(r.exitCode, 0) << r.output;
 
         auto expected = before;
@@ -245,11 +160,12 @@ TEST_F(SavePresetHost, WithZenityInstalledAPresetNamedInOtherBytesIsSavedOverAft
         for (const auto& c : cases)
         {
             SCOPED_TRACE(juce::String(format) + ", " + c.label);
-            PresetHome home(juce::String("zenity-bytes-") + format, c.folder, {{c.preset, 0.125f}});
+            const auto home =
+                presetHome(juce::String("zenity-bytes-") + format, c.folder, {{c.preset, 0.125f}});
             const auto before = home.entries();
             juce::StringArray steps{clickAt(spots.nextPreset), "set:volume=0.75", clickAt(spots.saveIcon)};
             steps.addArray(c.answer);
-            const auto r = runSteps(plugin, home, steps, true);
+            const auto r = runSteps(plugin, home, steps, Dialogs::realZenity);
             EXPECT_EQ(r.exitCode, 0) << r.output;
 
             const auto now = home.entries();
@@ -287,15 +203,15 @@ TEST_F(SavePresetHost, WithZenityInstalledAPresetInUtf8GoesThroughZenity)
         for (const auto& c : cases)
         {
             SCOPED_TRACE(juce::String(format) + ", " + c.label);
-            PresetHome home(juce::String("zenity-utf8-") + format, "Voil\xc3\xa0",
-                            {{"Plain.quendel", 0.125f}});
+            const auto home = presetHome(juce::String("zenity-utf8-") + format, "Voil\xc3\xa0",
+                                         {{"Plain.quendel", 0.125f}});
             const auto before = home.entries();
             juce::StringArray steps{clickAt(spots.nextPreset), "set:volume=0.75"};
             steps.addArray(c.open);
             steps.add("window:Save preset.");
             steps.addArray(c.answer);
             steps.add("window-gone:Save preset.");
-            const auto r = runSteps(plugin, home, steps, true);
+            const auto r = runSteps(plugin, home, steps, Dialogs::realZenity);
             EXPECT_EQ(r.exitCode, 0) << "zenity's window came and went\n" << r.output;
 
             auto now = home.entries();
@@ -342,7 +258,8 @@ TEST_F(SavePresetHost, ADialogAnswerThatNamesNoFileWritesNothingAndJucesOwnChoos
         for (const auto& c : cases)
         {
             SCOPED_TRACE(juce::String(format) + ", " + c.label);
-            PresetHome home(juce::String("null-answer-") + format, "Plain", {{"Pad.quendel", 0.125f}});
+            const auto home =
+                presetHome(juce::String("null-answer-") + format, "Plain", {{"Pad.quendel", 0.125f}});
             const auto before = home.entries();
             // The host runs in a folder of its own, which must stay empty.
             const auto workingFolder = home.home.getChildFile("working");
@@ -351,8 +268,7 @@ TEST_F(SavePresetHost, ADialogAnswerThatNamesNoFileWritesNothingAndJucesOwnChoos
             juce::StringArray steps{clickAt(spots.nextPreset), "set:volume=0.75",
                                     clickAt(spots.saveIcon) + "|focus=other"};
             steps.addArray(c.steps);
-            const auto r = hostprocess::runEditorSteps(server->getDisplay(), home.home, plugin,
-                                                       {"--settle-ms", "1500"}, steps, bin);
+            const auto r = runSteps(plugin, home, steps, bin);
             hostsFolder.setAsCurrentWorkingDirectory();
             EXPECT_EQ(r.exitCode, 0) << r.output;
 

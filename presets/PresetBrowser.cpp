@@ -88,8 +88,10 @@ void PresetBrowser::launchInsteadOfDesktopDialog(const Request& request,
                ": the desktop's file dialog cannot name a file in that folder, whose name is not UTF-8. "
                "Choose it in the plug-in's own file dialog, which opens now.");
 
+    // The chooser opens over the panel's notice: its title says the gist.
     auto instead = request;
     instead.desktopDialog = false;
+    instead.title = request.nothingDone + ": choose the file here.";
     // Not from inside the finishing chooser's callback: the new launch deletes that chooser.
     juce::MessageManager::callAsync(
         [weak = juce::WeakReference<PresetBrowser>(this), instead, onFile]

@@ -139,6 +139,11 @@ protected:
                                            steps);
     }
 
+    // A step's load may come after the host's settle time: until the first reading of the preset
+    // folder is done, a step waits for it, and a loaded machine reads late. The host waits for the
+    // volume to change (at most 5 s, which a step at either end, that loads nothing, waits whole).
+    static inline const juce::String loadAwaited{"|watch=changed"};
+
     // One step more up than there are presets, then one fewer down: each step moves on by one from
     // where the instance started (no preset, or the first), never past either end, so the run goes
     // up through every preset once, stays on the last, and comes back down to the first.
@@ -181,8 +186,9 @@ TEST_F(ByteNamesFolder, TheArrowsStepThroughEveryPresetOnceEachWay)
     for (const auto& [label, plugin] : hostprocess::bothFormats())
     {
         SCOPED_TRACE(label);
-        expectEveryPresetOnceEachWay(runSteps(plugin, juce::String("arrows-") + label, {clickAt(arrows.next)},
-                                              {clickAt(arrows.previous)}),
+        expectEveryPresetOnceEachWay(runSteps(plugin, juce::String("arrows-") + label,
+                                              {clickAt(arrows.next) + loadAwaited},
+                                              {clickAt(arrows.previous) + loadAwaited}),
                                      1);
     }
 }
@@ -193,9 +199,10 @@ TEST_F(ByteNamesFolder, TheHostsPresetParametersStepThroughEveryPresetOnceEachWa
     for (const auto& [label, plugin] : hostprocess::bothFormats())
     {
         SCOPED_TRACE(label);
-        expectEveryPresetOnceEachWay(runSteps(plugin, juce::String("parameters-") + label,
-                                              {"set:next preset=1", "set:next preset=0"},
-                                              {"set:previous preset=1", "set:previous preset=0"}),
-                                     2);
+        expectEveryPresetOnceEachWay(
+            runSteps(plugin, juce::String("parameters-") + label,
+                     {"set:next preset=1" + loadAwaited, "set:next preset=0"},
+                     {"set:previous preset=1" + loadAwaited, "set:previous preset=0"}),
+            2);
     }
 }

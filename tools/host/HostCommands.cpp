@@ -221,7 +221,7 @@ int printUsage()
            "             [--do "
            "click:X,Y|click:here|drag:X,Y,X2,Y2|move:X,Y|key:NAME|menu-click:PX,PY|dialog:open|dialog:close|"
            "focus:editor|window:TITLE|window-gone:TITLE|set:NAME=VALUE|state:keep|state:restore]"
-           "[|focus=WHERE][|menus=N]...\n"
+           "[|focus=WHERE][|menus=N][|watch=changed]...\n"
            "               [--watch <parameter name>]... [--timeout-ms 20000]\n"
            "               (needs an X display: run under Xvfb)\n";
     return 2;
@@ -739,6 +739,10 @@ int runEditorCommand(const juce::StringArray& args)
                 const auto focusAwaited = steps[i]
                                               .fromFirstOccurrenceOf("|focus=", false, false)
                                               .upToFirstOccurrenceOf("|", false, false);
+                // "<step>|watch=changed": the step's effect includes a change of the watched values,
+                // which a loaded machine may make late; the host waits for it (at most 5 s).
+                const bool changeAwaited = steps[i].contains("|watch=changed");
+                const auto watchedBefore = changeAwaited ? watchedValues(*plugin, watched) : juce::String();
                 // "focus:editor" holds the server for 300 ms, time for the plug-in's timers to
                 // run into it while the editor idles.
                 const bool performed =
@@ -759,6 +763,10 @@ int runEditorCommand(const juce::StringArray& args)
                 // waits for (at most 5 s) before the settle time.
                 if (focusAwaited.isNotEmpty())
                     for (int waited = 0; waited < 5000 && x11::focusHolder(window) != focusAwaited;
+                         waited += 50)
+                        editor->idle(50);
+                if (changeAwaited)
+                    for (int waited = 0; waited < 5000 && watchedValues(*plugin, watched) == watchedBefore;
                          waited += 50)
                         editor->idle(50);
                 editor->idle(settleMs);

@@ -38,19 +38,27 @@ public:
 private:
     struct Dispatch : public CallbackMessage
     {
-        // Also when the message is dropped unhandled (JUCE shutting down with it queued): a
-        // later start in the same process posts again.
-        ~Dispatch() override { dispatchPosted = false; }
+        // A message dropped unhandled (JUCE shutting down with it queued) lets a later start in
+        // the same process post again. One that was delivered cleared the flag as its callback
+        // began: the flag may now stand for a message posted during that callback.
+        ~Dispatch() override
+        {
+            if (!delivered)
+                dispatchPosted = false;
+        }
 
         void messageCallback() override
         {
             // An event handler may run a modal loop, whose round trips post again.
+            delivered = true;
             dispatchPosted = false;
 
             if (auto* display = getDisplay())
                 LinuxEventLoopInternal::invokeEventLoopCallbackForFd(
                     X11Symbols::getInstance()->xConnectionNumber(display));
         }
+
+        bool delivered = false;
     };
 
     static ::Display* getDisplay()

@@ -29,10 +29,13 @@
 #
 # quendel_patch_juce_x11_peer() compiles the module juce_gui_basics from a generated copy of its
 # translation unit, juce_gui_basics.cpp, with the two window files patched by
-# cmake/juce-patches/juce_linux_Windowing.patch and the file dialog by its own patch (quendel_compile_patched_juce_module in
-# cmake/JucePatchSupport.cmake), so the plug-ins, the host, the tests and the benchmarks all run
+# cmake/juce-patches/juce_linux_Windowing.patch and the file dialog by its own patch
+# (quendel_compile_patched_juce_module in cmake/JucePatchSupport.cmake), so the plug-ins, the host, the tests and the benchmarks all run
 # the patched window. The originals' checksums are pinned: another JUCE version stops the
-# configuration, so the patch is looked at again rather than applied blindly.
+# configuration, so the patch is looked at again rather than applied blindly. The patch keeps only
+# the lines that hook into JUCE's own functions; the classes and functions it adds are the
+# project's own files in cmake/juce-patches/juce_gui_basics/, which the patched files include
+# (laid out and checked like the rest of the code, tools/check-format.sh).
 include(${CMAKE_CURRENT_LIST_DIR}/JucePatchSupport.cmake)
 
 set(QUENDEL_JUCE_GUI_BASICS_SHA256 c75a116dd99316638ab3e24b352aea1bb5b1f0d409acc5f657b21338a1dcadd6)
@@ -65,4 +68,9 @@ function(quendel_patch_juce_x11_peer)
     quendel_compile_patched_juce_module(${module} "${patch_file};${file_chooser_patch}"
                                         "JUCE's X11 window and file dialog" cmake/JuceX11PeerPatch.cmake
                                         "${windowing}" "${xwindowsystem}" "${file_chooser}")
+
+    # The patched files name the project's own code as "juce_gui_basics/<file>.h"; only the
+    # module's translation unit (the copy quendel_compile_patched_juce_module writes) looks there.
+    set_source_files_properties("${CMAKE_BINARY_DIR}/juce-patched/${module}/${module}.cpp" PROPERTIES
+                                INCLUDE_DIRECTORIES "${PROJECT_SOURCE_DIR}/cmake/juce-patches")
 endfunction()

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iostream>
+#include <vector>
+
 #include "EditorSpots.h"
 #include "XvfbServer.h"
 #include "presets/PresetChooser.h"
@@ -270,24 +274,21 @@ TEST_P(HostKeyboard, ThePresetMenuStaysOpenAndItsChoicesAct)
     const auto openMenu = "click:" + at(spots.presetName);
     // The first opening starts the reading of the preset folder and waits for it only briefly
     // (PopupMenuPresets::listingPatienceMilliseconds): a loaded machine may show it with "Reading
-    // the preset folder..." where the folder's submenu would be, as it should. The menu is opened
-    // and closed once before the steps that choose from it.
-    const std::vector<Step> folderRead{
-        {openMenu, "other", 0, 1},
-        {"key:Escape", "host", 0, 0},
-    };
+    // the preset folder..." where the folder's submenu would be, as it should, and an open menu
+    // keeps what it showed. The choices wait until the menu lists the folder: until its last entry
+    // opens a submenu, the menu is closed and opened again (the host's |again-from=1).
     const std::vector<std::vector<Step>> choices = {
         {
             {openMenu, "other", 0, 1},
-            {"key:Up", "other", 0, 1},    // the last entry: the folder's submenu
-            {"key:Right", "other", 0, 2}, // opens it
+            {"key:Up", "other", 0, 1},                 // the last entry: the folder's submenu
+            {"key:Right|again-from=1", "other", 0, 2}, // opens it
             {"menu-click:50,50", "host", 0, 0},
             {"key:space", "host", 1},
         },
         {
             {openMenu, "other", 0, 1},
             {"key:Up", "other", 0, 1},
-            {"key:Right", "other", 0, 2},
+            {"key:Right|again-from=1", "other", 0, 2},
             {"key:Return", "host", 0, 0},
             {"key:Home", "host", 1},
         },
@@ -295,14 +296,17 @@ TEST_P(HostKeyboard, ThePresetMenuStaysOpenAndItsChoicesAct)
     for (const auto& choice : choices)
     {
         SCOPED_TRACE(choice[3].action.toStdString());
-        auto steps = folderRead;
-        steps.insert(steps.end(), choice.begin(), choice.end());
-        const auto results = runSteps(steps, {false, false, true});
+        const auto results = runSteps(choice, {false, false, true});
         // The preset was loaded: its filter cutoff is the plug-in's.
         for (const auto& r : results)
+        {
             EXPECT_TRUE(r.value("parameters-changed").contains("->0.123")) << r.output;
+            std::cout << r.value("format") << " preset menu opened again: " << r.value("again-3")
+                      << std::endl;
+        }
     }
-    // Escape closes it without a choice, and goes no further than the menu.
+    // The first opening, whatever it lists, holds the keyboard until Escape closes it without a
+    // choice, and Escape goes no further than the menu.
     const auto results = runSteps(
         {
             {openMenu, "other", 0, 1},
@@ -351,19 +355,38 @@ TEST_P(HostKeyboard, KeysPassedToThePluginDoNotComeBack)
 // the editor's window passes it on when the focus event arrives, also when the event arrives while
 // the plug-in waits for a reply of the server (the host holds the server meanwhile, as a busy one
 // does). Such an event was read into Xlib's queue with the reply, where nothing dispatched it
-// until the next event: the keyboard stayed with the editor, its keys going to nobody. Twenty
-// times in a row, each within the host's wait of 5 s, with the pointer resting over the editor.
+// until the next event: the keyboard stayed with the editor, its keys going to nobody, or came
+// back only with the next event, seconds later on an idle desktop. Twenty times in a row, with
+// the pointer resting over the editor; the host gives each hand-off 5 s and prints how long it
+// took, and the median must be well under a second (it is some 10-20 ms, and under 200 ms at
+// worst on a loaded machine).
 TEST_P(HostKeyboard, TheKeyboardComesBackWithNoFurtherInput)
 {
+    constexpr int handOffs = 20;
     std::vector<Step> steps{{"move:" + at(spots.emptyPanel), "host", 0}};
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < handOffs; ++i)
         steps.push_back({"focus:editor|focus=host", "host", 0});
     steps.push_back({"key:space", "host", 1});
     Options options;
     options.settleMs = 100;
     // Each hand-off that fails waits the whole 5 s.
     options.hostTimeoutMs = 300000;
-    runSteps(steps, options);
+    for (const auto& r : runSteps(steps, options))
+    {
+        std::vector<double> times;
+        juce::StringArray shown;
+        for (int i = 0; i < handOffs; ++i)
+        {
+            const auto time = r.value("focus-ms-" + juce::String(i + 2));
+            shown.add(time);
+            times.push_back(time.containsOnly("0123456789.") && time.isNotEmpty() ? time.getDoubleValue()
+                                                                                  : 1.0e9);
+        }
+        std::nth_element(times.begin(), times.begin() + handOffs / 2, times.end());
+        EXPECT_LE(times[handOffs / 2], 500.0) << "hand-offs (ms): " << shown.joinIntoString(" ") << "\n"
+                                              << r.output;
+        std::cout << r.value("format") << " hand-offs (ms): " << shown.joinIntoString(" ") << std::endl;
+    }
 }
 
 // A window of the host's that took the keyboard and is gone (a dialog closed while the pointer

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <limits>
 #include <iostream>
+#include <optional>
 
 namespace
 {
@@ -221,7 +222,7 @@ int printUsage()
            "             [--do "
            "click:X,Y|click:here|drag:X,Y,X2,Y2|move:X,Y|key:NAME|menu-click:PX,PY|dialog:open|dialog:close|"
            "focus:editor|window:TITLE|window-gone:TITLE|set:NAME=VALUE|state:keep|state:restore]"
-           "[|focus=WHERE][|menus=N][|watch=changed]...\n"
+           "[|focus=WHERE][|menus=N][|again-from=K][|watch=changed]...\n"
            "               [--watch <parameter name>]... [--timeout-ms 20000]\n"
            "               (needs an X display: run under Xvfb)\n";
     return 2;
@@ -563,6 +564,15 @@ bool performUserStep(unsigned long window, const juce::String& step)
     return false;
 }
 
+// The value of "|NAME=VALUE" in a step of --do, or an empty string.
+juce::String stepOption(const juce::String& step, const juce::String& name)
+{
+    const auto marker = "|" + name + "=";
+    return step.contains(marker)
+               ? step.fromFirstOccurrenceOf(marker, false, false).upToFirstOccurrenceOf("|", false, false)
+               : juce::String();
+}
+
 // The state "state:keep" took, for "state:restore".
 juce::MemoryBlock keptState;
 
@@ -729,49 +739,112 @@ int runEditorCommand(const juce::StringArray& args)
             const auto watched = optionValues(args, "--watch");
             if (!watched.isEmpty())
                 print("watch-0: " + watchedValues(*plugin, watched));
-            for (int i = 0; i < steps.size(); ++i)
+            // One step and the waits it names. Returns whether it was performed and how long the
+            // focus it awaits (|focus=) took to arrive, in milliseconds, or nothing.
+            struct Outcome
             {
-                const auto n = juce::String(i + 1);
-                // "<step>|menus=N": the step's effect includes N open menus, which a loaded machine
-                // may show late; the host waits for them (at most 10 s) before the settle time.
-                const auto action = steps[i].upToFirstOccurrenceOf("|", false, false);
-                const auto menusAwaited = steps[i].fromFirstOccurrenceOf("|menus=", false, false);
-                const auto focusAwaited = steps[i]
-                                              .fromFirstOccurrenceOf("|focus=", false, false)
-                                              .upToFirstOccurrenceOf("|", false, false);
+                bool performed = false;
+                std::optional<double> focusArrivedMs;
+            };
+            const auto runStep = [&](const juce::String& step)
+            {
+                Outcome outcome;
+                const auto action = step.upToFirstOccurrenceOf("|", false, false);
+                const auto menusAwaited = stepOption(step, "menus");
+                const auto focusAwaited = stepOption(step, "focus");
                 // "<step>|watch=changed": the step's effect includes a change of the watched values,
                 // which a loaded machine may make late; the host waits for it (at most 5 s).
-                const bool changeAwaited = steps[i].contains("|watch=changed");
+                const bool changeAwaited = stepOption(step, "watch") == "changed";
                 const auto watchedBefore = changeAwaited ? watchedValues(*plugin, watched) : juce::String();
-                // "focus:editor" holds the server for 300 ms, time for the plug-in's timers to
-                // run into it while the editor idles.
-                const bool performed =
-                    action.startsWith("set:") || action.startsWith("state:")
-                        ? performHostStep(*plugin, action)
-                    : action == "focus:editor"
-                        ? x11::giveFocusToEditor(window, 300, [&editor] { editor->idle(10); })
-                        : performUserStep(window, action);
-                if (!performed)
-                    result = fail("editor: cannot perform " + action.quoted() +
-                                  " (a click or key needs the XTEST extension, a menu click an open menu, a"
-                                  " setting a parameter of that name)");
+                std::optional<double> handedOverAt;
+                if (action.startsWith("set:") || action.startsWith("state:"))
+                    outcome.performed = performHostStep(*plugin, action);
+                else if (action == "focus:editor")
+                {
+                    // Holds the server for 300 ms, time for the plug-in's timers to run into it
+                    // while the editor idles; the focus is the editor's from when it is let go.
+                    handedOverAt = x11::giveFocusToEditor(window, 300, [&editor] { editor->idle(10); });
+                    outcome.performed = handedOverAt.has_value();
+                }
+                else
+                    outcome.performed = performUserStep(window, action);
+                const auto stepDone = handedOverAt.value_or(juce::Time::getMillisecondCounterHiRes());
+                // "<step>|menus=N": the step's effect includes N open menus, which a loaded machine
+                // may show late; the host waits for them (at most 10 s) before the settle time.
                 if (menusAwaited.isNotEmpty())
                     for (int waited = 0; waited < 10000 && x11::openMenuCount() != menusAwaited.getIntValue();
                          waited += 50)
                         editor->idle(50);
                 // "<step>|focus=WHERE": the step's effect includes the focus there, which the host
-                // waits for (at most 5 s) before the settle time.
+                // waits for (at most 5 s), looking often, before the settle time.
                 if (focusAwaited.isNotEmpty())
-                    for (int waited = 0; waited < 5000 && x11::focusHolder(window) != focusAwaited;
-                         waited += 50)
-                        editor->idle(50);
+                {
+                    const auto waitStart = juce::Time::getMillisecondCounterHiRes();
+                    for (;;)
+                    {
+                        const auto now = juce::Time::getMillisecondCounterHiRes();
+                        if (x11::focusHolder(window) == focusAwaited)
+                        {
+                            outcome.focusArrivedMs = now - stepDone;
+                            break;
+                        }
+                        if (now - waitStart >= 5000.0)
+                            break;
+                        editor->idle(1);
+                    }
+                }
                 if (changeAwaited)
                     for (int waited = 0; waited < 5000 && watchedValues(*plugin, watched) == watchedBefore;
                          waited += 50)
                         editor->idle(50);
                 editor->idle(settleMs);
+                return outcome;
+            };
+            const auto failStep = [&result](const juce::String& step)
+            {
+                result =
+                    fail("editor: cannot perform " + step.upToFirstOccurrenceOf("|", false, false).quoted() +
+                         " (a click or key needs the XTEST extension, a menu click an open menu, a"
+                         " setting a parameter of that name)");
+            };
+
+            for (int i = 0; i < steps.size(); ++i)
+            {
+                const auto n = juce::String(i + 1);
+                auto outcome = runStep(steps[i]);
+                if (!outcome.performed)
+                    failStep(steps[i]);
+                // "<step>|menus=N|again-from=K": a menu shows what it showed when it opened (the
+                // preset menu a folder not yet read). Until N menus are open after the step, the
+                // open menus are closed (Escape) and the steps from K to this one are performed
+                // again, at most 10 times; the steps before this one print what their first
+                // performance left.
+                const auto againFrom = stepOption(steps[i], "again-from").getIntValue();
+                const auto menusAwaited = stepOption(steps[i], "menus");
+                if (againFrom >= 1 && againFrom <= i + 1 && menusAwaited.isNotEmpty())
+                {
+                    int again = 0;
+                    for (; again < 10 && x11::openMenuCount() != menusAwaited.getIntValue(); ++again)
+                    {
+                        for (int escapes = 0; escapes < 10 && x11::openMenuCount() > 0; ++escapes)
+                        {
+                            const auto open = x11::openMenuCount();
+                            x11::pressKey("Escape");
+                            for (int waited = 0; waited < 10000 && x11::openMenuCount() >= open; waited += 50)
+                                editor->idle(50);
+                        }
+                        for (int j = againFrom - 1; j <= i; ++j)
+                            if (outcome = runStep(steps[j]); !outcome.performed)
+                                failStep(steps[j]);
+                    }
+                    print("again-" + n + ": " + juce::String(again));
+                }
                 print("step-" + n + ": " + steps[i]);
                 print("focus-" + n + ": " + x11::focusHolder(window));
+                if (stepOption(steps[i], "focus").isNotEmpty())
+                    print("focus-ms-" + n + ": " +
+                          (outcome.focusArrivedMs ? juce::String(*outcome.focusArrivedMs, 1)
+                                                  : juce::String("none")));
                 print("host-keys-" + n + ": " + juce::String(x11::keyPressesSeen()));
                 print("menus-" + n + ": " + juce::String(x11::openMenuCount()));
                 if (!watched.isEmpty())

@@ -423,15 +423,16 @@ bool clickInNewestMenu(int percentX, int percentY)
     return click(menus.back(), size.getWidth() * percentX / 100, size.getHeight() * percentY / 100);
 }
 
-bool giveFocusToEditor(unsigned long window, int holdMs, const std::function<void()>& idle)
+std::optional<double> giveFocusToEditor(unsigned long window, int holdMs, const std::function<void()>& idle)
 {
     const auto editorWindow = display != nullptr ? editorWindowIn(window) : 0;
     Display* const holder = editorWindow != 0 ? XOpenDisplay(DisplayString(display)) : nullptr;
     if (holder == nullptr)
-        return false;
+        return std::nullopt;
     XGrabServer(holder);
     XSync(holder, False);
     std::atomic<bool> done{false};
+    double handedOverAt = 0.0;
     std::thread handOff(
         [&]
         {
@@ -439,13 +440,14 @@ bool giveFocusToEditor(unsigned long window, int holdMs, const std::function<voi
             XSetInputFocus(holder, editorWindow, RevertToParent, CurrentTime);
             XUngrabServer(holder);
             XSync(holder, False);
+            handedOverAt = juce::Time::getMillisecondCounterHiRes();
             done = true;
         });
     while (!done)
         idle();
     handOff.join();
     XCloseDisplay(holder);
-    return true;
+    return handedOverAt;
 }
 
 bool openDialog()

@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
+#include <optional>
 
 // The host's own connection to the X display, for showing a plug-in editor the way a DAW does:
 // a top-level window per editor, and a picture of it once it has painted. The X types stay in
@@ -64,8 +65,10 @@ bool clickInNewestMenu(int percentX, int percentY);
 // click under a window manager that asks it to take the focus, while a connection of its own
 // holds the server for `holdMs` (the server serves that connection alone meanwhile, as a busy
 // server serves other clients first): a plug-in that asks the server anything meanwhile waits, and
-// the focus event comes in ahead of its reply. `idle` runs the plug-in meanwhile.
-bool giveFocusToEditor(unsigned long window, int holdMs, const std::function<void()>& idle);
+// the focus event comes in ahead of its reply. `idle` runs the plug-in meanwhile. Returns when the
+// server was let go with the focus given (juce::Time::getMillisecondCounterHiRes), or nothing when
+// there is no plug-in's window to give it to.
+std::optional<double> giveFocusToEditor(unsigned long window, int holdMs, const std::function<void()>& idle);
 
 // A window of the host's own that takes the keyboard while it is open, as a DAW's dialog does
 // ("Unsaved Session"); closing it gives the keyboard back to `mainWindow`, as a window manager

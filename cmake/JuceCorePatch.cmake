@@ -5,8 +5,9 @@
 # (JUCE's directory iterator, our folder readers, realpath, the home folder), so one bad name
 # crashed the host. The same decoder also read such a byte as U+0000 and cut the text there.
 #
-# The patch (cmake/juce-patches/juce_core_utf8.patch) gives CharPointer_UTF8 one decoder, in the
-# manner of Python's "surrogateescape": each byte of a sequence that is not well-formed reads as a
+# The patch (cmake/juce-patches/juce_core_utf8.patch, with its own code in cmake/juce-patches/core/,
+# which the patched files include) gives CharPointer_UTF8 one decoder, in the manner of Python's
+# "surrogateescape": each byte of a sequence that is not well-formed reads as a
 # value of its own, U+DC00 plus the byte (U+DC80 to U+DCFF), one byte a step, and the UTF-8 writer
 # writes such a value as that byte again. Well-formed UTF-8 never decodes to a surrogate, so names
 # that differ in any byte stay different when compared, hashed or sorted (with one shared U+FFFD,
@@ -89,6 +90,9 @@ function(quendel_patch_juce_core)
     get_target_property(module_parent ${core} INTERFACE_JUCE_MODULE_PATH)
     set(original "${module_parent}/juce_core")
     set(patch_file "${PROJECT_SOURCE_DIR}/cmake/juce-patches/juce_core_utf8.patch")
+    # The patch's own code, in files of its own that the patched files include: copied into the
+    # module folder of the copy at the same places, beside the files that include them.
+    set(own_code_dir "${PROJECT_SOURCE_DIR}/cmake/juce-patches/core")
     set(out_dir "${QUENDEL_JUCE_PATCHED_MODULES}/juce_core")
     set(staging "${CMAKE_BINARY_DIR}/juce-patched-staging/juce_core")
 
@@ -100,8 +104,10 @@ function(quendel_patch_juce_core)
     # Every file of the module, so that the copy reconfigures when Debian's folder changes.
     file(GLOB_RECURSE module_files LIST_DIRECTORIES FALSE RELATIVE "${original}" "${original}/*")
     list(TRANSFORM module_files PREPEND "${original}/" OUTPUT_VARIABLE module_paths)
+    file(GLOB_RECURSE own_files LIST_DIRECTORIES FALSE RELATIVE "${own_code_dir}" "${own_code_dir}/*")
+    list(TRANSFORM own_files PREPEND "${own_code_dir}/" OUTPUT_VARIABLE own_paths)
     set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${module_paths}
-                                                                                        "${patch_file}")
+                                                                                        "${patch_file}" ${own_paths})
 
     # The patched files are patched as LF text in a staging folder; every file is copied into the
     # build folder only when it differs, so that configuring again recompiles nothing.
@@ -116,6 +122,14 @@ function(quendel_patch_juce_core)
         get_filename_component(folder "${out_dir}/${file}" DIRECTORY)
         file(MAKE_DIRECTORY "${folder}")
         file(COPY_FILE "${source}" "${out_dir}/${file}" ONLY_IF_DIFFERENT)
+    endforeach()
+    foreach(file IN LISTS own_files)
+        if(file IN_LIST module_files)
+            message(FATAL_ERROR "cmake/juce-patches/core/${file} would replace a file of JUCE's juce_core")
+        endif()
+        get_filename_component(folder "${out_dir}/${file}" DIRECTORY)
+        file(MAKE_DIRECTORY "${folder}")
+        file(COPY_FILE "${own_code_dir}/${file}" "${out_dir}/${file}" ONLY_IF_DIFFERENT)
     endforeach()
 
     set(QUENDEL_JUCE_CORE_ORIGINAL "${original}" PARENT_SCOPE)

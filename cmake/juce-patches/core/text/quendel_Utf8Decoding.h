@@ -40,44 +40,59 @@ struct Utf8Decoding
 
     static bool isContinuationByte(char byte) noexcept { return ((uint8)byte & 0xc0) == 0x80; }
 
-    static bool isAsciiNotNull(char byte) noexcept { return (uint32)(uint8)byte - 1 < 0x7f; }
-
-    // The first byte from p that is a null or from 0x80. Four bytes a turn, each read only once
-    // the one before it has been seen not to end the text.
-    forcedinline static const char* skipAscii(const char* p) noexcept
-    {
-        while (isAsciiNotNull(p[0]) && isAsciiNotNull(p[1]) && isAsciiNotNull(p[2]) && isAsciiNotNull(p[3]))
-            p += 4;
-
-        while (isAsciiNotNull(*p))
-            ++p;
-
-        return p;
-    }
-
     forcedinline static int numBytesOfCharacterAt(const char* p) noexcept
     {
         return (uint8)*p < 0x80 ? 1 : numBytesNonAscii(p);
     }
 
+    // The bytes that may follow a lead byte from E0 to FF in a well-formed form, the first of them and
+    // how many: any continuation byte, but for E0 and F0 none of an overlong form (below U+0800 and
+    // U+10000), for ED none of a surrogate (U+D800 to U+DFFF), for F4 none past U+10FFFF, and for F5
+    // to FF none at all. Looked up rather than worked out, as one compare settles the byte.
+    struct SecondByteRange
+    {
+        uint8 lowest, count;
+    };
+
+    static constexpr SecondByteRange secondByteRanges[32]{
+        {0xa0, 0x20}, {0x80, 0x40}, {0x80, 0x40}, {0x80, 0x40}, {0x80, 0x40}, {0x80, 0x40}, {0x80, 0x40},
+        {0x80, 0x40}, {0x80, 0x40}, {0x80, 0x40}, {0x80, 0x40}, {0x80, 0x40}, {0x80, 0x40}, {0x80, 0x20},
+        {0x80, 0x40}, {0x80, 0x40}, {0x90, 0x30}, {0x80, 0x40}, {0x80, 0x40}, {0x80, 0x40}, {0x80, 0x10},
+        {0x00, 0x00}, {0x00, 0x00}, {0x00, 0x00}, {0x00, 0x00}, {0x00, 0x00}, {0x00, 0x00}, {0x00, 0x00},
+        {0x00, 0x00}, {0x00, 0x00}, {0x00, 0x00}, {0x00, 0x00}};
+
+    // Whether a lead byte from E0 and the byte after it begin a well-formed form of three bytes (a
+    // lead byte below F0) or four.
+    forcedinline static bool isSecondByteOf(uint32 lead, uint32 second) noexcept
+    {
+        const auto range = secondByteRanges[lead - 0xe0];
+        return second - range.lowest < range.count;
+    }
+
     // The bytes the character at p takes, for a first byte from 0x80: decodeNonAscii() for the
-    // steps that need no value, inlined where it is called.
+    // steps that need no value. Every well-formed form is settled here, inline where the text is
+    // walked, by branches on the lead byte that a text of one script predicts; only bytes that are
+    // not well-formed go out of line. That call also keeps the branches branches, where the
+    // compiler would otherwise compute the length with conditional moves and make each step wait
+    // for the bytes of the step before, rather than read on while they are checked. A byte is read
+    // only when the one before it is a continuation byte, so never past a null.
     forcedinline static int numBytesNonAscii(const char* p) noexcept
     {
         const auto lead = (uint32)(uint8)p[0];
 
-        // No form is well-formed without a continuation byte next (a Latin-1 letter before ASCII).
-        if (!isContinuationByte(p[1]))
-            return 1;
+        if (lead < 0xe0)
+        {
+            if (lead >= 0xc2 && isContinuationByte(p[1]))
+                return 2;
+        }
+        else if (isSecondByteOf(lead, (uint8)p[1]) && isContinuationByte(p[2]))
+        {
+            if (lead < 0xf0)
+                return 3;
 
-        // Branches rather than arithmetic: a predicted length lets the next character's bytes be
-        // read before this one's are checked, where arithmetic would make each step wait for them.
-        if (lead - 0xc2 < 0x1e)
-            return 2;
-
-        // E0 and ED have narrower ranges for their second byte: left to the full decoder.
-        if (lead - 0xe1 < 0x0f && lead != 0xed && isContinuationByte(p[2]))
-            return 3;
+            if (isContinuationByte(p[3]))
+                return 4;
+        }
 
         return decodeMultiByte(p).numBytes;
     }
@@ -89,37 +104,41 @@ struct Utf8Decoding
         return byte < 0x80 ? Decoded{(juce_wchar)byte, 1} : decodeNonAscii(p);
     }
 
-    // The character at p, whose first byte is from 0x80: the well-formed two- and three-byte forms
-    // (every letter of the alphabets in use) are decoded here, everything else out of line. A byte
-    // is read only when the one before it is a continuation byte, so never past a null.
+    // The character at p, whose first byte is from 0x80, as numBytesNonAscii() steps over it: every
+    // well-formed form decoded inline, the rest out of line.
     forcedinline static Decoded decodeNonAscii(const char* p) noexcept
     {
         const auto lead = (uint32)(uint8)p[0];
         const auto second = (uint32)(uint8)p[1];
 
-        // No form is well-formed without a continuation byte next (a Latin-1 letter before ASCII).
-        if ((second & 0xc0) != 0x80)
-            return {valueOfByte((uint8)lead), 1};
-
-        if (lead - 0xc2 < 0x1e)
-            return {(juce_wchar)(((lead & 0x1f) << 6) | (second & 0x3f)), 2};
-
-        if ((lead & 0xf0) == 0xe0)
+        if (lead < 0xe0)
+        {
+            if (lead >= 0xc2 && (second & 0xc0) == 0x80)
+                return {(juce_wchar)(((lead & 0x1f) << 6) | (second & 0x3f)), 2};
+        }
+        else if (isSecondByteOf(lead, second))
         {
             const auto third = (uint32)(uint8)p[2];
-            const auto value = ((lead & 0x0f) << 12) | ((second & 0x3f) << 6) | (third & 0x3f);
 
-            // Not overlong, not a surrogate.
-            if ((third & 0xc0) == 0x80 && value >= 0x800 && value - 0xd800 >= 0x800)
-                return {(juce_wchar)value, 3};
+            if ((third & 0xc0) == 0x80)
+            {
+                const auto value = ((second & 0x3f) << 6) | (third & 0x3f);
+
+                if (lead < 0xf0)
+                    return {(juce_wchar)(((lead & 0x0f) << 12) | value), 3};
+
+                const auto fourth = (uint32)(uint8)p[3];
+
+                if ((fourth & 0xc0) == 0x80)
+                    return {(juce_wchar)(((lead & 0x07) << 18) | (value << 6) | (fourth & 0x3f)), 4};
+            }
         }
 
         return decodeMultiByte(p);
     }
 
-    // Decodes the character that starts at p. A byte below 0x80 is handled before the call by
-    // every caller that steps through text, so that ASCII costs no call, and so are the common
-    // well-formed forms (decodeNonAscii()); the rest is kept out of line.
+    // Decodes the character that starts at p, whatever the bytes: called for those that are not
+    // well-formed, every other form being decoded before the call.
     [[gnu::noinline, gnu::cold]] static Decoded decodeMultiByte(const char* p) noexcept
     {
         const auto lead = (uint32)(uint8)p[0];
@@ -223,9 +242,11 @@ struct Utf8Decoding
 
     // The start of the character that ends at end, end being the start of a character or the
     // terminating null, reading none of the bytes more than bytesBefore back (the bytes of the text
-    // before end, at least one). ASCII, a lone lead byte and the well-formed two- and three-byte
-    // forms (every letter of the alphabets in use) are settled here, inline where the text is
-    // walked backwards; the rest out of line.
+    // before end, at least one). Continuation bytes belong to the character of the lead byte before
+    // them only when that lead byte's form takes them all, as numBytesNonAscii() steps; otherwise
+    // the last one stands alone, as it does going forwards. So the look-back stops at the first byte
+    // that is not a continuation byte, no further back than four bytes (as JUCE's own step did), and
+    // at the start of the text: a continuation byte there has no lead byte.
     forcedinline static const char* startOfCharacterBefore(const char* end,
                                                            const ptrdiff_t bytesBefore) noexcept
     {
@@ -237,32 +258,38 @@ struct Utf8Decoding
 
         if (bytesBefore >= 2)
         {
-            const auto second = (uint32)(uint8)end[-2];
+            const auto before = (uint32)(uint8)end[-2];
 
             // Any lead byte from C2 to DF takes any continuation byte.
-            if (second - 0xc2 < 0x1e)
+            if (before - 0xc2 < 0x1e)
                 return end - 2;
 
-            // Any lead byte from E1 to EF but ED takes any two continuation bytes.
-            if (bytesBefore >= 3 && isContinuationByte((char)second))
+            if ((before & 0xc0) == 0x80 && bytesBefore >= 3)
             {
-                const auto lead = (uint32)(uint8)end[-3];
+                const auto third = (uint32)(uint8)end[-3];
 
-                if (lead - 0xe1 < 0x0f && lead != 0xed)
-                    return end - 3;
+                if (third >= 0xe0)
+                {
+                    if (third < 0xf0 && isSecondByteOf(third, before))
+                        return end - 3;
+                }
+                else if ((third & 0xc0) == 0x80 && bytesBefore >= 4)
+                {
+                    const auto fourth = (uint32)(uint8)end[-4];
+
+                    if (fourth - 0xf0 < 0x05 && isSecondByteOf(fourth, third))
+                        return end - 4;
+                }
             }
         }
 
         return startOfCharacterBeforeOutOfLine(end, bytesBefore);
     }
 
-    // startOfCharacterBefore() for the rest. Continuation bytes belong to the character of the lead
-    // byte before them only when the forward decoding of that lead byte takes them all; otherwise
-    // the last one stands alone, as it does going forwards. The look-back stops at the first byte
-    // that is not a continuation byte, so it goes no further back than the original did (four
-    // bytes), and at the start of the text: a continuation byte there has no lead byte.
-    [[gnu::noinline]] static const char* startOfCharacterBeforeOutOfLine(const char* end,
-                                                                         const ptrdiff_t bytesBefore) noexcept
+    // startOfCharacterBefore() where the bytes before end are not a well-formed form, looked at
+    // again whatever they hold.
+    [[gnu::noinline, gnu::cold]] static const char*
+    startOfCharacterBeforeOutOfLine(const char* end, const ptrdiff_t bytesBefore) noexcept
     {
         const auto maxBack = bytesBefore > 3 ? 3 : (int)bytesBefore - 1;
 
@@ -277,52 +304,56 @@ struct Utf8Decoding
         return end - 1;
     }
 
-    // The number of characters up to the terminating null: the bytes less those a character takes
-    // beyond its first, so that a run of ASCII costs one compare a byte, and the count agrees with
-    // the steps forwards whatever the bytes hold.
+    // The number of characters up to the terminating null, counted as the steps forwards count
+    // them whatever the bytes hold. One loop for every script: a separate run over ASCII made names
+    // in other scripts pay for leaving it after every space.
     static size_t length(const char* const text) noexcept
     {
         const char* d = text;
-        size_t bytesBeyondFirst = 0;
+        size_t count = 0;
 
         for (;;)
         {
-            d = skipAscii(d);
+            const auto byte = (uint8)*d;
 
-            if (*d == 0)
-                break;
+            if (byte < 0x80)
+            {
+                if (byte == 0)
+                    return count;
 
-            const auto numBytes = numBytesNonAscii(d);
-            d += numBytes;
-            bytesBeyondFirst += (size_t)(numBytes - 1);
+                ++d;
+            }
+            else
+            {
+                d += numBytesNonAscii(d);
+            }
+
+            ++count;
         }
-
-        return (size_t)(d - text) - bytesBeyondFirst;
     }
 
     // Steps p forwards by up to maxChars characters, stopping at the terminating null, and returns
-    // the number of characters it stepped. One test a byte for ASCII, which also tells it from the
-    // null: substrings of long text step over thousands of characters.
+    // the number of characters it stepped: substrings of long text step over thousands of them.
     static int advanceUpTo(const char*& p, const int maxChars) noexcept
     {
         const char* d = p;
         int remaining = maxChars;
 
-        while (remaining > 0)
+        for (; remaining > 0; --remaining)
         {
-            if (isAsciiNotNull(*d))
+            const auto byte = (uint32)(uint8)*d;
+
+            if (byte < 0x80)
             {
+                if (byte == 0)
+                    break;
+
                 ++d;
             }
             else
             {
-                if (*d == 0)
-                    break;
-
                 d += numBytesNonAscii(d);
             }
-
-            --remaining;
         }
 
         p = d;

@@ -5,17 +5,19 @@
 # (JUCE's directory iterator, our folder readers, realpath, the home folder), so one bad name
 # crashed the host. The same decoder also read such a byte as U+0000 and cut the text there.
 #
-# The patch (cmake/juce-patches/juce_core_utf8.patch) gives CharPointer_UTF8 one decoder, in the
-# manner of Python's "surrogateescape": each byte of a sequence that is not well-formed reads as a
-# value of its own, U+DC00 plus the byte (U+DC80 to U+DCFF), one byte a step, and the UTF-8 writer
-# writes such a value as that byte again. Well-formed UTF-8 never decodes to a surrogate, so names
+# The patch (cmake/juce-patches/juce_core_utf8.patch, with its own code in cmake/juce-patches/core/,
+# which the patched files include) gives CharPointer_UTF8 one decoder, in the manner of Python's
+# "surrogateescape": each byte of a sequence that is not well-formed reads as a value of its own,
+# U+DC00 plus the byte (U+DC80 to U+DCFF), one byte a step, and the UTF-8 writer writes such a
+# value as that byte again. Well-formed UTF-8 never decodes to a surrogate, so names
 # that differ in any byte stay different when compared, hashed or sorted (with one shared U+FFFD,
 # "A\xe8" and "A\xe9" were one name, and preset stepping stopped between them), and a name keeps
 # its bytes through UTF-16, UTF-32, substrings and case changes. The decoding never reads past a
-# null, and a step never takes more bytes than its character takes when written again. ASCII and
-# the well-formed two- and three-byte forms are decoded in the header, forced inline (GCC stops
-# inlining in juce_core's large unit, and a call for every character made String several times
-# slower); only the rest goes to the out-of-line decoder. Two UTF-8 texts compare byte by byte up
+# null, and a step never takes more bytes than its character takes when written again. Every
+# well-formed form (ASCII, two, three and four bytes, whatever the lead byte) is decoded in the
+# header, forced inline, forwards and backwards (GCC stops inlining in juce_core's large unit, and
+# a call for every character made String several times slower on Thai, Hangul or emoji); only bytes
+# that are not well-formed go to the out-of-line decoder. Two UTF-8 texts compare byte by byte up
 # to their first difference, as equal bytes are equal characters here. UTF-8 is copied into UTF-8
 # byte for byte and sized by its bytes. String(const char*) takes UTF-8 like the other 8-bit
 # constructors. What a child process prints (the path zenity or kdialog answers) keeps its bytes
@@ -38,15 +40,16 @@
 #   own allocation -> read none of it; same results.
 # - String::lastIndexOf, lastIndexOfIgnoreCase (so fromLastOccurrenceOf, upToLastOccurrenceOf):
 #   counted the text, stepped forwards to the last place the needle fits, then back, out of line
-#   for each character of two or three bytes (1.2-1.65x Debian's) -> step back from the end, the
-#   well-formed two- and three-byte forms inline, and count the characters only up to a match;
+#   for each character of two or three bytes (1.2-1.65x Debian's) -> step back from the end, every
+#   well-formed form inline, and count the characters only up to a match;
 #   a place whose first byte (lastIndexOf) or upper-case first character (lastIndexOfIgnoreCase)
 #   differs from the needle's is passed without the full compare; same results.
 # - CharacterFunctions::findEndOfToken (StringArray::addTokens, fromTokens; the command line on
 #   Windows): stepped back off a break character, past the start where the text began with one ->
 #   returns the start it kept; same results.
-# - CharPointer_UTF8::operator--: the same bytes read, the common forms inline. CharPointer_UTF16::
-#   operator--: unchanged; still needs the unit before a low surrogate to be the text's.
+# - CharPointer_UTF8::operator--: the same bytes read, every well-formed form inline.
+#   CharPointer_UTF16::operator--: unchanged; still needs the unit before a low surrogate to be the
+#   text's.
 # - String::createStringFromData of UTF-16 with a byte-order mark (File::loadFileAsString,
 #   InputStream::readEntireStreamAsString, MemoryOutputStream::toString, XmlDocument): wrote each
 #   unit alone, so a character past U+FFFF became two encoded surrogates and read as six bytes of
@@ -61,6 +64,8 @@
 # the build folder, patches the copy, puts the copy's parent folder ahead of every other include
 # folder of every target in the project (juce_core.h's own includes are relative, so they then all
 # resolve inside the copy), and compiles the copy's juce_core.cpp in place of the original. The
+# patch's own files (cmake/juce-patches/core/) are copied into the copy beside the files that
+# include them, so they are read from the copy too.
 # test "JuceCore.EveryObjectSeesThePatchedCopy" fails when any object still reads a file of the
 # original folder. The originals' checksums are pinned: another JUCE version stops the
 # configuration, so the patch is looked at again rather than applied blindly.
@@ -89,6 +94,9 @@ function(quendel_patch_juce_core)
     get_target_property(module_parent ${core} INTERFACE_JUCE_MODULE_PATH)
     set(original "${module_parent}/juce_core")
     set(patch_file "${PROJECT_SOURCE_DIR}/cmake/juce-patches/juce_core_utf8.patch")
+    # The patch's own code, in files of its own that the patched files include: copied into the
+    # module folder of the copy at the same places, beside the files that include them.
+    set(own_code_dir "${PROJECT_SOURCE_DIR}/cmake/juce-patches/core")
     set(out_dir "${QUENDEL_JUCE_PATCHED_MODULES}/juce_core")
     set(staging "${CMAKE_BINARY_DIR}/juce-patched-staging/juce_core")
 
@@ -100,8 +108,10 @@ function(quendel_patch_juce_core)
     # Every file of the module, so that the copy reconfigures when Debian's folder changes.
     file(GLOB_RECURSE module_files LIST_DIRECTORIES FALSE RELATIVE "${original}" "${original}/*")
     list(TRANSFORM module_files PREPEND "${original}/" OUTPUT_VARIABLE module_paths)
-    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${module_paths}
-                                                                                        "${patch_file}")
+    file(GLOB_RECURSE own_files LIST_DIRECTORIES FALSE RELATIVE "${own_code_dir}" "${own_code_dir}/*")
+    list(TRANSFORM own_files PREPEND "${own_code_dir}/" OUTPUT_VARIABLE own_paths)
+    set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                 ${module_paths} "${patch_file}" ${own_paths})
 
     # The patched files are patched as LF text in a staging folder; every file is copied into the
     # build folder only when it differs, so that configuring again recompiles nothing.
@@ -116,6 +126,14 @@ function(quendel_patch_juce_core)
         get_filename_component(folder "${out_dir}/${file}" DIRECTORY)
         file(MAKE_DIRECTORY "${folder}")
         file(COPY_FILE "${source}" "${out_dir}/${file}" ONLY_IF_DIFFERENT)
+    endforeach()
+    foreach(file IN LISTS own_files)
+        if(file IN_LIST module_files)
+            message(FATAL_ERROR "cmake/juce-patches/core/${file} would replace a file of JUCE's juce_core")
+        endif()
+        get_filename_component(folder "${out_dir}/${file}" DIRECTORY)
+        file(MAKE_DIRECTORY "${folder}")
+        file(COPY_FILE "${own_code_dir}/${file}" "${out_dir}/${file}" ONLY_IF_DIFFERENT)
     endforeach()
 
     set(QUENDEL_JUCE_CORE_ORIGINAL "${original}" PARENT_SCOPE)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fails when a tracked source file differs from the layout of the repository's .clang-format.
+# Fails when a tracked source file differs from the layout of the repository's .clang-format. That
+# includes the JUCE patches' own code (cmake/juce-patches/core/), which the patched files include.
 # Fix with: clang-format -i <file>
 set -euo pipefail
 cd "$(dirname "$0")/.."

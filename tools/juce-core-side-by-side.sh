@@ -3,8 +3,10 @@
 # juce_core and against the patched one, measured in one run and printed side by side.
 #
 #   bash tools/juce-core-side-by-side.sh strings [rounds] [filter]
-#       String operations on 10 KB of ASCII, UTF-8 and ill-formed text: build/bench/string_original_bench
-#       (Debian's) against build/bench/string_patched_bench; build first with tools/build.sh.
+#       String operations on 10 KB texts and 1,000 names of each script (ASCII, Latin, Cyrillic, Greek,
+#       CJK, Hangul, Thai, Devanagari, emoji), mixed UTF-8 and ill-formed text:
+#       build/bench/string_original_bench (Debian's) against build/bench/string_patched_bench; build
+#       first with tools/build.sh. A filter such as '/(thai|emoji)$' picks scripts.
 #   bash tools/juce-core-side-by-side.sh presets [rounds] [filter]
 #       the preset listing and catalogue benchmarks of build/ against the same built in
 #       build-debian-core/ with -DQUENDEL_PATCH_JUCE_CORE=OFF (configured and built here).
@@ -97,4 +99,21 @@ for key in order:
     if d is None or p is None:
         continue
     print(f"| {key} | {shown(d)} | {shown(p)} | {p / d:.2f} |")
+
+# The same ratios, an operation a row and a script a column, for the benchmarks run on every script.
+scripts = ["ascii", "latin", "cyrillic", "greek", "cjk", "hangul", "thai", "devanagari", "emoji"]
+grid = {}
+for key in order:
+    operation, _, kind = key.partition("/")
+    d, p = best["debian"].get(key), best["patched"].get(key)
+    if kind in scripts and d and p is not None:
+        grid.setdefault(operation, {})[kind] = p / d
+rows = [op for op, cells in grid.items() if len(cells) == len(scripts)]
+if rows:
+    print()
+    print("patched/Debian by script:")
+    print("| operation | " + " | ".join(scripts) + " |")
+    print("|---|" + "---:|" * len(scripts))
+    for op in rows:
+        print(f"| {op} | " + " | ".join(f"{grid[op][k]:.2f}" for k in scripts) + " |")
 PY

@@ -92,6 +92,15 @@ const std::vector<Sequence>& sequences()
         {"well-formed UTF-8",
          "ok \xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xef\xbf\xbd \xf4\x8f\xbf\xbf",
          {'o', 'k', ' ', 0xe9, ' ', 0x20ac, ' ', 0x1f600, ' ', 0xfffd, ' ', 0x10ffff}},
+        // The lead bytes whose second byte has a narrower range (E0, ED, F0, F4), at the ends of it.
+        {"well-formed UTF-8 at the edges of the narrower forms",
+         "\xe0\xa0\x80\xe0\xb8\x81\xed\x9f\xbf\xed\x95\x9c\xee\x80\x80\xf0\x90\x80\x80\xf3\xbf\xbf\xbf"
+         "\xf4\x80\x80\x80",
+         {0x800, 0xe01, 0xd7ff, 0xd55c, 0xe000, 0x10000, 0xfffff, 0x100000}},
+        {"just outside the narrower forms",
+         "\xe0\x9f\xbf\xed\xa0\x80\xf0\x8f\xbf\xbf\xf4\x90\x80\x80",
+         {x(0xe0), x(0x9f), x(0xbf), x(0xed), x(0xa0), x(0x80), x(0xf0), x(0x8f), x(0xbf), x(0xbf), x(0xf4),
+          x(0x90), x(0x80), x(0x80)}},
     };
     return table;
 }
@@ -269,7 +278,7 @@ TEST(JuceStringBytes, ConversionsAndStepsAgreeWithTheDecoding)
         EXPECT_EQ(charactersOf(s.toLowerCase()), lowered);
         EXPECT_EQ(bytesOf(s.toLowerCase()), bytesOf(juce::String(s.toUTF32()).toLowerCase()));
 
-        const bool wellFormed = std::string(sequence.name) == "well-formed UTF-8";
+        const bool wellFormed = std::string(sequence.name).rfind("well-formed UTF-8", 0) == 0;
         EXPECT_EQ(juce::CharPointer_UTF8::isValidString(sequence.bytes.c_str(), (int)sequence.bytes.size()),
                   wellFormed);
     }

@@ -5,7 +5,7 @@
 # (JUCE's directory iterator, our folder readers, realpath, the home folder), so one bad name
 # crashed the host. The same decoder also read such a byte as U+0000 and cut the text there.
 #
-# The patch (cmake/juce-patches/juce_core_utf8.patch, with its own code in cmake/juce-patches/core/,
+# The patch (cmake/juce-patches/juce_core_utf8.patch, with its own code in cmake/juce-patches/juce_core/,
 # which the patched files include) gives CharPointer_UTF8 one decoder, in the manner of Python's
 # "surrogateescape": each byte of a sequence that is not well-formed reads as a value of its own,
 # U+DC00 plus the byte (U+DC80 to U+DCFF), one byte a step, and the UTF-8 writer writes such a
@@ -64,7 +64,7 @@
 # the build folder, patches the copy, puts the copy's parent folder ahead of every other include
 # folder of every target in the project (juce_core.h's own includes are relative, so they then all
 # resolve inside the copy), and compiles the copy's juce_core.cpp in place of the original. The
-# patch's own files (cmake/juce-patches/core/) are copied into the copy beside the files that
+# patch's own files (cmake/juce-patches/juce_core/) are copied into the copy beside the files that
 # include them, so they are read from the copy too.
 # test "JuceCore.EveryObjectSeesThePatchedCopy" fails when any object still reads a file of the
 # original folder. The originals' checksums are pinned: another JUCE version stops the
@@ -96,7 +96,7 @@ function(quendel_patch_juce_core)
     set(patch_file "${PROJECT_SOURCE_DIR}/cmake/juce-patches/juce_core_utf8.patch")
     # The patch's own code, in files of its own that the patched files include: copied into the
     # module folder of the copy at the same places, beside the files that include them.
-    set(own_code_dir "${PROJECT_SOURCE_DIR}/cmake/juce-patches/core")
+    set(own_code_dir "${PROJECT_SOURCE_DIR}/cmake/juce-patches/juce_core")
     set(out_dir "${QUENDEL_JUCE_PATCHED_MODULES}/juce_core")
     set(staging "${CMAKE_BINARY_DIR}/juce-patched-staging/juce_core")
 
@@ -129,7 +129,7 @@ function(quendel_patch_juce_core)
     endforeach()
     foreach(file IN LISTS own_files)
         if(file IN_LIST module_files)
-            message(FATAL_ERROR "cmake/juce-patches/core/${file} would replace a file of JUCE's juce_core")
+            message(FATAL_ERROR "cmake/juce-patches/juce_core/${file} would replace a file of JUCE's juce_core")
         endif()
         get_filename_component(folder "${out_dir}/${file}" DIRECTORY)
         file(MAKE_DIRECTORY "${folder}")

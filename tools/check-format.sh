@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails when a tracked source file differs from the layout of the repository's .clang-format. That
-# includes the JUCE patches' own code (cmake/juce-patches/core/), which the patched files include.
+# includes the JUCE patches' own code (cmake/juce-patches/juce_core/ and juce_gui_basics/), which the
+# patched files include.
 # Fix with: clang-format -i <file>
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -559,9 +559,14 @@ TEST(PresetFolderLister, ProgramChangeBeforeTheFirstListingLoadsAfterTheHeldWalk
     juce::MidiBuffer midi;
     midi.addEvent(juce::MidiMessage::programChange(1, 2), 0);
     core->processBlock(audio, midi);
+    // The program change reaches the message thread as a message, which starts the walk: the
+    // loop runs until the walk is held (a loaded machine may take longer than any fixed time, and
+    // a wait that stops the loop would never see it). The bound only keeps a broken build from
+    // hanging.
     auto* messages = juce::MessageManager::getInstance();
-    messages->runDispatchLoopUntil(200);
-    ASSERT_TRUE(hold.waitUntilHeld());
+    for (int round = 0; round < 600 && !hold.isHeld(); ++round)
+        messages->runDispatchLoopUntil(100);
+    ASSERT_TRUE(hold.isHeld());
     EXPECT_EQ(core->getProgramFullPath(), juce::String()) << "nothing to select from yet";
 
     hold.release();

@@ -52,6 +52,13 @@ public:
         changed.notify_all();
     }
 
+    // Whether a walk is held now.
+    bool isHeld()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        return held;
+    }
+
     // Waits until a walk is held; the bound only keeps a broken build from hanging.
     bool waitUntilHeld()
     {

@@ -404,7 +404,7 @@ TEST_F(PresetDialogs, CancelAndFailedWritesChangeNothing)
 // the host's working directory of that answer, and Save Preset wrote a whole preset named "(null)"
 // there and named the program after it. Such an answer saves and loads nothing in any dialog, and
 // the panel says so (JUCE's own chooser then opens: tests/host/save_preset_host_test.cpp).
-TEST_F(PresetDialogs, AnAnswerThatNamesNoFileDoesNothingAndOpensJucesOwnChooser)
+TEST_F(PresetDialogs, AnAnswerThatNamesNoFileDoesNothingAndSaysSo)
 {
     presettest::TemporaryFolder hostFolder;
     hostFolder.get().setAsCurrentWorkingDirectory();

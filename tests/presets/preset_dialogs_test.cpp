@@ -425,12 +425,17 @@ TEST_F(PresetDialogs, AnAnswerThatNamesNoFileDoesNothingAndSaysSo)
         std::function<void()> open;
         const char* told;
         bool save;
+        const char* reply = "(null)";
     };
     const Case cases[] = {
         {"Save Preset...", [&] { browser.presetSave(*core); }, "No preset was saved", true},
         {"Load Preset...", [&] { browser.presetLoad(*core, false); }, "No preset was loaded", false},
         {"the sequencer's LOAD", [&] { browser.presetLoad(*core, true); }, "No preset was loaded", false},
         {"Load *.tun file...", [&] { browser.scalaTuningLoad(*core); }, "No tuning was loaded", false},
+        {"a relative path", [&] { browser.presetSave(*core); }, "No preset was saved", true,
+         "Sub/Pad.quendel"},
+        {"a home path", [&] { browser.presetLoad(*core, false); }, "No preset was loaded", false,
+         "~/Seven.quendel"},
     };
     int run = 0;
     for (const auto& c : cases)
@@ -438,7 +443,7 @@ TEST_F(PresetDialogs, AnAnswerThatNamesNoFileDoesNothingAndSaysSo)
         SCOPED_TRACE(c.label);
         const auto stateBefore = core->getCurrentProgramStateInformationAsXml({});
         ++run;
-        answer(run, "(null)");
+        answer(run, c.reply);
         c.open();
         waitForAnswer(run);
         // JUCE's own chooser would open now; without a display (the host tests have one) it can't.

@@ -120,15 +120,15 @@ PresetSaveOffer PresetBrowser::saveOfferFor(ZarnCore& core)
 void PresetBrowser::presetSave(ZarnCore& core)
 {
     const auto offer = saveOfferFor(core);
-    launchSave(core, offer.file, offer.title);
+    launchSave(core, offer);
 }
 
-void PresetBrowser::launchSave(ZarnCore& core, const juce::File& proposed, const juce::String& title)
+void PresetBrowser::launchSave(ZarnCore& core, const PresetSaveOffer& offer)
 {
-    launch({title, proposed, presetWildcard(),
+    launch({offer.title, offer.file, presetWildcard(),
             juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
                 juce::FileBrowserComponent::warnAboutOverwriting,
-            PresetSaveOffer::desktopDialogCanOffer(proposed), "No preset was saved"},
+            offer.desktopDialog, "No preset was saved"},
            [this, &core](const juce::File& chosen) { saveChosenFile(core, chosen); });
 }
 
@@ -146,7 +146,8 @@ void PresetBrowser::saveChosenFile(ZarnCore& core, const juce::File& chosen)
             [weak = juce::WeakReference<PresetBrowser>(this), &core, target]
             {
                 if (auto* self = weak.get())
-                    self->launchSave(core, target, saveTitle);
+                    self->launchSave(core,
+                                     {target, saveTitle, PresetSaveOffer::desktopDialogCanOffer(target)});
             });
         return;
     }

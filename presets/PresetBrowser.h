@@ -81,7 +81,7 @@ private:
     void launch(const Request& request, std::function<void(const juce::File&)> onFile);
     void launchInsteadOfDesktopDialog(const Request& request, std::function<void(const juce::File&)> onFile);
     void showNotice(const juce::String& message);
-    void launchSave(ZarnCore& core, const juce::File& proposed, const juce::String& title);
+    void launchSave(ZarnCore& core, const PresetSaveOffer& offer);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE(PresetBrowser)
     JUCE_DECLARE_NON_COPYABLE(PresetBrowser)

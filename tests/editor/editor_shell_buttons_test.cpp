@@ -56,13 +56,20 @@ TEST_F(EditorTest, UndoAndRedoIconsActOncePerPress)
     auto& undo = core->getParams().undoManager;
     undo.clearUndoHistory();
     // Two separate edits of the volume, as two transactions. The parameter tree records a change
-    // when its own timer copies the value into its state.
+    // when its own timer copies the value into its state, and that timer slows down to half a second
+    // while nothing changes (later still on a loaded machine): each edit waits until it is recorded.
+    // The bound only keeps a tree that records nothing from hanging the test.
     const auto settle = [] { juce::MessageManager::getInstance()->runDispatchLoopUntil(120); };
+    const auto recorded = [&undo]
+    {
+        for (int round = 0; round < 100 && undo.getNumActionsInCurrentTransaction() == 0; ++round)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    };
     volume->setValueNotifyingHost(0.2f);
-    settle();
+    recorded();
     undo.beginNewTransaction();
     volume->setValueNotifyingHost(0.7f);
-    settle();
+    recorded();
     undo.beginNewTransaction();
     if (!undo.canUndo())
         GTEST_SKIP() << "the parameter tree records no undo steps for host-side changes";

@@ -48,6 +48,12 @@
 #   Windows): stepped back off a break character, past the start where the text began with one ->
 #   returns the start it kept; same results.
 # - CharPointer_UTF8::operator--: the same bytes read, every well-formed form inline.
+# - CharPointer_UTF8::length (String::length), String::substring, and the steps of String::indexOf
+#   and indexOfIgnoreCase from a start index and of replaceSection (so replace): stepped one
+#   character at a time -> past the first 16 characters, read 16 bytes at a time (SSE2) while the
+#   bytes are well-formed UTF-8, one character at a time from a block that is not; no byte past the
+#   text's null is read (strlen first, or no further than the characters asked for can reach); same
+#   results.
 #   CharPointer_UTF16::operator--: unchanged; still needs the unit before a low surrogate to be the
 #   text's.
 # - String::createStringFromData of UTF-16 with a byte-order mark (File::loadFileAsString,

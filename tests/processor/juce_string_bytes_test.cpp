@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -579,5 +580,119 @@ TEST(JuceStringBytes, ComparisonsSubstringsAndConversionsAgreeWithTheCharacters)
                       part(std::max(expectedIndex, 0), length))
                 << "from " << expectedIndex << " (the whole text where it is not found)";
         }
+    }
+}
+
+// Long texts are counted and stepped over in blocks of well-formed UTF-8, and one character at a
+// time from any block that is not: texts of every form's edge values (the first and last of each
+// length, the neighbours of the surrogates, U+10FFFF) with a bad byte here and there, so that long
+// well-formed runs meet bad bytes at every place in a block and characters cross the blocks' edges.
+namespace
+{
+std::string longMixedText(juce::Random& random, int maxBytes, int badBytesPerThousand)
+{
+    static const char* const forms[] = {"a",
+                                        " ",
+                                        "\xc2\x80",
+                                        "\xc3\xa9",
+                                        "\xdf\xbf",
+                                        "\xe0\xa0\x80",
+                                        "\xe0\xb8\x81",
+                                        "\xe1\x80\x80",
+                                        "\xed\x9f\xbf",
+                                        "\xee\x80\x80",
+                                        "\xef\xbf\xbf",
+                                        "\xf0\x90\x80\x80",
+                                        "\xf0\x9f\x98\x80",
+                                        "\xf3\xbf\xbf\xbf",
+                                        "\xf4\x8f\xbf\xbf"};
+    static const char* const bad[] = {"\x80",
+                                      "\xbf",
+                                      "\xc0\x80",
+                                      "\xc1",
+                                      "\xc3",
+                                      "\xe0\x80\x80",
+                                      "\xe0\xa0",
+                                      "\xed\xa0\x80",
+                                      "\xf0\x80\x80\x80",
+                                      "\xf0\x90\x80",
+                                      "\xf4\x90\x80\x80",
+                                      "\xf5",
+                                      "\xff"};
+    std::string bytes;
+    const int size = random.nextInt(maxBytes + 1);
+    while ((int)bytes.size() < size)
+    {
+        if (random.nextInt(1000) < badBytesPerThousand)
+            bytes += bad[random.nextInt((int)std::size(bad))];
+        else
+            bytes += forms[random.nextInt((int)std::size(forms))];
+    }
+    return bytes;
+}
+
+// Where the needle's characters first occur among the text's at or after start, or -1.
+int indexAmong(const std::vector<juce::juce_wchar>& text, const std::vector<juce::juce_wchar>& needle,
+               int start)
+{
+    const auto from = text.begin() + std::clamp(start, 0, (int)text.size());
+    const auto found = std::search(from, text.end(), needle.begin(), needle.end());
+    return found == text.end() && !needle.empty() ? -1 : (int)(found - text.begin());
+}
+} // namespace
+
+TEST(JuceStringBytes, LongTextsAreCountedAndSteppedOverAsCharacterByCharacter)
+{
+    juce::Random random(19);
+    for (int round = 0; round < 3000; ++round)
+    {
+        const auto bytes = longMixedText(random, 300, round % 3 == 0 ? 0 : round % 3 == 1 ? 10 : 150);
+        SCOPED_TRACE(testing::PrintToString(bytes));
+
+        const auto s = juce::String::fromUTF8(bytes.c_str());
+        const auto characters = charactersOf(s);
+        const int length = (int)characters.size();
+        ASSERT_EQ(s.length(), length);
+        const auto copy = exactCopy(bytes);
+        EXPECT_EQ(juce::CharPointer_UTF8(copy.get()).length(), (size_t)length);
+
+        const auto part = [&](int start, int end)
+        {
+            start = std::clamp(start, 0, length);
+            end = std::clamp(end, start, length);
+            return std::vector<juce::juce_wchar>(characters.begin() + start, characters.begin() + end);
+        };
+        for (const int start : {-1, 0, 1, 15, 16, 17, 31, 32, 33, 34, length / 3, length - 33, length - 1,
+                                length, length + 1, random.nextInt(length + 1)})
+        {
+            EXPECT_EQ(charactersOf(s.substring(start)), part(start, length)) << "from " << start;
+            for (const int count : {0, 1, 32, 33, 34, 47, 48, 49, 100, 1000})
+                EXPECT_EQ(charactersOf(s.substring(start, start + count)), part(start, start + count))
+                    << start << " and " << count << " more";
+        }
+
+        // A well-formed word from the text, found from a place and replaced all through it by another.
+        if (length < 2)
+            continue;
+        const auto wordStart = random.nextInt(length - 1);
+        const auto word = s.substring(wordStart, wordStart + 1 + random.nextInt(3));
+        const auto wordCharacters = charactersOf(word);
+        if (std::any_of(wordCharacters.begin(), wordCharacters.end(),
+                        [](auto c) { return c >= 0xdc80 && c <= 0xdcff; }))
+            continue;
+        for (const int from : {0, 1, 33, wordStart, wordStart + 1, length})
+            EXPECT_EQ(s.indexOf(from, word), indexAmong(characters, wordCharacters, from)) << "from " << from;
+
+        const juce::String other = juce::CharPointer_UTF8("\xe0\xb8\x81x\xf0\x9f\x98\x80");
+        auto expected = characters;
+        const auto otherCharacters = charactersOf(other);
+        for (int i = indexAmong(expected, wordCharacters, 0); i >= 0;
+             i = indexAmong(expected, wordCharacters, i + (int)otherCharacters.size()))
+        {
+            expected.erase(expected.begin() + i, expected.begin() + i + (int)wordCharacters.size());
+            expected.insert(expected.begin() + i, otherCharacters.begin(), otherCharacters.end());
+        }
+        EXPECT_EQ(charactersOf(s.replace(word, other)), expected)
+            << "replacing " << testing::PrintToString(bytesOf(word));
     }
 }

@@ -113,7 +113,8 @@ extern "C"
         __libc_free(p);
     }
 
-    int posix_memalign(void** out, size_t alignment, size_t size)
+    // noexcept, as the C library and <mm_malloc.h> (which SSE intrinsics bring in) declare it.
+    int posix_memalign(void** out, size_t alignment, size_t size) noexcept
     {
         if (active())
             realtime::count(realtime::counters().allocations, "posix_memalign");

@@ -17,6 +17,10 @@
 // character takes when it is written again: a copy sized by decoding always holds a byte-for-byte
 // copy.
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace juce
 {
 
@@ -309,40 +313,13 @@ struct Utf8Decoding
         return end - 1;
     }
 
-    // The number of characters up to the terminating null, counted as the steps forwards count
-    // them whatever the bytes hold. One loop for every script: a separate run over ASCII made names
-    // in other scripts pay for leaving it after every space.
-    static size_t length(const char* const text) noexcept
-    {
-        const char* d = text;
-        size_t count = 0;
-
-        for (;;)
-        {
-            const auto byte = (uint8)*d;
-
-            if (byte < 0x80)
-            {
-                if (byte == 0)
-                    return count;
-
-                ++d;
-            }
-            else
-            {
-                d += numBytesNonAscii(d);
-            }
-
-            ++count;
-        }
-    }
-
-    // Steps p forwards by up to maxChars characters, stopping at the terminating null, and returns
-    // the number of characters it stepped: substrings of long text step over thousands of them.
-    static int advanceUpTo(const char*& p, const int maxChars) noexcept
+    // Steps p forwards by up to maxChars characters, one at a time, stopping at the terminating
+    // null, and returns the number of characters it stepped. One loop for every script: a separate
+    // run over ASCII made names in other scripts pay for leaving it after every space.
+    forcedinline static size_t stepEach(const char*& p, const size_t maxChars) noexcept
     {
         const char* d = p;
-        int remaining = maxChars;
+        size_t remaining = maxChars;
 
         for (; remaining > 0; --remaining)
         {
@@ -364,6 +341,181 @@ struct Utf8Decoding
         p = d;
         return maxChars - remaining;
     }
+
+    // Short texts are stepped one character at a time; past this many characters, long ones are
+    // read in blocks (stepOverLongText()).
+    static constexpr size_t charactersSteppedOneByOne = 16;
+
+    // The number of characters up to the terminating null, counted as the steps forwards count
+    // them whatever the bytes hold.
+    static size_t length(const char* const text) noexcept
+    {
+        const char* d = text;
+        const auto count = stepEach(d, charactersSteppedOneByOne);
+        return *d == 0 ? count : count + lengthOfLongText(d);
+    }
+
+    // Steps p forwards by up to maxChars characters, stopping at the terminating null, and returns
+    // the number of characters it stepped: substrings of long text step over thousands of them.
+    static int advanceUpTo(const char*& p, const int maxChars) noexcept
+    {
+        if (maxChars <= 0)
+            return 0;
+
+        if ((size_t)maxChars <= 2 * charactersSteppedOneByOne)
+            return (int)stepEach(p, (size_t)maxChars);
+
+        return (int)advanceOverLongText(p, (size_t)maxChars);
+    }
+
+    [[gnu::noinline]] static size_t lengthOfLongText(const char* p) noexcept
+    {
+        return stepOverLongText(p, p + strlen(p), ~(size_t)0);
+    }
+
+    // A character takes at most four bytes, so the text past those of maxChars characters is not
+    // looked at.
+    [[gnu::noinline]] static size_t advanceOverLongText(const char*& p, const size_t maxChars) noexcept
+    {
+        const auto* const end = p + strnlen(p, 4 * maxChars);
+        return stepOverLongText(p, end, maxChars);
+    }
+
+    // Steps p forwards by up to maxChars characters, as stepEach() does, where end is the
+    // terminating null or lies past the last of those characters. Well-formed text is read 16
+    // bytes at a time; where a block of it is not well-formed, the next characters are stepped one
+    // at a time, and blocks are read again after them. Every byte read lies before end, or is
+    // read by stepEach(), which stops at the null.
+    static size_t stepOverLongText(const char*& p, const char* const end, const size_t maxChars) noexcept
+    {
+        size_t stepped = 0;
+
+        for (;;)
+        {
+            const auto run = readWellFormedBlocks(p, p < end ? (size_t)(end - p) : 0, maxChars - stepped);
+            p += run.numBytes;
+            stepped += run.numCharacters;
+
+            const auto toStep = std::min(maxChars - stepped, charactersSteppedOneByOne);
+            const auto numStepped = stepEach(p, toStep);
+            stepped += numStepped;
+
+            if (numStepped < charactersSteppedOneByOne)
+                return stepped; // the null, or maxChars stepped
+        }
+    }
+
+    struct Run
+    {
+        size_t numBytes, numCharacters;
+    };
+
+    // Reads up to numBytes bytes from text, which starts a character and holds no null among them,
+    // in whole blocks of 16, for as long as the blocks are well-formed UTF-8 and begin no more than
+    // maxCharacters characters. Returns where it stopped, at the start of a character (before the
+    // last character read, if that one goes on past the last block), and how many characters lie
+    // before that: stepping one character at a time from text meets the same place after as many.
+    // In well-formed text a character begins at every byte that is not a continuation byte.
+    static Run readWellFormedBlocks(const char* const text, const size_t numBytes,
+                                    const size_t maxCharacters) noexcept
+    {
+#if defined(__SSE2__)
+        size_t at = 0, numCharacters = 0;
+        __m128i previous = _mm_setzero_si128(); // nothing before text: it starts a character
+
+        for (; numBytes - at >= 16; at += 16)
+        {
+            const auto block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+
+            // ASCII after ASCII: 16 characters.
+            size_t blockCharacters = 16;
+
+            if (_mm_movemask_epi8(_mm_or_si128(block, previous)) != 0)
+            {
+                const auto numContinuationBytes = continuationBytesOfWellFormedBlock(block, previous);
+
+                if (numContinuationBytes < 0)
+                    break;
+
+                blockCharacters -= (size_t)numContinuationBytes;
+            }
+
+            if (blockCharacters > maxCharacters - numCharacters)
+                break;
+
+            numCharacters += blockCharacters;
+            previous = block;
+        }
+
+        // The last character read may take bytes past the last block: it is stepped from its start.
+        if (at > 0)
+        {
+            auto lead = at - 1;
+
+            while (isContinuationByte(text[lead]))
+                --lead;
+
+            const auto leadByte = (uint8)text[lead];
+            const size_t leadBytes = leadByte < 0x80 ? 1 : leadByte < 0xe0 ? 2 : leadByte < 0xf0 ? 3 : 4;
+
+            if (lead + leadBytes > at)
+            {
+                at = lead;
+                --numCharacters;
+            }
+        }
+
+        return {at, numCharacters};
+#else
+        (void)text;
+        (void)numBytes;
+        (void)maxCharacters;
+        return {0, 0};
+#endif
+    }
+
+#if defined(__SSE2__)
+    // The number of continuation bytes in a block of 16 bytes, or -1 where they are not all part of
+    // well-formed UTF-8 so far, given the 16 bytes before them (zeros before the start of the text).
+    // The last character of the block may go on into the next one, which then holds the rest.
+    // A continuation byte must follow a lead byte from C0 within one byte, from E0 within two, from
+    // F0 within three, and nothing else may be one; C0, C1 and F5 to FF lead no form; and the byte
+    // after E0, ED, F0 or F4 is held to the range that keeps the form from being overlong, a
+    // surrogate or past U+10FFFF (as secondByteRanges).
+    static int continuationBytesOfWellFormedBlock(const __m128i block, const __m128i previous) noexcept
+    {
+        const auto all = [](int value) { return _mm_set1_epi8((char)value); };
+        const auto zero = _mm_setzero_si128();
+        const auto oneBefore = _mm_or_si128(_mm_slli_si128(block, 1), _mm_srli_si128(previous, 15));
+        const auto twoBefore = _mm_or_si128(_mm_slli_si128(block, 2), _mm_srli_si128(previous, 14));
+        const auto threeBefore = _mm_or_si128(_mm_slli_si128(block, 3), _mm_srli_si128(previous, 13));
+
+        // 80 to BF: as signed bytes, those below C0.
+        const auto continuation = _mm_cmplt_epi8(block, all(0xc0));
+        const auto demanded = _mm_or_si128(
+            _mm_or_si128(_mm_subs_epu8(oneBefore, all(0xbf)), _mm_subs_epu8(twoBefore, all(0xdf))),
+            _mm_subs_epu8(threeBefore, all(0xef)));
+        // A continuation byte that no lead byte asks for, or a byte asked for that is not one.
+        auto wrong = _mm_cmpeq_epi8(continuation, _mm_cmpeq_epi8(demanded, zero));
+
+        wrong = _mm_or_si128(wrong, _mm_cmpeq_epi8(_mm_and_si128(block, all(0xfe)), all(0xc0)));
+        wrong = _mm_or_si128(wrong, _mm_cmpeq_epi8(_mm_max_epu8(block, all(0xf5)), block));
+
+        // Of the continuation bytes, 80 to 9F and 80 to 8F.
+        const auto below0xa0 = _mm_cmpeq_epi8(_mm_and_si128(block, all(0x20)), zero);
+        const auto below0x90 = _mm_cmpeq_epi8(_mm_and_si128(block, all(0x30)), zero);
+        wrong = _mm_or_si128(wrong, _mm_and_si128(_mm_cmpeq_epi8(oneBefore, all(0xe0)), below0xa0));
+        wrong = _mm_or_si128(wrong, _mm_andnot_si128(below0xa0, _mm_cmpeq_epi8(oneBefore, all(0xed))));
+        wrong = _mm_or_si128(wrong, _mm_and_si128(_mm_cmpeq_epi8(oneBefore, all(0xf0)), below0x90));
+        wrong = _mm_or_si128(wrong, _mm_andnot_si128(below0x90, _mm_cmpeq_epi8(oneBefore, all(0xf4))));
+
+        if (_mm_movemask_epi8(wrong) != 0)
+            return -1;
+
+        const auto sums = _mm_sad_epu8(_mm_and_si128(continuation, all(1)), zero);
+        return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+    }
+#endif
 
     // Copies whole characters of src byte for byte, as many as fit into maxDestBytes with the
     // terminating null, and returns the null written (dest when maxDestBytes is 0: nothing written).

@@ -633,10 +633,12 @@ std::string longMixedText(juce::Random& random, int maxBytes, int badBytesPerTho
 
 // Where the needle's characters first occur among the text's at or after start, or -1.
 int indexAmong(const std::vector<juce::juce_wchar>& text, const std::vector<juce::juce_wchar>& needle,
-               int start)
+               int start, bool ignoreCase = false)
 {
+    const auto same = [ignoreCase](juce::juce_wchar a, juce::juce_wchar b)
+    { return ignoreCase ? juce::CharacterFunctions::compareIgnoreCase(a, b) == 0 : a == b; };
     const auto from = text.begin() + std::clamp(start, 0, (int)text.size());
-    const auto found = std::search(from, text.end(), needle.begin(), needle.end());
+    const auto found = std::search(from, text.end(), needle.begin(), needle.end(), same);
     return found == text.end() && !needle.empty() ? -1 : (int)(found - text.begin());
 }
 } // namespace
@@ -680,8 +682,18 @@ TEST(JuceStringBytes, LongTextsAreCountedAndSteppedOverAsCharacterByCharacter)
         if (std::any_of(wordCharacters.begin(), wordCharacters.end(),
                         [](auto c) { return c >= 0xdc80 && c <= 0xdcff; }))
             continue;
+        const auto upperWord = word.toUpperCase();
+        const auto upperWordCharacters = charactersOf(upperWord);
         for (const int from : {0, 1, 33, wordStart, wordStart + 1, length})
+        {
             EXPECT_EQ(s.indexOf(from, word), indexAmong(characters, wordCharacters, from)) << "from " << from;
+            EXPECT_EQ(s.indexOfIgnoreCase(from, upperWord),
+                      indexAmong(characters, upperWordCharacters, from, true))
+                << "in upper case from " << from;
+        }
+        EXPECT_TRUE(s.containsIgnoreCase(upperWord));
+        EXPECT_EQ(juce::CharacterFunctions::indexOfIgnoreCase(s.getCharPointer(), juce::CharPointer_UTF8("")),
+                  0);
 
         const juce::String other = juce::CharPointer_UTF8("\xe0\xb8\x81x\xf0\x9f\x98\x80");
         auto expected = characters;

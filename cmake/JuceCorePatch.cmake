@@ -44,10 +44,11 @@
 #   well-formed form inline, and count the characters only up to a match;
 #   a place whose first byte (lastIndexOf) or upper-case first character (lastIndexOfIgnoreCase)
 #   differs from the needle's is passed without the full compare; same results.
-# - CharacterFunctions::indexOfIgnoreCase (String::indexOfIgnoreCase, containsIgnoreCase): compared
-#   the whole needle at every place, each first character upper-cased there -> the needle's first
-#   character upper-cased once, the whole needle compared only where the text's first character
-#   matches it, as lastIndexOfIgnoreCase does; same results.
+# - CharacterFunctions::indexOf and indexOfIgnoreCase (String::indexOf, contains, indexOfIgnoreCase,
+#   containsIgnoreCase): compared the whole needle at every place (for the latter, each first
+#   character upper-cased there), then read the character again to step on -> each character read
+#   once, the whole needle compared only where the text's character matches its first (upper-cased
+#   once), as lastIndexOf and lastIndexOfIgnoreCase do; same results.
 # - CharacterFunctions::findEndOfToken (StringArray::addTokens, fromTokens; the command line on
 #   Windows): stepped back off a break character, past the start where the text began with one ->
 #   returns the start it kept; same results.

@@ -11,10 +11,12 @@
 #       the preset listing and catalogue benchmarks of build/ against the same built in
 #       build-debian-core/ with -DQUENDEL_PATCH_JUCE_CORE=OFF (configured and built here).
 #
-# The two programs run in turn, round after round (5 by default), the first of each pair changing
-# from round to round, all on one processor (QUENDEL_BENCH_CPU; by default the last of those this
-# process may run on, which in a container or under taskset need not be the machine's last); a
-# benchmark's figure is its best over the rounds (CPU time, or wall time where it measures that).
+# The two programs run in turn, one operation at a time (the benchmarks whose names share the part
+# before the first '/'), round after round (5 by default), the first of each pair changing from one
+# operation and round to the next, all on one processor (QUENDEL_BENCH_CPU; by default the last of
+# those this process may run on, which in a container or under taskset need not be the machine's
+# last); a benchmark's figure is its best over the rounds (CPU time, or wall time where it measures
+# that).
 # The table: benchmark, Debian, patched, patched/Debian.
 set -euo pipefail
 source "$(dirname "$0")/build-env.sh"
@@ -48,19 +50,36 @@ done
 
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
-run() { # <side> <round> <program>
-    taskset -c "$cpu" "$3" --benchmark_filter="$filter" --benchmark_min_time=0.2 --benchmark_format=json \
-        >"$results/$1.$2.$(basename "$3").json" 2>/dev/null
+# The benchmarks of a program that the filter picks, one line of names per operation (the name up to
+# its first '/'), in the program's order.
+groups_of() { # <program>
+    "$1" --benchmark_filter="$filter" --benchmark_list_tests=true 2>/dev/null | python3 -c '
+import re, sys
+groups = {}
+for name in sys.stdin.read().split():
+    groups.setdefault(name.split("/")[0], []).append(re.sub(r"([][.(){}*+?^$|\\])", r"\\\1", name))
+for names in groups.values():
+    print("^(" + "|".join(names) + ")$")'
 }
-for ((round = 0; round < rounds; ++round)); do
-    for i in "${!debian[@]}"; do
-        if ((round % 2 == 0)); then
-            run debian "$round" "${debian[$i]}"
-            run patched "$round" "${patched[$i]}"
-        else
-            run patched "$round" "${patched[$i]}"
-            run debian "$round" "${debian[$i]}"
-        fi
+run() { # <side> <round> <program> <group> <names>
+    taskset -c "$cpu" "$3" --benchmark_filter="$5" --benchmark_min_time=0.2 --benchmark_format=json \
+        >"$results/$1.$2.$(basename "$3").$(printf %04d "$4").json" 2>/dev/null
+}
+# The two sides take turns one operation at a time, not one whole program at a time: this machine's
+# speed drifts by far more than the differences measured (the same program has run an operation 1.7
+# times slower a minute later), and a pair run seconds apart meets the same speed.
+for i in "${!debian[@]}"; do
+    mapfile -t groups < <(groups_of "${debian[$i]}")
+    for ((round = 0; round < rounds; ++round)); do
+        for g in "${!groups[@]}"; do
+            if (((round + g) % 2 == 0)); then
+                run debian "$round" "${debian[$i]}" "$g" "${groups[$g]}"
+                run patched "$round" "${patched[$i]}" "$g" "${groups[$g]}"
+            else
+                run patched "$round" "${patched[$i]}" "$g" "${groups[$g]}"
+                run debian "$round" "${debian[$i]}" "$g" "${groups[$g]}"
+            fi
+        done
     done
 done
 

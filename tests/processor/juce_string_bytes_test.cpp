@@ -657,6 +657,10 @@ TEST(JuceStringBytes, LongTextsAreCountedAndSteppedOverAsCharacterByCharacter)
         ASSERT_EQ(s.length(), length);
         const auto copy = exactCopy(bytes);
         EXPECT_EQ(juce::CharPointer_UTF8(copy.get()).length(), (size_t)length);
+        EXPECT_EQ(bytesOf(juce::String(s.toUTF32())), bytes);
+        auto upper = characters;
+        std::transform(upper.begin(), upper.end(), upper.begin(), juce::CharacterFunctions::toUpperCase);
+        EXPECT_EQ(charactersOf(s.toUpperCase()), upper);
 
         const auto part = [&](int start, int end)
         {
@@ -692,6 +696,7 @@ TEST(JuceStringBytes, LongTextsAreCountedAndSteppedOverAsCharacterByCharacter)
                 << "in upper case from " << from;
         }
         EXPECT_TRUE(s.containsIgnoreCase(upperWord));
+        EXPECT_EQ(s.getCharPointer().indexOf(juce::CharPointer_UTF8("")), 0);
         EXPECT_EQ(juce::CharacterFunctions::indexOfIgnoreCase(s.getCharPointer(), juce::CharPointer_UTF8("")),
                   0);
 

@@ -215,36 +215,23 @@ struct Utf8Decoding
             *dest++ = (char)(0xc0 | (c >> 6));
             *dest++ = (char)(0x80 | (c & 0x3f));
         }
-        else
-        {
-            dest = writeNonAscii(dest, c);
-        }
-
-        return dest;
-    }
-
-    // write() for a value from 0x800, out of line so that write() itself stays small enough to be
-    // inlined into the loops that copy text.
-    [[gnu::noinline]] static char* writeNonAscii(char* dest, uint32 c) noexcept
-    {
-        if (isByteThatIsNotUtf8(c))
+        else if (isByteThatIsNotUtf8(c))
         {
             *dest++ = (char)(c - byteValueBase);
-            return dest;
         }
-
-        int numExtraBytes = 1;
-        if (c >= 0x800)
+        else if (c < 0x10000)
         {
-            ++numExtraBytes;
-            if (c >= 0x10000)
-                ++numExtraBytes;
+            *dest++ = (char)(0xe0 | (c >> 12));
+            *dest++ = (char)(0x80 | ((c >> 6) & 0x3f));
+            *dest++ = (char)(0x80 | (c & 0x3f));
         }
-
-        *dest++ = (char)((uint32)(0xff << (7 - numExtraBytes)) | (c >> (numExtraBytes * 6)));
-
-        while (--numExtraBytes >= 0)
-            *dest++ = (char)(0x80 | (0x3f & (c >> (numExtraBytes * 6))));
+        else
+        {
+            *dest++ = (char)(0xf0 | (c >> 18));
+            *dest++ = (char)(0x80 | ((c >> 12) & 0x3f));
+            *dest++ = (char)(0x80 | ((c >> 6) & 0x3f));
+            *dest++ = (char)(0x80 | (c & 0x3f));
+        }
 
         return dest;
     }

@@ -11,8 +11,8 @@
 #       the preset listing and catalogue benchmarks of build/ against the same built in
 #       build-debian-core/ with -DQUENDEL_PATCH_JUCE_CORE=OFF (configured and built here).
 #
-# The two programs run in turn, one operation at a time (the benchmarks whose names share the part
-# before the first '/'), round after round (5 by default), the first of each pair changing from one
+# The two programs run in turn (the string benchmarks one operation at a time: those whose names
+# share the part before the first '/'), round after round (5 by default), the first of each pair changing from one
 # operation and round to the next, all on one processor (QUENDEL_BENCH_CPU; by default the last of
 # those this process may run on, which in a container or under taskset need not be the machine's
 # last); a benchmark's figure is its best over the rounds (CPU time, or wall time where it measures
@@ -69,7 +69,11 @@ run() { # <side> <round> <program> <group> <names>
 # speed drifts by far more than the differences measured (the same program has run an operation 1.7
 # times slower a minute later), and a pair run seconds apart meets the same speed.
 for i in "${!debian[@]}"; do
-    mapfile -t groups < <(groups_of "${debian[$i]}")
+    if [ "$mode" = strings ]; then
+        mapfile -t groups < <(groups_of "${debian[$i]}")
+    else
+        groups=("$filter") # in one run, as each warms the folder the next one reads
+    fi
     for ((round = 0; round < rounds; ++round)); do
         for g in "${!groups[@]}"; do
             if (((round + g) % 2 == 0)); then

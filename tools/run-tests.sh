@@ -28,5 +28,9 @@ bash "$here/run-sanitizers.sh"
 bash "$here/run-fuzz.sh" "${QUENDEL_FUZZ_RUNS:-60000}"
 
 echo "== Unit and integration tests (Release, both deliverables in the headless host)"
+# Twice as many tests as processors: the host tests spend most of their time waiting for the window
+# server and for the host's settle times, so one test a processor leaves them idle. On 2 processors
+# this stage takes 5 minutes instead of 9. The sanitizer stages keep one a processor: their tests
+# are busy all the time, and more at once only makes each slower.
 cd "$QUENDEL_ROOT/build"
-quendel_stage "Release: tests" ctest --output-on-failure -j "$QUENDEL_JOBS" --timeout 900
+quendel_stage "Release: tests" ctest --output-on-failure -j "$((2 * QUENDEL_JOBS))" --timeout 900

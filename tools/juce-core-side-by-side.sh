@@ -12,11 +12,11 @@
 #       build-debian-core/ with -DQUENDEL_PATCH_JUCE_CORE=OFF (configured and built here).
 #
 # The two programs run in turn (the string benchmarks one operation at a time: those whose names
-# share the part before the first '/'), round after round (5 by default), the first of each pair changing from one
-# operation and round to the next, all on one processor (QUENDEL_BENCH_CPU; by default the last of
-# those this process may run on, which in a container or under taskset need not be the machine's
-# last); a benchmark's figure is its best over the rounds (CPU time, or wall time where it measures
-# that).
+# share the part before the first '/'), round after round (5 by default), the first of each pair
+# changing from one operation and round to the next, all on one processor (QUENDEL_BENCH_CPU; by
+# default the last of those this process may run on, which in a container or under taskset need not
+# be the machine's last); a benchmark's figure is its best over the rounds (CPU time, or wall time
+# where it measures that).
 # The table: benchmark, Debian, patched, patched/Debian.
 set -euo pipefail
 source "$(dirname "$0")/build-env.sh"
